@@ -7,13 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "util/generics_utils.h"
 
-// Stand-ins for the by-pointer math routines of the random-generator module
-// until that module is in place: the plain runtime functions.
-void math_log10_into_standin(void *, const double *x, double *result) { *result = std::log10(*x); }
-void math_log_into_standin(void *, const double *x, double *result) { *result = std::log(*x); }
-void math_sqrt_into_standin(void *, const double *x, double *result) { *result = std::sqrt(*x); }
+namespace {
 
 // ---- significant-digit fields ------------------------------------------------
 
@@ -461,19 +457,19 @@ void numfmt_hex8(QLVOprob, const unsigned *value, char *buffer) {
 
 double math_log10_byref(QLVOprob prob, const double *x) {
     double r;
-    math_log10_into_standin(prob, x, &r);
+    math_log10_into(prob, x, &r);
     return r;
 }
 
 double math_log_byref(QLVOprob prob, const double *x) {
     double r;
-    math_log_into_standin(prob, x, &r);
+    math_log_into(prob, x, &r);
     return r;
 }
 
 double math_sqrt_byref(QLVOprob prob, const double *x) {
     double r;
-    math_sqrt_into_standin(prob, x, &r);
+    math_sqrt_into(prob, x, &r);
     return r;
 }
 
