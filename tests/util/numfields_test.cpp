@@ -141,6 +141,39 @@ TEST(Fixed12, CaseTable) {
     for (const Case &c : cases) EXPECT_EQ(Fixed12(c.x), c.expected) << c.x;
 }
 
+// In its fixed range the field is the C library's "%.*f" with 6 decimals (one
+// fewer per integer digit beyond 4), leading zeros blanked and the sign moved
+// next to the first character; ties and values next to a power of ten, where
+// the digit count is lifted, are left out.
+TEST(Fixed12, AgreesWithCLibraryInFixedRange) {
+    std::mt19937_64 rng(8);
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        double x = static_cast<double>(rng() % 1000000000ull) * std::pow(10.0, static_cast<int>(rng() % 13) - 11);
+        if (rng() % 2) x = -x;
+        const double a = std::fabs(x);
+        if (a < 1e-3 || a >= 1e10) continue;
+        const double lg = std::log10(a);
+        if (std::fabs(lg - std::round(lg)) < 1e-6) continue;
+        const int integerDigits = a < 1 ? 0 : static_cast<int>(std::floor(lg)) + 1;
+        const int decimals = integerDigits <= 4 ? 6 : 10 - integerDigits;
+        char exact[64];
+        std::snprintf(exact, sizeof exact, "%.*f", decimals + 6, a);
+        std::string tail(std::strchr(exact, '.') + 1 + decimals, 5);
+        if (tail == "50000" || tail == "49999") continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, a);
+        std::string t = text;
+        if (decimals == 0) t += '.';  // the point stays, in the last place
+        if (t[0] == '0') t.erase(0, 1);
+        t.insert(0, 1, x < 0 ? '-' : ' ');
+        t.insert(0, 12 - t.size(), ' ');
+        ASSERT_EQ(Fixed12(x), t) << x;
+        ++compared;
+    }
+    EXPECT_GT(compared, 5000);
+}
+
 TEST(Fixed12, FloatField) {
     struct Case {
         float x;
