@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -110,7 +110,10 @@ TEST(Clock, GetTimeAndStamp) {
     zq_utils4c_Wait(0, 0);
     char buf[ZQ_TIMESTAMP_SIZE];
     EXPECT_EQ(zq_utils4c_TimeStamp(buf), buf);
-    EXPECT_TRUE(std::regex_match(buf, std::regex("[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}"))) << buf;
+    const std::string shape = "dddd_dd_dd_dd_dd_dd";  // d: a digit
+    ASSERT_EQ(std::strlen(buf), shape.size()) << buf;
+    for (size_t i = 0; i < shape.size(); ++i)
+        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(buf[i])) != 0 : buf[i] == '_') << buf;
 }
 
 TEST(SystemTexts, ErrorText) {
