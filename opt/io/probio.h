@@ -74,6 +74,7 @@ struct ProbBinFile {
     int32_t readFlag;
     int32_t writeFlag;
     int32_t channel;
+    int32_t isOpen;      // 1 between a successful open and the close
 };
 
 struct ProbBinFiles {
@@ -107,6 +108,7 @@ const char *probio_range_ext(QLVOprob prob);
 double probio_pow2(QLVOprob prob, int k);  // entry k (0..126) of the scaling table: 2^(k-63)
 int probio_rows(QLVOprob prob);
 int probio_rows_and_cols(QLVOprob prob);
+int probio_first_row_pos(QLVOprob prob);
 int probio_first_col_pos(QLVOprob prob);
 const int32_t *probio_varstatus(QLVOprob prob);  // status word per sequence position (basic bit 0x2)
 // Ranging results, arrays of pairs indexed from 1 (pair k = elements 2k-1, 2k).
@@ -156,6 +158,7 @@ struct ProbIoStandinData {
     char rangeExt[16];
     int rows;
     int cols;
+    int firstRowPos;
     int firstColPos;
     int32_t *varStatus;
     float *moveLimits;

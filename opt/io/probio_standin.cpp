@@ -87,6 +87,7 @@ double probio_pow2(QLVOprob, int k) {
 }
 int probio_rows(QLVOprob prob) { return sp(prob)->data.rows; }
 int probio_rows_and_cols(QLVOprob prob) { return sp(prob)->data.rows + sp(prob)->data.cols; }
+int probio_first_row_pos(QLVOprob prob) { return sp(prob)->data.firstRowPos; }
 int probio_first_col_pos(QLVOprob prob) { return sp(prob)->data.firstColPos; }
 const int32_t *probio_varstatus(QLVOprob prob) { return sp(prob)->data.varStatus; }
 const float *probio_rng_move_limits(QLVOprob prob) { return sp(prob)->data.moveLimits; }
