@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "params/ca_index.h"
@@ -22,6 +23,8 @@ constexpr size_t kPrefixLength = 5;
 int g_initialised = 0;
 CaStrIndex *g_name_index = nullptr;
 CaIntIndex *g_id_index = nullptr;
+CaStrIndex *g_fold_index = nullptr;  // upper-case names -> first row of that name in any case
+char *g_fold_keys = nullptr;         // the upper-case copies the fold index points into
 
 int equal_nocase(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
@@ -85,6 +88,31 @@ int zq_GetRevision() { return kCaRevision; }
 
 // ---------------------------------------------------------------- life cycle
 
+namespace {
+// Names in any letter case: every name row under its upper-case form (names
+// that differ in case only belong to one parameter), so that a name written
+// in unusual case is found by one more probe instead of a scan.
+int build_fold_index() {
+    size_t total = 0;
+    for (int i = 0; i < kParamNameRowCount; ++i) total += std::strlen(paramNameTable[i].name) + 1;
+    std::free(g_fold_keys);
+    g_fold_keys = static_cast<char *>(std::malloc(total));
+    if (g_fold_keys == nullptr || g_fold_index == nullptr ||
+        ca_strindex_reset(g_fold_index, kParamNameRowCount) != 0)
+        return 1;
+    char *k = g_fold_keys;
+    for (int i = 0; i < kParamNameRowCount; ++i) {
+        const char *n = paramNameTable[i].name;
+        char *key = k;
+        while (*n) *k++ = static_cast<char>(std::toupper(static_cast<unsigned char>(*n++)));
+        *k++ = '\0';
+        int first;
+        if (!ca_strindex_find(g_fold_index, key, &first) && ca_strindex_add(g_fold_index, key, i) != 0) return 1;
+    }
+    return 0;
+}
+}  // namespace
+
 int zq_CaManager_AutoBitField_AddMember(int /*blockId*/, int member, int valueClass, int control) {
     ParamDescriptor *m = &paramDescriptors[member];
     m->inBitField = 0;
@@ -136,7 +164,7 @@ int zq_CaManager_BuildIndexes() {
         return 1;
     for (int i = 0; i < kParamCount; ++i)
         if (ca_intindex_add(g_id_index, paramIdTable[i].publicId, i) != 0) return 1;
-    return 0;
+    return build_fold_index();
 }
 
 int zq_CaManager_Init() {
@@ -144,6 +172,7 @@ int zq_CaManager_Init() {
     g_initialised = 1;
     g_name_index = ca_strindex_create();
     g_id_index = ca_intindex_create();
+    g_fold_index = ca_strindex_create();
     if (g_name_index == nullptr || g_id_index == nullptr || zq_CaManager_BuildIndexes() != 0 ||
         zq_CaManager_InitParamTable() != 0) {
         zq_CaManager_Free();
@@ -156,6 +185,9 @@ void zq_CaManager_Free() {
     if (!g_initialised) return;
     ca_strindex_destroy(&g_name_index);
     ca_intindex_destroy(&g_id_index);
+    ca_strindex_destroy(&g_fold_index);
+    std::free(g_fold_keys);
+    g_fold_keys = nullptr;
     g_initialised = 0;
 }
 
@@ -207,6 +239,19 @@ int zq_CaManager_FindParam(CaProblem *prob, const char *name, int publicId, int 
                 int v;
                 if (g_name_index && ca_strindex_find(g_name_index, keyp, &v)) {
                     row = v;
+                    break;
+                }
+                if (g_name_index && g_fold_index) {
+                    // the indexes answer for every row: no scan needed
+                    if (!nocase) {
+                        size_t n = std::strlen(name);
+                        for (size_t k = 0; k <= n; ++k)
+                            key[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
+                        keyp = key;
+                        nocase = 1;
+                        continue;
+                    }
+                    if (ca_strindex_find(g_fold_index, keyp, &v)) row = v;
                     break;
                 }
                 int start = (hint && *hint >= 0 && *hint < kParamNameRowCount) ? *hint : 0;
