@@ -10,9 +10,6 @@
 // recursive mutex except the listener calls of a dispatch.
 #include "msg/messagingtools.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "msg/roriv4e.h"
+#include "port/thread_id.h"
 
 namespace {
 constexpr int kSlotCount = 4;  // filter slots of a listener set
@@ -405,7 +403,11 @@ void for_live_nodes(MessagingAdmin *a, F f) {
 }
 }  // namespace
 
-uint64_t Mu_ThreadId() { return static_cast<uint64_t>(::syscall(SYS_gettid)); }
+uint64_t Mu_ThreadId() {
+    uint64_t id = 0;
+    zq_SyncPort_Thread_CurrentId(&id, nullptr);
+    return id;
+}
 
 MessagingAdmin *Mu_NodeAdmin(const MsgNode *node) { return node ? node->admin : nullptr; }
 MsgNode *Mu_NodeParent(const MsgNode *node) { return node ? node->parent : nullptr; }
