@@ -105,6 +105,20 @@ TEST_F(MsgTest, PrefixesOfWarningsAndErrors) {
     EXPECT_STREQ("?9999 Error: free text", p->ps.msg.lastErrorText);
 }
 
+TEST_F(MsgTest, CatalogueFormsOfTheEngine) {
+    TestProblem *p = problem();
+    p->ps.msg.outputTolerance = 1e-9;
+    zq_Messaging_Raise(&p->h, "", 0, 0, MSG_LIMITEXCEEDED, "elements", int64_t{3000000000}, int64_t{2147483647},
+                       "QLVOaddrows");
+    zq_Messaging_Raise(&p->h, "", 0, 0, MSG_DISPLAYDOUBLE, 0.5);
+    zq_Messaging_Raise(&p->h, "", 0, 0, MSG_DISPLAYDOUBLE, 12345678901.0);
+    zq_Messaging_Raise(&p->h, "", 0, 0, MSG_DISPLAYPADDEDSTRING, 6, "ab");
+    const std::vector<std::string> want = {
+        "?909 Error: Number of elements (3000000000) exceeds the limit (2147483647) for QLVOaddrows",
+        "     .500000", " 1.23457E+10", "ab    "};
+    EXPECT_EQ(want, p->lines);
+}
+
 TEST_F(MsgTest, RaiseOnDestroyedObjectDoesNothing) {
     TestProblem *p = problem();
     p->h.kind = kObjDestroyed;
