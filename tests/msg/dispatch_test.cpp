@@ -157,6 +157,7 @@ TEST_F(DispatchTest, SlotFilters) {
     EXPECT_EQ(1, Mu_AdminFilterGet(Mu_NodeAdmin(n), kFilterTypes, 1));
     Mu_AdminFilterSet(Mu_NodeAdmin(n), 0, kFilterTypes, 1);
     EXPECT_EQ(0, send(nullptr, 1, 1, "null node"));
+    Mu_ListenerUpdate(root, 0, 0, record, &top, nullptr);
     Mu_NodeRelease(&n);
 }
 
@@ -189,6 +190,8 @@ TEST_F(DispatchTest, MessageRaisedInsideListenerDeliveredOnce) {
     EXPECT_EQ(1, e.calls);  // the inner message with the same number does not come back
     EXPECT_EQ((std::vector<std::string>{"inner", "outer"}), s.texts);
     EXPECT_EQ((std::vector<int>{2, 1}), s.depths);
+    Mu_ListenerUpdate(root, 0, 0, record, &s, nullptr);
+    EXPECT_EQ(1, s.removals);
     Mu_NodeRelease(&n);
 }
 
