@@ -143,7 +143,7 @@ int zq_CaManager_ParamValueToText(CaProblem *prob, const char *name, char *buffe
                 if ((control ? QLVOgetintcontrol64_internal(prob, d.publicId, &v)
                              : QLVOgetintattrib64_internal(prob, d.publicId, &v)) != 0)
                     return 1;
-                zq_utils4c_snprintf(buffer, kNumberText, "%lld", static_cast<long long>(v));
+                zq_utils4c_snprintf(buffer, kNumberText, "%I64d", v);
             }
             trim_in_place(buffer);
             return 0;

@@ -63,12 +63,6 @@ const CatalogueEntry *find_entry(int id) {
     return nullptr;
 }
 
-// The placeholder engine reads the C forms; map the catalogue's 64-bit form.
-std::string engine_form(const char *format) {
-    std::string s(format);
-    for (size_t p; (p = s.find("%I64i")) != std::string::npos;) s.replace(p, 5, "%lld");
-    return s;
-}
 }  // namespace
 
 void ca_raise(CaProblem *prob, int id, ...) {
@@ -78,7 +72,7 @@ void ca_raise(CaProblem *prob, int id, ...) {
     if (e == nullptr) {
         std::snprintf(t_last_text, sizeof t_last_text, "message %d", id);
     } else {
-        zq_utils4c_vsnprintf(t_last_text, sizeof t_last_text, engine_form(e->format).c_str(), ap);
+        zq_utils4c_vsnprintf(t_last_text, sizeof t_last_text, e->format, ap);
     }
     va_end(ap);
     t_last_id = id;
