@@ -54,12 +54,27 @@ constexpr int kStandinChannels = 16;
 
 const char kEmpty[] = "";
 
+// Allocation failures injected by tests: allocations left before the next
+// one fails (-1: none fails).
+thread_local int tl_allocations_until_failure = -1;
+
+inline bool injected_failure() {
+    if (tl_allocations_until_failure < 0) return false;
+    if (tl_allocations_until_failure == 0) return true;
+    --tl_allocations_until_failure;
+    return false;
+}
+
+void *heap_malloc(size_t n) { return injected_failure() ? nullptr : std::malloc(n); }
+void *heap_realloc(void *p, size_t n) { return injected_failure() ? nullptr : std::realloc(p, n); }
+void *heap_calloc(size_t n) { return injected_failure() ? nullptr : std::calloc(1, n); }
+
 inline const char *text_of(const zq_String *s) { return s->text ? s->text : kEmpty; }
 
 // Resizes the buffer to exactly n bytes (n > 0), allocating it when there is
 // none. 0 or 1 (buffer untouched).
 int resize_buffer(zq_String *s, uint64_t n) {
-    char *b = static_cast<char *>(std::realloc(s->text, n));
+    char *b = static_cast<char *>(heap_realloc(s->text, n));
     if (!b) return 1;
     if (!s->text) b[0] = '\0';
     s->text = b;
@@ -139,7 +154,7 @@ struct FormatSink {
 int format_sink_grow(zq_FormatCursor *cursor) {
     FormatSink *sink = static_cast<FormatSink *>(cursor->owner);
     const uint64_t used = static_cast<uint64_t>(cursor->position - sink->buffer);
-    char *b = static_cast<char *>(std::realloc(sink->buffer, sink->size + kFormatStep));
+    char *b = static_cast<char *>(heap_realloc(sink->buffer, sink->size + kFormatStep));
     if (!b) {
         sink->error = 1;
         return -1;
@@ -153,7 +168,7 @@ int format_sink_grow(zq_FormatCursor *cursor) {
 
 // Formats into a fresh sink; the caller frees sink->buffer. 0 or 1.
 int format_text(FormatSink *sink, const char *format, va_list args) {
-    sink->buffer = static_cast<char *>(std::malloc(kFormatFirstSize));
+    sink->buffer = static_cast<char *>(heap_malloc(kFormatFirstSize));
     if (!sink->buffer) return 1;
     sink->size = kFormatFirstSize;
     zq_FormatCursor cursor{sink, sink->buffer, sink->buffer + sink->size - 1};
@@ -184,6 +199,8 @@ int set_formatted(zq_String *s, const char *format, va_list args, bool appendTex
 
 // ===========================================================================
 // zq_String
+
+void strutils_FailAllocationsAfter(int n) { tl_allocations_until_failure = n; }
 
 void zq_String_Init(zq_String *s) {
     s->text = nullptr;
@@ -487,7 +504,7 @@ int array_grow(zq_StringArray *a, int n) {
     int64_t c = a->capacity > 0 ? a->capacity : kArrayFirstCapacity;
     while (c < n && c < kArrayDoubleUpTo) c *= 2;
     if (c < n) c += int64_t{kArrayLinearStep} * ((n - c + kArrayLinearStep - 1) / kArrayLinearStep);
-    zq_String *b = static_cast<zq_String *>(std::realloc(a->items, static_cast<size_t>(c) * sizeof(zq_String)));
+    zq_String *b = static_cast<zq_String *>(heap_realloc(a->items, static_cast<size_t>(c) * sizeof(zq_String)));
     if (!b) return 1;
     a->items = b;
     a->capacity = static_cast<int32_t>(c);
@@ -587,7 +604,7 @@ void zq_StringArray_Remove(zq_StringArray *a, int pos) {
     --a->count;
     if (a->count < a->capacity / 2 && a->capacity > kArrayShrinkAbove) {
         const int half = a->capacity / 2;
-        zq_String *b = static_cast<zq_String *>(std::realloc(a->items, static_cast<size_t>(half) * sizeof(zq_String)));
+        zq_String *b = static_cast<zq_String *>(heap_realloc(a->items, static_cast<size_t>(half) * sizeof(zq_String)));
         if (b) a->items = b;
         a->capacity = half;
     }
@@ -650,7 +667,7 @@ int zq_String_TclQuote(zq_String *s) {
     uint64_t extra = 0;
     for (uint64_t j = 0; j < L; ++j) extra += (s->text[j] == '\\' || s->text[j] == '{' || s->text[j] == '}');
     const uint64_t size = L + extra + 3;
-    char *b = static_cast<char *>(std::malloc(size));
+    char *b = static_cast<char *>(heap_malloc(size));
     if (!b) return 1;
     uint64_t k = 0;
     b[k++] = '{';
@@ -756,7 +773,7 @@ int tokens_into(StringTokenizer *tok, int n, char **const *outputs) {
                 const uint64_t len = i < n - 1 ? static_cast<uint64_t>(length - start) + static_cast<uint64_t>(n - 1 - i) + 1
                                                : b + 1;
                 if (!tok->work || tok->workCapacity < len) {
-                    char *w = static_cast<char *>(std::realloc(tok->work, len));
+                    char *w = static_cast<char *>(heap_realloc(tok->work, len));
                     if (!w) {
                         for (int j = i; j < n; ++j) *outputs[j] = nullptr;
                         return delivered;
@@ -783,7 +800,7 @@ int tokens_into(StringTokenizer *tok, int n, char **const *outputs) {
 int set_text(StringTokenizer *tok, const char *text, uint64_t m, bool byCapacity) {
     const bool grow = !tok->text || (byCapacity ? tok->capacity < m + 1 : m > tok->length);
     if (grow) {
-        char *b = static_cast<char *>(std::realloc(tok->text, m + 1));
+        char *b = static_cast<char *>(heap_realloc(tok->text, m + 1));
         if (!b) return 1;
         tok->text = b;
         tok->capacity = m + 1;
@@ -800,7 +817,7 @@ int set_text(StringTokenizer *tok, const char *text, uint64_t m, bool byCapacity
 }  // namespace
 
 StringTokenizer *StringTokenizer_Create(const char *tokenChars, const char *separatorChars) {
-    StringTokenizer *tok = static_cast<StringTokenizer *>(std::calloc(1, sizeof(StringTokenizer)));
+    StringTokenizer *tok = static_cast<StringTokenizer *>(heap_calloc(sizeof(StringTokenizer)));
     if (!tok) return nullptr;
     tok->tokenChars = tokenChars;
     tok->separatorChars = separatorChars;
@@ -937,7 +954,7 @@ int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index) {
 int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capacity) {
     std::FILE *f = static_cast<std::FILE *>(file);
     if (!*buffer || *capacity == 0) {
-        char *b = static_cast<char *>(std::realloc(*buffer, kLineFirstSize));
+        char *b = static_cast<char *>(heap_realloc(*buffer, kLineFirstSize));
         if (!b) {
             std::fprintf(stderr, "Memory allocation failed\n");
             return 1;
@@ -949,7 +966,7 @@ int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capa
     int c = 0;
     while ((c = std::fgetc(f)) != EOF) {
         if (n + 1 >= *capacity) {
-            char *b = static_cast<char *>(std::realloc(*buffer, *capacity + kLineStep));
+            char *b = static_cast<char *>(heap_realloc(*buffer, *capacity + kLineStep));
             if (!b) {
                 std::fprintf(stderr, "Memory allocation failed\n");
                 break;
@@ -977,7 +994,7 @@ int zq_String_Quote(zq_String *s) {
         else if (c == '"' || c == '\\') ++escaped1;
     }
     const uint64_t size = L + 3 + 3 * escaped3 + escaped1;
-    char *b = static_cast<char *>(std::malloc(size));
+    char *b = static_cast<char *>(heap_malloc(size));
     if (!b) return 1;
     uint64_t k = 0;
     b[k++] = '"';

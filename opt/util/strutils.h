@@ -221,3 +221,7 @@ int strutils_RegisterPointer(const void *object);
 // Drops one registration (nothing when not registered).
 void strutils_UnregisterPointer(const void *object);
 int strutils_IsRegisteredPointer(const void *object);
+
+// For tests of the out-of-memory paths: on this thread, the allocation after
+// the next n ones (and every later one) fails; a negative n ends that.
+void strutils_FailAllocationsAfter(int n);
