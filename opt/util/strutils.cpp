@@ -49,6 +49,8 @@ constexpr uint64_t kLineStep = 256;
 constexpr int kPointerDigits = 16;
 // Source line of the unknown-bracket report.
 constexpr int kUnknownBracketLine = 252;
+// Restore reads a saved buffer in blocks from this size up, doubling.
+constexpr uint64_t kRestoreFirstBlock = 65536;
 // Work-file channels the save stand-in can bind.
 constexpr int kStandinChannels = 16;
 
@@ -456,29 +458,49 @@ int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
     unsigned char field[kSaveFieldBytes];
     if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t c = get_le64(field);
-    // The stored capacity is only believed when the channel still holds the
-    // length field and that many bytes.
-    const uint64_t avail = channel->available(channel->owner);
-    if (avail < kSaveFieldBytes || c > avail - kSaveFieldBytes) return 1;
-    if (c > 0) {
-        if (exact_fit(s, c)) return 1;
-    } else {
-        zq_String_Free(s);
+    // A stored capacity is never believed beyond the bytes the channel holds.
+    if (channel->available) {
+        const uint64_t avail = channel->available(channel->owner);
+        if (avail < kSaveFieldBytes || c > avail - kSaveFieldBytes) return 1;
     }
-    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) {
-        zq_String_Clear(s);
-        return 1;
-    }
+    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t length = get_le64(field);
-    if (c == 0) return length == 0 ? 0 : 1;
-    if (length >= c) {
-        zq_String_Clear(s);
+    if (c == 0) {
+        if (length != 0) return 1;
+        zq_String_Free(s);
+        return 0;
+    }
+    if (length >= c) return 1;
+    // Read into a block that grows only as the bytes arrive, so that a corrupt
+    // capacity on a channel of unknown size fails at the read, not in memory.
+    char *block = nullptr;
+    uint64_t filled = 0;
+    uint64_t size = c < kRestoreFirstBlock ? c : kRestoreFirstBlock;
+    for (;;) {
+        char *b = static_cast<char *>(heap_realloc(block, size));
+        if (!b || channel->read(channel->owner, b + filled, size - filled) != 0) {
+            std::free(b ? b : block);
+            return 1;
+        }
+        block = b;
+        filled = size;
+        if (filled == c) break;
+        size = c - size < size ? c : 2 * size;
+    }
+    if (block[length] != '\0') {
+        std::free(block);
         return 1;
     }
-    if (channel->read(channel->owner, s->text, c) != 0 || s->text[length] != '\0') {
-        s->text[0] = '\0';
-        s->length = 0;
-        return 1;
+    // Exact rule: a buffer that the rule keeps takes the bytes; otherwise the
+    // block read becomes the buffer.
+    const bool keep = c < s->capacity && !(s->capacity >= kExactShrinkFrom && c >= s->capacity / 2);
+    if (keep) {
+        std::memcpy(s->text, block, c);
+        std::free(block);
+    } else {
+        std::free(s->text);
+        s->text = block;
+        s->capacity = c;
     }
     s->length = length;
     return 0;

@@ -347,20 +347,18 @@ TEST(StringSave, CorruptRecordsAreRefused) {
         {"buffer cut short", 16, 3, 8, true},
         {"length without buffer", 0, 5, 0, true},
     };
-    for (const Case &c : cases) {
-        MemoryChannel ch;
-        put64(ch.bytes, c.capacity);
-        put64(ch.bytes, c.length);
-        for (uint64_t i = 0; i < c.bytesPresent; ++i) ch.bytes.push_back(c.terminated ? 0 : 'x');
-        StringGuard g;
-        ASSERT_EQ(zq_String_Set(&g.s, "before"), 0);
-        EXPECT_EQ(zq_String_RestoreFrom(&g.s, &ch.record), 1) << c.what;
-        // Whatever is left is a valid string.
-        if (g.s.text) {
-            EXPECT_LT(g.s.length, g.s.capacity) << c.what;
-            EXPECT_EQ(std::strlen(g.s.text), g.s.length) << c.what;
-        } else {
-            EXPECT_EQ(g.s.length, 0u) << c.what;
+    for (const bool knownSize : {true, false}) {
+        for (const Case &c : cases) {
+            MemoryChannel ch;
+            if (!knownSize) ch.record.available = nullptr;
+            put64(ch.bytes, c.capacity);
+            put64(ch.bytes, c.length);
+            for (uint64_t i = 0; i < c.bytesPresent; ++i) ch.bytes.push_back(c.terminated ? 0 : 'x');
+            StringGuard g;
+            ASSERT_EQ(zq_String_Set(&g.s, "before"), 0);
+            EXPECT_EQ(zq_String_RestoreFrom(&g.s, &ch.record), 1) << c.what << " " << knownSize;
+            EXPECT_EQ(str(g.s), "before") << c.what << " " << knownSize;
+            EXPECT_EQ(g.s.capacity, 7u) << c.what << " " << knownSize;
         }
     }
     MemoryChannel emptyChannel;
@@ -368,6 +366,27 @@ TEST(StringSave, CorruptRecordsAreRefused) {
     ASSERT_EQ(zq_String_Set(&g.s, "kept"), 0);
     EXPECT_EQ(zq_String_RestoreFrom(&g.s, &emptyChannel.record), 1);
     EXPECT_EQ(str(g.s), "kept");
+}
+
+TEST(StringSave, LargeAndKeptBuffers) {
+    for (const bool knownSize : {true, false}) {
+        MemoryChannel ch;
+        if (!knownSize) ch.record.available = nullptr;
+        StringGuard big, small;
+        const std::string text(200000, 'B');
+        ASSERT_EQ(zq_String_Set(&big.s, text.c_str()), 0);
+        ASSERT_EQ(zq_String_Set(&small.s, "tiny"), 0);
+        ASSERT_EQ(zq_String_SaveTo(&big.s, &ch.record), 0);
+        ASSERT_EQ(zq_String_SaveTo(&small.s, &ch.record), 0);
+        StringGuard back;
+        ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
+        EXPECT_EQ(str(back.s), text);
+        EXPECT_EQ(back.s.capacity, 200001u);
+        // The saved 5-byte buffer needs less than half of this one: kept.
+        ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
+        EXPECT_EQ(str(back.s), "tiny");
+        EXPECT_EQ(back.s.capacity, 200001u);
+    }
 }
 
 TEST(StringSave, ThroughProblemChannel) {
