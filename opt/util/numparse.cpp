@@ -27,6 +27,8 @@ constexpr int kRawDigits = 16;
 // Positions searched for the start of a fixed field, and of an integer field.
 constexpr int kFixedFieldSearch = 12;
 constexpr int kFixedIntWidth = 12;
+// Field width of the stand-in reading state until a reader sets one.
+constexpr int kStandinFieldWidth = 12;
 // Fraction digits the fixed-field reader weights; later ones add nothing.
 constexpr int kFractionDigits = 24;
 // Error code of the file reader for a bad character in a field.
@@ -495,7 +497,7 @@ int zq_utils4c_ParseDouble(const char *text, double *value, int *range, const ch
 // Fixed-column fields.
 
 zq_FieldReadState *parse_FieldReadState_standin(QLVOprob) {
-    thread_local zq_FieldReadState state{kFixedFieldSearch, 0};
+    thread_local zq_FieldReadState state{kStandinFieldWidth, 0};
     return &state;
 }
 
