@@ -1,0 +1,452 @@
+// newprob: creation, initialisation, unloading and destruction of the problem
+// object (newprob_create, newinit_init_problem / _derived, newprob_unload,
+// newprob_free) and the exported QLVOcreateprob / QLVOdestroyprob /
+// QLVOunloadprob. A user problem owns every sub-object; a derived problem
+// (creation types 2, 4, 254) borrows its parent's timer core and profile,
+// change tracker, problem locks, tracked-file registry and messaging node.
+// Creation failures release what was built in the order of newprob_free.
+// Owns: the problem block and every sub-object whose owner flag is set.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/ge_manager.h"
+#include "core/on_problem_change.h"
+#include "core/probmem.h"
+#include "core/problem.h"
+#include "core/runtime_assert.h"
+#include "core/standins.h"
+#include "msg/messaging.h"
+#include "msg/wrtty.h"
+#include "sync/threadsync.h"
+
+namespace {
+constexpr const char *kNewprob = "newprob";
+constexpr const char *kNewinit = "newinit";
+constexpr const char *kCreatenv = "createnv";
+constexpr int kCodeNoMemory = 4;       // no memory for the block, timer or factorisation
+constexpr int kCodeNoResource = 32;    // a sub-object or lock could not be created
+constexpr const char *kBannerBits = " 64-bit";
+constexpr int kMsgRightsNotice = 57;     // catalogue id of the rights statement of the banner
+
+bool is_derived(int type) { return type == kProbParallelMip || type == kProbConcurrent || type == kProbWork; }
+
+int resource_failure(QLVOprob p, const char *what) {
+    zq_Messaging_Raise(p, kNewinit, 0, 0, MSG_RESOURCECREATIONFAILURE, what);
+    if (p->ms.err.errorCode == 0) p->ms.err.errorCode = kCodeNoResource;
+    return kCodeNoResource;
+}
+
+// ---- parameter access hooks -----------------------------------------------------------
+QLVOprob owner_of(CaProblem *ca) {
+    return reinterpret_cast<QLVOprob>(reinterpret_cast<char *>(ca) - offsetof(qlvo_problem_s, ca));
+}
+
+void store_int(void *value, uint64_t width, int64_t v) {
+    if (!value) return;
+    if (width == 4)
+        *static_cast<int32_t *>(value) = static_cast<int32_t>(v);
+    else
+        *static_cast<int64_t *>(value) = v;
+}
+int64_t load_int(const void *value, uint64_t width) {
+    if (!value) return 0;
+    return width == 4 ? *static_cast<const int32_t *>(value) : *static_cast<const int64_t *>(value);
+}
+
+int hook_lpthreads(CaProblem *ca, const ParamDescriptor *, int set, int, void *, int, CaProblem *, void *value,
+                   uint64_t width, uint64_t *, int *, int64_t) {
+    if (set)
+        ca->issv.concurrentthreads = static_cast<int32_t>(load_int(value, width));
+    else
+        ca->issv.old_lpthreads = ca->issv.concurrentthreads;
+    return 0;
+}
+
+int hook_concurrentthreads(CaProblem *ca, const ParamDescriptor *, int set, int, void *, int, CaProblem *,
+                           void *value, uint64_t width, uint64_t *, int *, int64_t) {
+    if (set) ca->issv.old_lpthreads = static_cast<int32_t>(load_int(value, width));
+    return 0;
+}
+
+// COLS, MIPENTS, ORIGINALCOLS: computed on read; a write through the interface
+// is refused with warning 209 and nothing is stored.
+int refuse_write(CaProblem *ca, const char *internal, int *skip) {
+    zq_Messaging_Raise(owner_of(ca), kNewinit, 0, 0, MSG_GENERIC_CA_WARNING, "Cannot assign this attribute: ",
+                       internal);
+    *skip = 1;
+    return 0;
+}
+int hook_cols(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *, uint64_t,
+              uint64_t *, int *skip, int64_t) {
+    if (!api) return 0;
+    if (set) return refuse_write(ca, "ncol", skip);
+    ca->icom.ncol = ca->icom.nseq - ca->icom.nrow - ca->icom.nrspar;
+    return 0;
+}
+int hook_mipents(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *,
+                 uint64_t, uint64_t *, int *skip, int64_t) {
+    if (!api) return 0;
+    if (set) return refuse_write(ca, "nmipents", skip);
+    ca->icom.nmipents = ca->icom.nglent - ca->icom.nsets;
+    return 0;
+}
+int hook_originalcols(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *,
+                      uint64_t, uint64_t *, int *skip, int64_t) {
+    if (!api) return 0;
+    if (set) return refuse_write(ca, "original_cols_dummy_field", skip);
+    QLVOprob p = owner_of(ca);
+    (void)p;
+    ca->icom.original_cols_dummy_field = ca->icom.nseq - ca->icom.kscol + 1;
+    return 0;
+}
+int hook_miptol(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *value,
+                uint64_t, uint64_t *, int *, int64_t) {
+    if (!api || !set || !value) return 0;
+    double v = *static_cast<const double *>(value);
+    if (v < ca->dssv.feastol)
+        zq_Messaging_Raise(owner_of(ca), kNewinit, 0, 0, MSG_TOLERANCEINCONSISTENT_FEASMIPTOL, v, ca->dssv.feastol,
+                           "QLVOprob");
+    return 0;
+}
+int hook_outputtol(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *value,
+                   uint64_t, uint64_t *, int *, int64_t) {
+    if (api && set && value) msg_set_output_tolerance(&owner_of(ca)->ms, static_cast<const double *>(value));
+    return 0;
+}
+int hook_stop_values(CaProblem *ca, const ParamDescriptor *d, int set, int api, void *, int, CaProblem *,
+                     void *value, uint64_t width, uint64_t *, int *, int64_t) {
+    if (!api) return 0;
+    QLVOprob p = owner_of(ca);
+    const bool isStop = std::strcmp(d->publicName, "STOPSTATUS") == 0;
+    int32_t &field = isStop ? p->parcom->stopState : p->parcom->lockSwitch;
+    if (set)
+        field = static_cast<int32_t>(load_int(value, width));
+    else if (isStop)
+        ca->icom.stopstatus = field;
+    else
+        ca->issv.MutexIfStopAccess = field;
+    if (set && isStop) ca->icom.stopstatus = field;
+    if (set && !isStop) ca->issv.MutexIfStopAccess = field;
+    (void)store_int;
+    return 0;
+}
+
+struct HookEntry {
+    const char *name;
+    CaBroadcastFn fn;
+};
+const HookEntry kHooks[] = {
+    {"LPTHREADS", hook_lpthreads},     {"CONCURRENTTHREADS", hook_concurrentthreads},
+    {"COLS", hook_cols},               {"MIPENTS", hook_mipents},
+    {"ORIGINALCOLS", hook_originalcols}, {"MIPTOL", hook_miptol},
+    {"OUTPUTTOL", hook_outputtol},     {"STOPSTATUS", hook_stop_values},
+    {"MUTEXIFSTOPACCESS", hook_stop_values},
+};
+
+void install_hooks(QLVOprob p) {
+    for (const HookEntry &h : kHooks) {
+        CaBroadcastReceiver *r = nullptr;
+        if (zq_CaManager_ProbGetCaBroadcastReceiver(&p->ca, h.name, &r) == 0 && r) r->callback = h.fn;
+    }
+}
+
+MsgNode *global_node() { return zq_ge()->header.msg.unit.node; }
+
+// Steps shared by both initialisations after the timer and the locks.
+int init_common_middle(QLVOprob p) {
+    prob_set_defaults(p);
+    install_hooks(p);
+    if (prob_reset(p) != 0) {
+        if (p->ms.err.errorCode == 0) p->ms.err.errorCode = kCodeNoResource;
+        return kCodeNoResource;
+    }
+    kern_wf_reset(p);
+    p->ca.issv.cstyle = 1;
+    int cores = zq_ge()->processorInfo[0];
+    p->ca.icom.nLogicalProcessorsDetected = cores > 0 ? cores : 1;
+    int mode = 0;
+    zq_Messaging_SetOutputMode(&p->ms, &mode);
+    msg_set_output_tolerance(&p->ms, &p->ca.dssv.outputtol);
+    p->ca.icom.istate = 0;
+    p->ms.msg.quietLevel = 0;
+    return 0;
+}
+}  // namespace
+
+int newprob_alloc_block(QLVOprob *out) {
+    *out = nullptr;
+    QLVOprob p = static_cast<QLVOprob>(std::calloc(1, sizeof(qlvo_problem_s)));
+    if (!p) return kCodeNoMemory;
+    p->parcom = &p->ownParcom;
+    zq_Messaging_ProblemStateInit(&p->ms, p, &p->ca.issv.outputlog);
+    *out = p;
+    return 0;
+}
+
+int newinit_init_problem(QLVOprob p) {
+    p->ms.err.errorCode = 0;
+    p->ms.err.errorNumber = 0;
+    p->ms.msg.quietLevel = 0;
+    p->timerCore = detimer_core_create();
+    if (!p->timerCore) return kCodeNoMemory;
+    p->timerProfile = detimer_profile_create();
+    if (!p->timerProfile) return kCodeNoMemory;
+    zq_CaManager_ClearProbState(&p->ca);
+    if (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&p->header.hSectionCallBack, "&prob->header.hSectionCallBack", kNewinit,
+                                                 __LINE__) != 0)
+        return resource_failure(p, "hSectionCallBack");
+    if (tk_filereg_attach_prob(&p->files, nullptr) != 0) return resource_failure(p, "TrackedFileHandles");
+    if (int rc = init_common_middle(p)) return rc;
+    if (zq_Messaging_ProblemAttach(&p->ms, global_node()) != 0) return resource_failure(p, "MessagingUnit");
+    if (eventobs_init_for_problem(p, nullptr) != 0) return resource_failure(p, "eventobs");
+    callgraph_prob_create(p, nullptr);
+    if (OnProbChangeTracker_Create(&p->tracker, p, zq_ThreadSync01_Sglt_Mutex_Create, zq_ThreadSync01_Sglt_Mutex_Destroy,
+                                   zq_ThreadSync01_Sglt_Mutex_Lock01, zq_ThreadSync01_Sglt_Mutex_Unlock) != 0)
+        return resource_failure(p, "OnProbChangeTracker");
+    p->trackerOwned = 1;
+    if (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&p->hSection_InOptimizationRoutine,
+                                                 "&prob->hSection_InOptimizationRoutine", kNewinit, __LINE__) != 0)
+        return resource_failure(p, "hSection_InOptimizationRoutine");
+    p->inOptOwned = 1;
+    if (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&p->hSection_Msp_Parcomd, "&prob->hSection_Msp_Parcomd", kNewinit,
+                                                 __LINE__) != 0)
+        return resource_failure(p, "hSection_Msp_Parcomd");
+    p->mspParcomdOwned = 1;
+    p->rowNames = NamesManager_Create(p, "R%d");
+    p->colNames = NamesManager_Create(p, "C%d");
+    p->setNames = NamesManager_Create(p, "S%02d");
+    if (!p->rowNames || !p->colNames || !p->setNames) return resource_failure(p, "NamesManager");
+    for (int &f : p->nameListInit) f = 1;
+    if (ParamsManager_CreateForProblem(p) != 0) {
+        if (p->ms.err.errorCode == 0) p->ms.err.errorCode = kCodeNoResource;
+        return kCodeNoResource;
+    }
+    if (p->ms.err.errorCode == 0) {
+        if (cbbs_generic_state_attach(p, nullptr) != 0) {
+            // Without its generic-callback state the problem is not usable: creation fails.
+            p->ms.msg.quietLevel = 0;
+            return resource_failure(p, "genericcallbacks");
+        }
+        p->ms.msg.quietLevel = -1;
+        zq_Messaging_Raise(p, kNewinit, 0, 0, MSG_BANNER, kBannerBits, zq_ge()->version);
+        zq_Messaging_Raise(p, kNewinit, 0, 0, kMsgRightsNotice);
+        p->ms.msg.quietLevel = 0;
+    }
+    return p->ms.err.errorCode;
+}
+
+int newinit_init_derived(QLVOprob p, QLVOprob parent) {
+    int rc = 0;
+    p->ms.err.errorCode = 0;
+    p->ms.err.errorNumber = 0;
+    p->ms.msg.quietLevel = 0;
+    if (parent) {
+        p->timerCore = parent->timerCore;
+        detimer_core_addref(p->timerCore);
+        p->timerProfile = parent->timerProfile;
+        detimer_profile_addref(p->timerProfile);
+    } else {
+        p->timerCore = detimer_core_create();
+        p->timerProfile = detimer_profile_create();
+    }
+    if (!p->timerCore || !p->timerProfile) {
+        rc = kCodeNoMemory;
+        goto done;
+    }
+    zq_CaManager_ClearProbState(&p->ca);
+    if (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&p->header.hSectionCallBack, "&prob->header.hSectionCallBack", kNewinit,
+                                                 __LINE__) != 0) {
+        rc = resource_failure(p, "hSectionCallBack");
+        goto done;
+    }
+    if (tk_filereg_attach_prob(&p->files, parent ? parent->files.registry : nullptr) != 0) {
+        rc = resource_failure(p, "TrackedFileHandles");
+        goto done;
+    }
+    if ((rc = init_common_middle(p)) != 0) goto done;
+    if (zq_Messaging_ProblemAttach(&p->ms, parent ? parent->ms.ownUnit.node : global_node()) != 0) {
+        rc = resource_failure(p, "MessagingUnit");
+        goto done;
+    }
+    if (eventobs_init_for_problem(p, nullptr) != 0) {
+        rc = resource_failure(p, "eventobs");
+        goto done;
+    }
+    if (parent && parent->parcom->users == 0) {
+        callgraph_prob_create(p, parent);
+        p->ca.issv.profile = parent->ca.issv.profile;
+    } else {
+        callgraph_prob_create(p, nullptr);
+    }
+    if (parent) {
+        p->tracker = parent->tracker;
+        p->hSection_InOptimizationRoutine = parent->hSection_InOptimizationRoutine;
+        p->hSection_Msp_Parcomd = parent->hSection_Msp_Parcomd;
+    } else {
+        if (OnProbChangeTracker_Create(&p->tracker, p, zq_ThreadSync01_Sglt_Mutex_Create,
+                                       zq_ThreadSync01_Sglt_Mutex_Destroy, zq_ThreadSync01_Sglt_Mutex_Lock01,
+                                       zq_ThreadSync01_Sglt_Mutex_Unlock) != 0) {
+            rc = resource_failure(p, "OnProbChangeTracker");
+            goto done;
+        }
+        p->trackerOwned = 1;
+        if (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&p->hSection_InOptimizationRoutine,
+                                                     "&prob->hSection_InOptimizationRoutine", kNewinit, __LINE__) != 0) {
+            rc = resource_failure(p, "hSection_InOptimizationRoutine");
+            goto done;
+        }
+        p->inOptOwned = 1;
+        if (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&p->hSection_Msp_Parcomd, "&prob->hSection_Msp_Parcomd",
+                                                     kNewinit, __LINE__) != 0) {
+            rc = resource_failure(p, "hSection_Msp_Parcomd");
+            goto done;
+        }
+        p->mspParcomdOwned = 1;
+    }
+    p->rowNames = NamesManager_Create(p, "R%d");
+    p->colNames = NamesManager_Create(p, "C%d");
+    p->setNames = NamesManager_Create(p, "S%02d");
+    if (!p->rowNames || !p->colNames || !p->setNames) {
+        rc = resource_failure(p, "NamesManager");
+        goto done;
+    }
+    for (int &f : p->nameListInit) f = 1;
+    if (ParamsManager_CreateForProblem(p) != 0) {
+        rc = kCodeNoResource;
+        if (p->ms.err.errorCode == 0) p->ms.err.errorCode = kCodeNoResource;
+        goto done;
+    }
+    rc = p->ms.err.errorCode;
+done:
+    p->ca.issv.threads = 1;
+    return rc;
+}
+
+int newprob_create(QLVOprob *out, int type, QLVOprob parent) {
+    const bool derived = is_derived(type);
+    *out = nullptr;
+    QLVOprob p = nullptr;
+    if (newprob_alloc_block(&p) != 0) return kCodeNoMemory;
+    p->creationType = derived ? type : kProbUser;
+    zq_ObjectHeader_Setup(&p->header, kObjProblem, !derived);
+    p->header.msg.problem = &p->ms;
+    if (type == kProbWork)
+        p->cb.recordFlag = 0;
+    else if (derived && parent)
+        p->cb.recordFlag = parent->cb.recordFlag ? 1 : 0;
+    else
+        p->cb.recordFlag = 1;
+    if ((type == kProbParallelMip || type == kProbConcurrent || (!derived && parent)) && parent &&
+        parent->cb.recordFlag == 1)
+        p->header.callbackQueue = parent->header.callbackQueue;
+    kern_note_process_handle();
+    int rc = derived ? newinit_init_derived(p, parent) : newinit_init_problem(p);
+    if (rc == 0) {
+        if (type == kProbWork) {
+            p->header.callLogIdentity[0] = 0;
+            p->header.callLogIdentity[1] = kProbWork;
+        }
+        p->timer = detimer_create(p->timerCore);
+        if (!p->timer || LuFactor_Create(p, &p->lu) != 0) rc = kCodeNoMemory;
+    }
+    if (rc != 0) {
+        newprob_free(&p, derived ? 1 : 0);
+        return rc;
+    }
+    *out = p;
+    return 0;
+}
+
+// ---- unload and destruction ----------------------------------------------------------------
+
+void newprob_unload(QLVOprob p) {
+    probmem_free(p, 0, &p->rowIndexWork);
+    probmem_free(p, 0, &p->colIndexWork);
+    if (!p->namesShared) {
+        NamesManager_RemoveAllNames(p->rowNames);
+        NamesManager_RemoveAllNames(p->colNames);
+        NamesManager_RemoveAllNames(p->setNames);
+    }
+    if (!p->search.copyMark) prob_heap_destroy(p);
+    if (p->ca.icom.probstatus & 0x6) {
+        p->presolveState = nullptr;
+        p->presolveOwned = 1;
+    }
+    probmem_release_all(p);
+    CaProblem &ca = p->ca;
+    ca.icom.nindicators = 0;
+    ca.icom.nqcelem = 0;
+    ca.icom.nqcrows = 0;
+    ca.icom.probstatus = 0;
+    ca.icom.istate = 0;
+    ca.icom.lpstatus = 0;
+    ca.icom.mipstatus = 0;
+    p->parcom->nextSolutionNumber = 1;
+}
+
+int QLVOunloadprob_internal(QLVOprob p) {
+    newprob_unload(p);
+    return p->ms.err.errorCode;
+}
+
+void newprob_free(QLVOprob *pp, int keepFiles) {
+    QLVOprob p = *pp;
+    if (!p) return;
+    if (!keepFiles) wrtty_logfile_close(&p->ms);
+    if (p->timer) detimer_free(p->timer);
+    p->timer = nullptr;
+    detimer_profile_release(p->timerProfile);
+    p->timerProfile = nullptr;
+    detimer_core_release(p->timerCore);
+    p->timerCore = nullptr;
+    for (int &f : p->nameListInit) f = 0;
+    newprob_unload(p);
+    zq_ObjectHeader_Release(&p->header);
+    if (p->lu) LuFactor_Free(p, &p->lu);
+    zq_CaManager_FreeProbTexts(&p->ca);
+    zq_String_Free(&p->name);
+    zq_String_Free(&p->fullName);
+    callgraph_prob_free(p);
+    cbbs_generic_state_release(p);
+    eventobs_release_for_problem(p);
+    ParamsManager_Release(p);
+    if (!p->namesShared) {
+        NamesManager_Free(p->rowNames);
+        NamesManager_Free(p->colNames);
+        NamesManager_Free(p->setNames);
+        NamesManager_Free(p->origSetNames);
+    }
+    p->rowNames = p->colNames = p->setNames = p->origSetNames = nullptr;
+    zq_Messaging_ProblemDetach(&p->ms);
+    zq_Messaging_FreeUnit(p, 0, &p->header.msg.unit);
+    zq_Messaging_FreeUnit(p, 0, &p->ms.ownUnit);
+    if (p->trackerOwned) {
+        p->trackerOwned = 0;
+        OnProbChangeTracker_Destroy(&p->tracker);
+    }
+    if (p->inOptOwned) {
+        p->inOptOwned = 0;
+        zq_ThreadSync01_Sglt_Mutex_Destroy(&p->hSection_InOptimizationRoutine, kNewprob, __LINE__);
+    }
+    if (p->mspParcomdOwned) {
+        p->mspParcomdOwned = 0;
+        zq_ThreadSync01_Sglt_Mutex_Destroy(&p->hSection_Msp_Parcomd, kNewprob, __LINE__);
+    }
+    tk_filereg_release_prob(&p->files);
+    std::free(p);
+    *pp = nullptr;
+}
+
+int QLVOcreateprob_internal(QLVOprob *out) {
+    zq_ge_lock_create_destroy(kCreatenv, __LINE__);
+    int rc = newprob_create(out, kProbUser, nullptr);
+    zq_ge_unlock_create_destroy(kCreatenv, __LINE__);
+    return rc;
+}
+
+int QLVOdestroyprob_internal(QLVOprob p) {
+    zq_ge_lock_create_destroy(kCreatenv, __LINE__);
+    newprob_free(&p, 0);
+    zq_ge_unlock_create_destroy(kCreatenv, __LINE__);
+    return 0;
+}
