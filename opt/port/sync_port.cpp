@@ -6,10 +6,10 @@
 // (single, all, any) sleeps. Nothing here spins.
 #include "port/sync_port.h"
 
+#include "port/thread_id.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -34,7 +34,7 @@ constexpr uint64_t k100nsPerSecond = 10000000;  // 100-nanosecond units per seco
 constexpr uint64_t k100nsPerMicrosecond = 10;   // 100-nanosecond units per microsecond
 
 // ---- counters and process-wide set-up ------------------------------------
-std::mutex g_counterLock;  // leaf lock of the live-object counters
+std::mutex &g_counterLock = *new std::mutex;  // leaf lock of the counters (never destroyed, as above)
 zq_SyncPort_Counters g_counters{};
 int g_globalRefCount = 0;             // references of zq_SyncPort_Global_Init
 zq_SyncPort_Mutex g_globalLock = nullptr;  // the set-up's counted global lock
@@ -44,8 +44,13 @@ void count(int zq_SyncPort_Counters::*field, int delta) {
     g_counters.*field += delta;
 }
 
+// The calling thread's id, asked of the system once per thread.
 uint64_t self_id() {
-    thread_local uint64_t id = static_cast<uint64_t>(::syscall(SYS_gettid));
+    thread_local uint64_t id = [] {
+        uint64_t v = 0;
+        zq_SyncPort_Thread_CurrentId(&v, nullptr);
+        return v;
+    }();
     return id;
 }
 
@@ -399,8 +404,10 @@ struct ThreadCore {
     uint64_t finalKernel = 0;
 };
 
-std::mutex g_threadLock;               // guards every core's end state
-std::condition_variable g_threadEnded; // announces every thread end
+// Never destroyed: detached threads may still announce their end while the
+// process runs its exit handlers.
+std::mutex &g_threadLock = *new std::mutex;                           // guards every core's end state
+std::condition_variable &g_threadEnded = *new std::condition_variable;  // announces every thread end
 
 void core_release(ThreadCore *c) {
     if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete c;

@@ -156,8 +156,8 @@ int zq_SyncPort_Thread_CreateCurrentThreadHandle(zq_SyncPort_Thread *target, zq_
 // as a failure, the handle stays open.
 int zq_SyncPort_Thread_Terminate(zq_SyncPort_Thread handle, zq_SyncPort_ErrorCallback *cb);
 void zq_SyncPort_Sleep(int milliseconds);
-// Operating-system id of the calling thread (never 0). Stands in for the
-// port's thread-id query until that lands; same values (the kernel's thread id).
+// Operating-system id of the calling thread, as zq_SyncPort_Thread_CurrentId
+// gives it, asked of the system once per thread.
 uint64_t zq_SyncPort_SelfThreadId();
 // Operating-system id of the thread behind a handle.
 uint64_t zq_SyncPort_Thread_HandleId(zq_SyncPort_Thread handle);

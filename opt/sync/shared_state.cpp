@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
+#include "ds/chained_hash_instances.h"
 #include "ds/dynarray.h"
 #include "sync/threadsync.h"
 
@@ -83,13 +83,24 @@ struct zq_SharedStateMan01_IdSet {
     }
 };
 
-struct zq_SharedStateMan01_IndexTable {
-    std::unordered_map<uint64_t, int> map;
-};
-
-struct zq_SharedStateMan01_VersionTable {
-    std::unordered_map<int, int> map;
-};
+namespace {
+// Version of o's override of e, or false when the table has none.
+bool version_of(zq_I1x1iHashTable *t, int e, int *v) {
+    zq_I1x1iHashTable_Elem x{0, e}, *out = nullptr;
+    if (!t || !zq_I1x1iHashTable_FindRef(t, &x, &out) || !out) return false;
+    *v = out->iValue;
+    return true;
+}
+int set_version(zq_I1x1iHashTable *t, int e, int v) {
+    zq_I1x1iHashTable_Elem x{0, e}, *out = nullptr;
+    if (zq_I1x1iHashTable_FindRef(t, &x, &out) && out) {
+        out->iValue = v;
+        return 0;
+    }
+    x.iValue = v;
+    return zq_I1x1iHashTable_AddValue(t, &x);
+}
+}  // namespace
 
 namespace {
 
@@ -109,19 +120,24 @@ void unlock(zq_SharedStateMan01 *m, int line) {
     if (m->Unlock) m->Unlock(m->Mutex, kUnit, line);
 }
 
+void remove_key(zq_SharedStateMan01 *m, uint64_t key) {
+    zq_I1x1pHashTable_Elem x{0, static_cast<int64_t>(key)}, *out = nullptr;
+    zq_I1x1pHashTable_Remove(m->ObjectIndex, &x, &out);
+}
+
 int find(zq_SharedStateMan01 *m, uint64_t key) {
     if (key == m->CachedKey) return key == 0 ? 0 : m->CachedObjectId;
-    auto it = m->ObjectIndex->map.find(key);
-    if (it == m->ObjectIndex->map.end()) return 0;
+    zq_I1x1pHashTable_Elem x{0, static_cast<int64_t>(key)}, *out = nullptr;
+    if (!zq_I1x1pHashTable_FindRef(m->ObjectIndex, &x, &out) || !out) return 0;
     m->CachedKey = key;
-    m->CachedObjectId = it->second;
-    return it->second;
+    m->CachedObjectId = out->iValue;
+    return out->iValue;
 }
 
 bool live_override(zq_SharedStateMan01 *m, Obj *o, int e) {
     if (!o->OwnChanges || !o->OwnChanges->contains(e)) return false;
-    auto it = o->OwnChangeVersions->map.find(e);
-    return it != o->OwnChangeVersions->map.end() && it->second >= E(m, e).ChangeVersion;
+    int v = 0;
+    return version_of(o->OwnChangeVersions, e, &v) && v >= E(m, e).ChangeVersion;
 }
 
 bool current(zq_SharedStateMan01 *m, Obj *o, int e) {
@@ -135,10 +151,11 @@ int remove_override(Obj *o, int e) {
     int v = INT32_MIN;
     if (!o->OwnChanges || !o->OwnChanges->contains(e)) return v;
     o->OwnChanges->remove(e);
-    auto it = o->OwnChangeVersions->map.find(e);
-    if (it != o->OwnChangeVersions->map.end()) {
-        v = it->second;
-        o->OwnChangeVersions->map.erase(it);
+    int found = 0;
+    if (version_of(o->OwnChangeVersions, e, &found)) {
+        v = found;
+        zq_I1x1iHashTable_Elem x{0, e}, *out = nullptr;
+        zq_I1x1iHashTable_Remove(o->OwnChangeVersions, &x, &out);
     }
     return v;
 }
@@ -153,7 +170,7 @@ void settle(zq_SharedStateMan01 *m, int e, int L) {
 
 void drop_own(Obj *o) {
     delete o->OwnChanges;
-    delete o->OwnChangeVersions;
+    zq_I1x1iHashTable_Destroy(&o->OwnChangeVersions);
     o->OwnChanges = nullptr;
     o->OwnChangeVersions = nullptr;
 }
@@ -176,8 +193,12 @@ void rebase(zq_SharedStateMan01 *m) {
         if (o->Version < 0) o->Version = -1;
         if (!o->OwnChanges) continue;
         bool allNegative = true;
-        for (auto &kv : o->OwnChangeVersions->map) {
-            int e = kv.first, &v = kv.second, cv = E(m, e).ChangeVersion;
+        int32_t cursor = 0;
+        zq_I1x1iHashTable_Elem *kv = nullptr;
+        for (int more = zq_I1x1iHashTable_GetFirst(o->OwnChangeVersions, &cursor, &kv); more;
+             more = zq_I1x1iHashTable_GetNext(o->OwnChangeVersions, &cursor, &kv)) {
+            int e = kv->iKey, cv = E(m, e).ChangeVersion;
+            int32_t &v = kv->iValue;
             if (m->DirtyElements->contains(e)) {
                 if (v >= cv)
                     v = cv <= 0 ? 0 : v - d;
@@ -248,8 +269,7 @@ int zq_SharedStateMan01_Create(zq_SharedStateMan01 **handle) {
     auto *m = static_cast<zq_SharedStateMan01 *>(std::calloc(1, sizeof(zq_SharedStateMan01)));
     *handle = nullptr;
     if (!m) return 1;
-    m->ObjectIndex = new (std::nothrow) zq_SharedStateMan01_IndexTable;
-    if (!m->ObjectIndex || zq_DynArray_Create(&m->Objects, sizeof(Obj)) != 0 ||
+    if (zq_I1x1pHashTable_Create(&m->ObjectIndex) != 0 || zq_DynArray_Create(&m->Objects, sizeof(Obj)) != 0 ||
         zq_DynArray_Create(&m->Elements, sizeof(Elem)) != 0) {
         zq_SharedStateMan01_Destroy(&m);
         return 1;
@@ -271,7 +291,7 @@ void zq_SharedStateMan01_Destroy(zq_SharedStateMan01 **handle) {
         drop_own(&m->ObjectsBase[s]);
         m->ObjectsBase[s] = Obj{};
     }
-    delete m->ObjectIndex;
+    zq_I1x1pHashTable_Destroy(&m->ObjectIndex);
     zq_DynArray_Destroy(&m->Elements);
     zq_DynArray_Destroy(&m->Objects);
     delete m->DirtyElements;
@@ -308,7 +328,7 @@ int zq_SharedStateMan01_Init(zq_SharedStateMan01 *m, int n, zq_SharedStateMan01_
     m->WriteElement = write;
     m->CopyElement = copy;
     m->UserData = userData;
-    m->ObjectIndex->map.clear();
+    zq_I1x1pHashTable_Clear(m->ObjectIndex);
     return 0;
 }
 
@@ -375,21 +395,18 @@ int zq_SharedStateMan01_SetElementUnlocked(zq_SharedStateMan01 *m, uint64_t key,
     if (kind == 2) {
         if (!o->OwnChanges) {
             o->OwnChanges = new (std::nothrow) zq_SharedStateMan01_IdSet;
-            o->OwnChangeVersions = new (std::nothrow) zq_SharedStateMan01_VersionTable;
+            if (zq_I1x1iHashTable_Create(&o->OwnChangeVersions) != 0) o->OwnChangeVersions = nullptr;
             if (!o->OwnChanges || !o->OwnChangeVersions) {
                 drop_own(o);
                 return 1;
             }
             o->OwnChanges->resize(m->ElementCount);
         }
-        if (live_override(m, o, e)) {
-            o->OwnChangeVersions->map[e] = m->CurrentVersion;
-            return 0;
-        }
+        if (live_override(m, o, e)) return set_version(o->OwnChangeVersions, e, m->CurrentVersion);
         o->OwnChanges->add(e);
         bool wasCurrent = current(m, o, e);
         ++x.HolderCount;
-        o->OwnChangeVersions->map[e] = m->CurrentVersion;
+        if (set_version(o->OwnChangeVersions, e, m->CurrentVersion) != 0) return 1;
         if (wasCurrent) --x.UpToDateCount;
         settle(m, e, m->LiveObjectCount);
         return 0;
@@ -444,7 +461,12 @@ int zq_SharedStateMan01_AddObject(zq_SharedStateMan01 *m, uint64_t key, int curr
     }
     Obj *o = &m->ObjectsBase[slot];
     *o = Obj{};
-    m->ObjectIndex->map[key] = slot;
+    zq_I1x1pHashTable_Elem ix{0, static_cast<int64_t>(key)}, *ixOut = nullptr;
+    if (zq_I1x1pHashTable_AddValue2(m->ObjectIndex, &ix, &ixOut) != 0 || !ixOut) {
+        unlock(m, __LINE__);
+        return 1;
+    }
+    ixOut->iValue = slot;
     o->Key = key;
     int rc = 0;
     if (currentFlag) {
@@ -459,7 +481,7 @@ int zq_SharedStateMan01_AddObject(zq_SharedStateMan01 *m, uint64_t key, int curr
         ++m->LiveObjectCount;
         if (zq_SharedStateMan01_SyncObjectUnlocked(m, key, 1, 1) != 0) {
             --m->LiveObjectCount;
-            m->ObjectIndex->map.erase(key);
+            remove_key(m, key);
             if (m->CachedKey == key) m->CachedKey = 0;
             *o = Obj{};
             rc = 1;
@@ -487,7 +509,7 @@ void zq_SharedStateMan01_RemoveObject(zq_SharedStateMan01 *m, uint64_t key) {
             settle(m, e, m->LiveObjectCount - 1);
         }
         drop_own(o);
-        m->ObjectIndex->map.erase(key);
+        remove_key(m, key);
         *o = Obj{};
         --m->LiveObjectCount;
         m->CachedKey = 0;

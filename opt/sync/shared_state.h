@@ -22,8 +22,8 @@ struct zq_DynArray;
 struct zq_ThreadSync01_Mutex;
 struct zq_SharedStateMan01;
 struct zq_SharedStateMan01_IdSet;      // set of element ids (private)
-struct zq_SharedStateMan01_IndexTable;  // object key -> slot id (private)
-struct zq_SharedStateMan01_VersionTable;  // element id -> override version (private)
+struct zq_I1x1pHashTable;  // object key -> slot id
+struct zq_I1x1iHashTable;  // element id -> override version
 
 typedef int (*zq_SharedStateMan01_LockFn)(zq_ThreadSync01_Mutex *mutex, const char *file, int line);
 typedef int (*zq_SharedStateMan01_WriteFn)(zq_SharedStateMan01 *m, void *userData, int element, uint64_t key,
@@ -40,7 +40,7 @@ struct zq_SharedStateMan01_Object {
     uint64_t Key;  // 0 marks a free slot
     int32_t Version;
     zq_SharedStateMan01_IdSet *OwnChanges;
-    zq_SharedStateMan01_VersionTable *OwnChangeVersions;
+    zq_I1x1iHashTable *OwnChangeVersions;
 };
 
 struct zq_SharedStateMan01_Element {
@@ -70,7 +70,7 @@ struct zq_SharedStateMan01 {
     void *UserData;
     uint64_t CachedKey;
     int32_t CachedObjectId;
-    zq_SharedStateMan01_IndexTable *ObjectIndex;
+    zq_I1x1pHashTable *ObjectIndex;
     zq_DynArray *Objects;
     zq_SharedStateMan01_Object *ObjectsBase;  // one-based
     zq_DynArray *Elements;

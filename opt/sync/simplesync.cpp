@@ -200,9 +200,10 @@ int start(SimpleSync_Thread *t, SimpleSync_ThreadState *s, const char *failure) 
         SS_WARN("%s", failure);
         return 1;
     }
+    const bool joinable = s->joinable;  // a simple thread may free s as soon as it runs
     pthread_attr_t a;
     pthread_attr_init(&a);
-    if (!s->joinable) pthread_attr_setdetachstate(&a, PTHREAD_CREATE_DETACHED);
+    if (!joinable) pthread_attr_setdetachstate(&a, PTHREAD_CREATE_DETACHED);
     int rc = pthread_create(&s->pt, &a, thread_main, s);
     pthread_attr_destroy(&a);
     if (rc != 0) {
@@ -210,7 +211,7 @@ int start(SimpleSync_Thread *t, SimpleSync_ThreadState *s, const char *failure) 
         SS_WARN("%s", failure);
         return 1;
     }
-    t->h = s->joinable ? s : nullptr;
+    t->h = joinable ? s : nullptr;
     return 0;
 }
 }  // namespace
