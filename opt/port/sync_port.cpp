@@ -788,6 +788,77 @@ int zq_SyncPort_Thread_GetTimes(zq_SyncPort_Thread handle, uint64_t *user, uint6
 }
 
 // ---------------------------------------------------------------------------
+// Time-sliced threads
+// ---------------------------------------------------------------------------
+int zq_SyncPort_TimeSlicedThread_IsActiveState(int state) {
+    return state == zq_SyncPort_TST_Running || state == zq_SyncPort_TST_Paused ? 1 : 0;
+}
+
+int zq_SyncPort_TimeSlicedThread_Stop(zq_SyncPort_TimeSlicedThread *t, zq_SyncPort_ErrorCallback *cb) {
+    // Lock order: control, then stop, then state. A caller that paused the
+    // thread already holds the control lock and keeps it through the stop.
+    uint64_t me = self_id();
+    bool resumed = false, stopHeld = false;
+    zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+    bool ownPause = t->bPauseRequested && t->iControllingThreadId == me;
+    zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+    if (ownPause) {
+        // the caller paused it: continue it so that it can see the stop
+        zq_SyncPort_Mutex_Lock(t->hStopMutex, cb);
+        stopHeld = true;
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+        t->bStopRequested = 1;
+        t->bPauseRequested = 0;
+        t->iStoppingThreadId = me;
+        zq_SyncPort_Event_Set(t->hContinueEvent, cb);
+        t->iControllingThreadId = 0;
+        resumed = true;
+    } else {
+        zq_SyncPort_Mutex_Lock(t->hControlMutex, cb);
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+    }
+    auto release = [&] {
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+        zq_SyncPort_Mutex_Unlock(t->hControlMutex, cb);
+        if (stopHeld) zq_SyncPort_Mutex_Unlock(t->hStopMutex, cb);
+    };
+    if (t->bStopRequested && !resumed) {
+        // another thread is stopping it: return once that stop has finished
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+        zq_SyncPort_Mutex_Unlock(t->hControlMutex, cb);
+        zq_SyncPort_Mutex_Lock(t->hStopMutex, cb);
+        zq_SyncPort_Mutex_Unlock(t->hStopMutex, cb);
+        return 0;
+    }
+    if (t->hThread) {
+        t->bStopRequested = 1;
+        t->iControllingThreadId = me;
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+        int finished = 0;
+        if (zq_SyncPort_Thread_WaitForSingle(t->hThread, -1, &finished, cb) != 0 || !finished) {
+            SP_REPORT(cb, "zq_SyncPort_Thread_WaitForSingle", 0, "Unexpected iWaitReturnStatus");
+            zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+            zq_SyncPort_Thread_CloseHandle(&t->hThread, cb);
+            t->bStopRequested = 0;
+            t->iControllingThreadId = 0;
+            if (resumed) t->iStoppingThreadId = 0;
+            release();
+            return 1;
+        }
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+        zq_SyncPort_Thread_CloseHandle(&t->hThread, cb);
+        t->bStopRequested = 0;
+        t->iControllingThreadId = 0;
+    }
+    if (resumed) {
+        t->bStopRequested = 0;
+        t->iStoppingThreadId = 0;
+    }
+    release();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
 // Time
 // ---------------------------------------------------------------------------
 int zq_SyncPort_ProcessUserTime100ns(uint64_t *out) {

@@ -174,6 +174,43 @@ int zq_SyncPort_Thread_GetTimes(zq_SyncPort_Thread handle, uint64_t *user100ns, 
 constexpr int zq_SyncPort_MaximumWaitObjects = 64;
 
 // ---------------------------------------------------------------------------
+// Time-sliced threads: a thread that calls its slice procedure over and over
+// (code 0 once at its start, 1 per slice, 2 once when it sees a stop) and can
+// be paused and continued by another thread. The thread body comes with the
+// time-sliced thread module; this port offers the record and its stop.
+// ---------------------------------------------------------------------------
+enum {
+    zq_SyncPort_TST_StoppedBeforeStart = 1,
+    zq_SyncPort_TST_Starting = 2,
+    zq_SyncPort_TST_StartFailed = 3,
+    zq_SyncPort_TST_Running = 4,
+    zq_SyncPort_TST_Paused = 5,
+    zq_SyncPort_TST_EndedByProcedure = 6,
+    zq_SyncPort_TST_NotRunning = 7,
+};
+
+struct zq_SyncPort_TimeSlicedThread {
+    zq_SyncPort_Mutex hStateMutex;    // guards the fields below
+    zq_SyncPort_Mutex hControlMutex;  // held by a pauser until it continues the thread
+    zq_SyncPort_Mutex hStopMutex;     // held by a stop that continued its own pause
+    zq_SyncPort_Event hStartedEvent, hPausedEvent, hContinueEvent, hEndedEvent;
+    int (*pfnSlice)(void *user, int code);
+    void *pUser;
+    int iState;
+    int bPauseRequested;            // paused flag
+    int bStopRequested;             // stopping flag
+    zq_SyncPort_Thread hThread;
+    uint64_t iControllingThreadId;  // the thread that paused, or is stopping, it
+    uint64_t iStoppingThreadId;     // a thread that continued its own pause in order to stop
+};
+
+// Stops the thread: continues the caller's own pause, waits for a concurrent
+// stop or for the thread to end, closes its handle. 0, or 1 when the wait failed.
+int zq_SyncPort_TimeSlicedThread_Stop(zq_SyncPort_TimeSlicedThread *t, zq_SyncPort_ErrorCallback *cb);
+// 1 for the active states (running, paused), else 0.
+int zq_SyncPort_TimeSlicedThread_IsActiveState(int state);
+
+// ---------------------------------------------------------------------------
 // Time
 // ---------------------------------------------------------------------------
 // User-mode processor time of the whole process in 100-nanosecond units; 0 or 1.

@@ -452,3 +452,19 @@ TEST(ThreadSyncEventsSemaphores, SingletonEventModes) {
     }
     zq_ThreadSync01_Sglt_Free();
 }
+
+TEST(ThreadSyncHangDetection, StopWhenNotRunning) {
+    auto before = counters();
+    {
+        Obj o;
+        // a leftover handle of a finished detection thread is closed
+        zq_SyncPort_Thread_CreateCurrentThreadHandle(&o.ts->hHangDetectionThread, nullptr);
+        zq_ThreadSync01_HangDetection_Stop(o.ts, 0);
+        EXPECT_EQ(o.ts->hHangDetectionThread, nullptr);
+        zq_ThreadSync01_HangDetection_Stop(o.ts, 1);
+    }
+    ASSERT_EQ(zq_ThreadSync01_Sglt_Init(), 0);
+    EXPECT_EQ(zq_ThreadSync01_Sglt_SetHangDetectionMode(nullptr, nullptr, 0), 0);
+    zq_ThreadSync01_Sglt_Free();
+    expect_baseline(before);
+}
