@@ -45,13 +45,10 @@ void count(int zq_SyncPort_Counters::*field, int delta) {
 }
 
 // The calling thread's id, asked of the system once per thread.
+thread_local uint64_t tl_selfId = 0;  // constant-initialised: no guard on the lock path
 uint64_t self_id() {
-    thread_local uint64_t id = [] {
-        uint64_t v = 0;
-        zq_SyncPort_Thread_CurrentId(&v, nullptr);
-        return v;
-    }();
-    return id;
+    if (__builtin_expect(tl_selfId == 0, 0)) zq_SyncPort_Thread_CurrentId(&tl_selfId, nullptr);
+    return tl_selfId;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -121,8 +118,10 @@ uint64_t zq_SyncPort_SelfThreadId() { return self_id(); }
 // ---------------------------------------------------------------------------
 // Mutexes
 // ---------------------------------------------------------------------------
+// Re-entrancy is counted here over a plain mutex: only the holder ever finds
+// its own id in `owner`, so the test needs no lock.
 struct zq_SyncPort_MutexRec {
-    std::recursive_mutex lock;
+    std::mutex lock;
     std::atomic<uint64_t> owner{0};  // holder's id, 0 when free
     int depth = 0;                   // written by the holder only
 };
@@ -138,14 +137,22 @@ int zq_SyncPort_Mutex_Create(zq_SyncPort_Mutex *handle, zq_SyncPort_ErrorCallbac
 }
 
 int zq_SyncPort_Mutex_Lock(zq_SyncPort_Mutex m, zq_SyncPort_ErrorCallback *) {
+    uint64_t me = self_id();
+    if (m->owner.load(std::memory_order_relaxed) == me) {
+        ++m->depth;
+        return 0;
+    }
     m->lock.lock();
-    if (m->depth++ == 0) m->owner.store(self_id(), std::memory_order_relaxed);
+    m->owner.store(me, std::memory_order_relaxed);
+    m->depth = 1;
     return 0;
 }
 
 int zq_SyncPort_Mutex_Unlock(zq_SyncPort_Mutex m, zq_SyncPort_ErrorCallback *) {
-    if (--m->depth == 0) m->owner.store(0, std::memory_order_relaxed);
-    m->lock.unlock();
+    if (--m->depth == 0) {
+        m->owner.store(0, std::memory_order_relaxed);
+        m->lock.unlock();
+    }
     return 0;
 }
 

@@ -2262,3 +2262,30 @@ int zq_ThreadSync01_Sglt_LogMemoryState(int, const void *, const char *const *, 
     (void)ts;
     return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Interface-table slots 0 to 33
+// ---------------------------------------------------------------------------
+#define ZQ_TS01_SLOT_ENTRIES(X)                                                                                   \
+    X(zq_ThreadSync01_Sglt_Init) X(zq_ThreadSync01_Sglt_Free) X(zq_ThreadSync01_Sglt_IsInitialised)               \
+    X(zq_ThreadSync01_Sglt_UniformRandom) X(zq_ThreadSync01_Sglt_UniformRandom_SetSeed)                          \
+    X(zq_ThreadSync01_Sglt_UniformRandom_GetSeed) X(zq_ThreadSync01_Sglt_SetRunningMode)                         \
+    X(zq_ThreadSync01_Sglt_SetHangDetectionMode) X(zq_ThreadSync01_Sglt_Mutex_GetOwnerThreadId)                  \
+    X(zq_ThreadSync01_Sglt_Mutex_CheckOwnedByCurrentThread) X(zq_ThreadSync01_Sglt_Mutex_Destroy)                \
+    X(zq_ThreadSync01_Sglt_Mutex_Create) X(zq_ThreadSync01_Sglt_Mutex_CreateCounted)                             \
+    X(zq_ThreadSync01_Sglt_Mutex_GetLockDepth) X(zq_ThreadSync01_Sglt_Mutex_Unlock)                              \
+    X(zq_ThreadSync01_Sglt_Mutex_Lock01) X(zq_ThreadSync01_Sglt_Event_Destroy) X(zq_ThreadSync01_Sglt_Event_Create) \
+    X(zq_ThreadSync01_Sglt_Event_Set) X(zq_ThreadSync01_Sglt_Event_Wait) X(zq_ThreadSync01_Sglt_Thread_Create)     \
+    X(zq_ThreadSync01_Sglt_Thread_GetUserTime) X(zq_ThreadSync01_Sglt_Thread_Reference_Get)                      \
+    X(zq_ThreadSync01_Sglt_Thread_Reference_Release) X(zq_ThreadSync01_Sglt_Thread_CurrentId)                    \
+    X(zq_ThreadSync01_Sglt_Thread_GetName) X(zq_ThreadSync01_Sglt_Thread_AssertCurrentThreadIsOnlyRemainingThread) \
+    X(zq_ThreadSync01_Sglt_Thread_GetRelationship) X(zq_ThreadSync01_Sglt_Thread_SetSimpleAncestry)              \
+    X(zq_ThreadSync01_Sglt_Thread_WaitForMultiple3) X(zq_ThreadSync01_Sglt_OnHangDetection)                      \
+    X(zq_ThreadSync01_Sglt_GetObject) X(zq_ThreadSync01_Sglt_GetCaInterface) X(zq_ThreadSync01_Sglt_LogMemoryState)
+
+void zq_ThreadSync01_Sglt_FillInterfaceSlots(zq_ThreadSync01_AnyFn *slots) {
+    int i = 0;
+#define ZQ_TS01_FILL(fn) slots[i++] = reinterpret_cast<zq_ThreadSync01_AnyFn>(fn);
+    ZQ_TS01_SLOT_ENTRIES(ZQ_TS01_FILL)
+#undef ZQ_TS01_FILL
+}

@@ -468,3 +468,14 @@ TEST(ThreadSyncHangDetection, StopWhenNotRunning) {
     zq_ThreadSync01_Sglt_Free();
     expect_baseline(before);
 }
+
+TEST(ThreadSyncSingleton, InterfaceSlotsInOrder) {
+    zq_ThreadSync01_AnyFn slots[zq_ThreadSync01_InterfaceSlotCount + 1] = {};
+    zq_ThreadSync01_Sglt_FillInterfaceSlots(slots);
+    EXPECT_EQ(slots[0], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Init));
+    EXPECT_EQ(slots[14], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Mutex_Unlock));
+    EXPECT_EQ(slots[15], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Mutex_Lock01));
+    EXPECT_EQ(slots[24], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Thread_CurrentId));
+    EXPECT_EQ(slots[33], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_LogMemoryState));
+    EXPECT_EQ(slots[34], nullptr);
+}
