@@ -341,3 +341,50 @@ TEST(Chains, SharedSetsEndOnOneChainNode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Filters, ValuesAreSharedAndReleased) {
+    MsgNode *root = nullptr, *a = nullptr, *b = nullptr;
+    ASSERT_EQ(0, Mu_StateUpdate(&root, nullptr, nullptr, "test", __LINE__));
+    Mu_StateUpdate(&a, root, nullptr, "test", __LINE__);
+    Mu_StateUpdate(&b, root, nullptr, "test", __LINE__);
+    Mu_ListenerUpdate(a, 1, 0, tag_a, nullptr, nullptr);
+    Mu_ListenerUpdate(b, 1, 0, tag_a, nullptr, nullptr);
+    // Removing a value that is not held changes nothing: the set stays shared.
+    EXPECT_EQ(0, Mu_SlotFilterSet(a, kSlotOwnMute, 0, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(0, Mu_ListenerFilterSet(a, tag_a, nullptr, 0, 0, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(1, Mu_NodesShareSet(a, b));
+    // Failures: a value below 1, a slot above 3, a listener the node does not hold.
+    EXPECT_EQ(1, Mu_SlotFilterSet(a, kSlotOwnMute, 1, kFilterNumbers, 0, nullptr));
+    EXPECT_EQ(1, Mu_SlotFilterSet(a, 4, 1, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(1, Mu_ListenerFilterSet(a, tag_b, nullptr, 0, 1, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(1, Mu_AdminFilterSet(Mu_NodeAdmin(a), 1, kFilterTypes, 0));
+    // Two places muting the same numbers hold one filter.
+    Mu_SlotFilterSet(a, kSlotOwnMute, 1, kFilterNumbers, 5, nullptr);
+    Mu_SlotFilterSet(b, kSlotOwnMute, 1, kFilterNumbers, 5, nullptr);
+    MuStats st{};
+    Mu_GetStats(root, &st);
+    EXPECT_EQ(1, st.liveFilters);
+    // Changing one leaves the other as it was.
+    Mu_SlotFilterSet(a, kSlotOwnMute, 1, kFilterNumbers, 6, nullptr);
+    Mu_GetStats(root, &st);
+    EXPECT_EQ(2, st.liveFilters);
+    EXPECT_EQ(0, Mu_ListenerFilterGet(a, tag_a, nullptr, kFilterNumbers, 5));  // a slot filter, not the listener's
+    g_order.clear();
+    Mu_DispatchArgs(b, nullptr, "QLVOprob", 1, 6, "", 0, nullptr, nullptr, nullptr, nullptr, "%s", "x");
+    EXPECT_EQ(1u, g_order.size());
+    // Removing the last values releases the filters and shares the sets again.
+    Mu_SlotFilterSet(a, kSlotOwnMute, 0, kFilterNumbers, 5, nullptr);
+    Mu_SlotFilterSet(a, kSlotOwnMute, 0, kFilterNumbers, 6, nullptr);
+    Mu_SlotFilterSet(b, kSlotOwnMute, 0, kFilterNumbers, 5, nullptr);
+    Mu_GetStats(root, &st);
+    EXPECT_EQ(0, st.liveFilters);
+    EXPECT_EQ(1, Mu_NodesShareSet(a, b));
+    EXPECT_EQ(1, st.liveSets);
+    Mu_NodeRelease(&a);
+    Mu_NodeRelease(&b);
+    Mu_NodeRelease(&root);
+}
+
+}  // namespace
