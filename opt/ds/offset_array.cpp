@@ -31,6 +31,7 @@ bool byte_size(int count, std::uint64_t elemSize, std::size_t *bytes) {
 }  // namespace
 
 void oarr_test_fail_after(int n) { tl_failCountdown = n; }
+bool oarr_test_failure_due() { return injected_failure(); }
 
 void *oarr_heap_alloc(std::size_t size, bool zero) {
     if (injected_failure()) return nullptr;

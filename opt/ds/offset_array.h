@@ -146,3 +146,6 @@ void oarr_heap_free(void *block);
 // thread through this module succeed and the one after fails once (n < 0: no
 // failure). Only the module tests call it.
 void oarr_test_fail_after(int n);
+// True (once) when the test hook makes the current heap request fail; for the
+// modules that allocate elsewhere (the toolkit's problem memory) but share the hook.
+bool oarr_test_failure_due();
