@@ -90,6 +90,7 @@ struct DispatchSlot {
     int inUse = 0;
     TkText *text = nullptr;
     std::vector<std::pair<MsgListenerFn, void *>> served;
+    std::vector<std::pair<MsgListenerSet *, bool>> chain;  // sets of the walk, kept between dispatches
 };
 
 struct DispatchFrame {
@@ -906,10 +907,12 @@ int Mu_Dispatch(MsgNode *node, void *object, const char *typeName, int type, int
                 break;
             }
             // The chain: from N's chain node up to the trie root.
-            std::vector<std::pair<MsgListenerSet *, bool>> chain;
+            auto &chain = slot->chain;
+            chain.clear();
             const bool own = node->set != nullptr;
             int level = 0;
-            for (MsgChainNode *c = node->chain; c && c->set; c = c->parent, ++level) chain.emplace_back(c->set, own && level == 0);
+            for (MsgChainNode *c = node->chain; c && c->set; c = c->parent, ++level)
+                chain.emplace_back(c->set, own && level == 0);
             for (auto &c : chain) {
                 MsgListenerSet *s = c.first;
                 const int mute = c.second ? kSlotOwnMute : kSlotBelowMute;
