@@ -438,8 +438,8 @@ void for_live_nodes(MessagingAdmin *a, F f) {
 }  // namespace
 
 uint64_t Mu_ThreadId() {
-    uint64_t id = 0;
-    zq_SyncPort_Thread_CurrentId(&id, nullptr);
+    thread_local uint64_t id = 0;  // asked once per thread
+    if (id == 0) zq_SyncPort_Thread_CurrentId(&id, nullptr);
     return id;
 }
 
