@@ -7,7 +7,8 @@
 // destroyed with its last node. A node's chain (the sets a message meets from
 // the node up to the root, each once, the nearest first) is walked directly on
 // the tree at dispatch time. Everything below runs under the administration's
-// recursive mutex except the listener calls of a dispatch.
+// recursive tracked mutex except the listener calls of a dispatch; the
+// thread-sync singleton must be up before the first node is made.
 #include "msg/messagingtools.h"
 
 #include <algorithm>
@@ -19,9 +20,11 @@
 
 #include "msg/roriv4e.h"
 #include "port/thread_id.h"
+#include "sync/threadsync.h"
 
 namespace {
 constexpr int kSlotCount = 4;  // filter slots of a listener set
+constexpr const char *kSourceName = "messagingtools";  // source name in mutex records
 }
 
 struct MsgFilter {
@@ -105,8 +108,16 @@ thread_local int tl_depth = 0;
 thread_local DispatchFrame *tl_head = nullptr;
 }  // namespace
 
+// The administration's tracked mutex "Mu_StateUpdate" (recursive, with lock-depth
+// counting), in the shape std::lock_guard expects.
+struct AdminMutex {
+    zq_ThreadSync01_Mutex *m = nullptr;
+    void lock() { zq_ThreadSync01_Mutex_Lock01(m, kSourceName, __LINE__); }
+    void unlock() { zq_ThreadSync01_Mutex_Unlock(m, kSourceName, __LINE__); }
+};
+
 struct MessagingAdmin {
-    std::recursive_mutex mutex;
+    AdminMutex mutex;
     MsgNode *root = nullptr;
     MsgFilter *adminFilter = nullptr;
     uint64_t generation = 0;
@@ -129,7 +140,7 @@ struct MessagingAdmin {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<AdminMutex>;
 
 void bump(uint64_t &counter) {
     if (++counter == 0) counter = 1;
@@ -427,6 +438,7 @@ void admin_destroy(MessagingAdmin *a) {
         tk_text_free(&s->text);
         delete s;
     }
+    zq_ThreadSync01_Mutex_Destroy(&a->mutex.m, kSourceName, __LINE__);
     delete a;
 }
 
@@ -450,7 +462,13 @@ int Mu_StateUpdate(MsgNode **slot, MsgNode *parent, MsgNode *move, const char *f
     *slot = nullptr;
     MessagingAdmin *a = parent ? parent->admin : new (std::nothrow) MessagingAdmin();
     if (!a) return 1;
-    std::unique_lock<std::recursive_mutex> lock(a->mutex);
+    if (!parent && (!zq_ThreadSync01_Sglt_IsInitialised() ||
+                    zq_ThreadSync01_Sglt_Mutex_CreateCounted(&a->mutex.m, "Mu_StateUpdate", kSourceName, __LINE__) ||
+                    !a->mutex.m)) {
+        delete a;  // the thread-sync object is not up, or the mutex could not be made
+        return 1;
+    }
+    std::unique_lock<AdminMutex> lock(a->mutex);
     MsgNode *n = take(a->nodes, a->liveNodes, [](const MsgNode &r) { return r.inUse == 0; });
     n->admin = a;
     n->inUse = 1;
@@ -868,7 +886,7 @@ int Mu_Dispatch(MsgNode *node, void *object, const char *typeName, int type, int
                 va_list ap) {
     if (!node) return 0;
     MessagingAdmin *a = node->admin;
-    std::unique_lock<std::recursive_mutex> lock(a->mutex);
+    std::unique_lock<AdminMutex> lock(a->mutex);
     if (filter_matches(a->adminFilter, type, number)) return 0;
 
     // A dispatch slot: searched from the end while at most half are busy.
