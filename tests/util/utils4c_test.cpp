@@ -86,6 +86,32 @@ TEST(Crc32, MatchesCksumProgram) {
     }
 }
 
+// The cksum register fed one byte at a time, bit by bit: the reference of the table-driven code.
+uint32_t crc_reference(const unsigned char *p, size_t n) {
+    uint32_t crc = 0;
+    auto feed = [&crc](unsigned char b) {
+        crc ^= static_cast<uint32_t>(b) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : (crc << 1);
+    };
+    for (size_t i = 0; i < n; ++i) feed(p[i]);
+    for (size_t len = n; len; len >>= 8) feed(static_cast<unsigned char>(len & 0xFF));
+    return ~crc;
+}
+
+TEST(Crc32, AllLengthsAndOffsetsAgreeWithBitwiseReference) {
+    std::mt19937 gen(7);
+    std::vector<unsigned char> data(300);
+    for (auto &b : data) b = static_cast<unsigned char>(gen());
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t n = 0; n + offset <= data.size(); n += (n < 40 ? 1 : 37)) {
+            uint32_t sum = 0, bytes = 0;
+            for (size_t i = 0; i < n; ++i) bytes += data[offset + i];
+            ASSERT_EQ(zq_utils4c_Crc32(data.data() + offset, n, 1, &sum, 0), crc_reference(data.data() + offset, n))
+                << offset << " " << n;
+            ASSERT_EQ(sum, bytes);
+        }
+}
+
 TEST(Crc32, ZeroFlag) {
     double pos[2] = {0.0, 1.0}, neg[2] = {-0.0, 1.0};
     uint32_t sp = 0, sn = 0;
