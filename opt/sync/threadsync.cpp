@@ -2091,7 +2091,12 @@ int zq_ThreadSync01_Sglt_Init() {
     std::lock_guard<std::mutex> g(g_singletonLock);
     int32_t count = zq_ThreadSync01_Sglt_RefCount;
     zq_ThreadSync01 *obj = zq_ThreadSync01_Sglt_Object;
-    if (count < 0 || (count == 0) != (obj == nullptr)) return 0;
+    if (count < 0 || (count == 0) != (obj == nullptr)) {
+        // An inconsistent singleton state is left alone, and reported as a failure.
+        zq_ThreadSync01_Warning(nullptr, __LINE__, "Inconsistent thread-sync singleton state: count %d, object %p",
+                                static_cast<int>(count), static_cast<void *>(obj));
+        return 1;
+    }
     if (count > 0) {
         ++zq_ThreadSync01_Sglt_RefCount;
         return 0;

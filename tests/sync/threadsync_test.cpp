@@ -105,10 +105,16 @@ TEST(ThreadSyncSingleton, ReferenceCountedInitAndFree) {
     EXPECT_EQ(zq_ThreadSync01_Sglt_GetObject(nullptr), nullptr);
     zq_ThreadSync01_Sglt_Free();  // a third free does nothing
     EXPECT_EQ(zq_ThreadSync01_Sglt_RefCount, 0);
-    // an inconsistent state is left alone
+    // an inconsistent state is left alone and reported as a failure
     zq_ThreadSync01_Sglt_RefCount = -1;
-    EXPECT_EQ(zq_ThreadSync01_Sglt_Init(), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zq_ThreadSync01_Sglt_Init(), 1);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Inconsistent thread-sync singleton state: count -1"), std::string::npos) << printed;
     EXPECT_EQ(zq_ThreadSync01_Sglt_Object, nullptr);
+    EXPECT_EQ(zq_ThreadSync01_Sglt_RefCount, -1);
+    zq_ThreadSync01_Sglt_Free();  // does nothing either
+    EXPECT_EQ(zq_ThreadSync01_Sglt_RefCount, -1);
     zq_ThreadSync01_Sglt_RefCount = 0;
     expect_baseline(before);
 }
