@@ -8,7 +8,9 @@
 // Layout: all entries live in one 1-based slot array (`Entries_Ob`); collisions
 // are chained through a parallel 1-based link array (`Next_Ob`: -1 free, 0 end
 // of chain, k next slot) inside the same slots (coalesced chaining). Adding a
-// present key merges the values by the instance's rule.
+// present key merges the values by the instance's rule. A third array of back
+// links (`Prev_Ob`) gives every slot its predecessor, so a removal costs the
+// length of one chain, never a scan of the whole table.
 // Callers: parameter tables, thread synchronisation, the solution pool,
 // enumerator and checker, the MPS reader, the profiler, the name tools.
 // Ownership: a table owns its record and its two arrays (and, in the
