@@ -248,3 +248,6 @@ void *zq_CaManager_ValuePointer(int index, void *value);
 int zq_CaManager_ProbCopy(CaProblem *dest, CaProblem *source, int controls);
 int QLVOsetdefaults_internal(CaProblem *prob);
 int QLVOcopycontrols_internal(CaProblem *dest, CaProblem *source);
+
+// ---- interface table: fills slots 59 to 115 of the 216-slot table
+int zq_CaManager_FillInterfaces01(void **table);

@@ -573,3 +573,17 @@ TEST_F(CaManager, IntervalDomains) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CaInterfaces, SectionOfTheInterfaceTable) {
+    void *table[216] = {};
+    EXPECT_EQ(zq_CaManager_FillInterfaces01(table), 0);
+    EXPECT_EQ(table[58], nullptr);
+    EXPECT_EQ(table[59], reinterpret_cast<void *>(zq_CaManager_Init));
+    EXPECT_EQ(table[67], reinterpret_cast<void *>(zq_CaManager_ProbAccess));
+    EXPECT_EQ(table[78], reinterpret_cast<void *>(QLVOgetintattrib2));
+    EXPECT_EQ(table[106], reinterpret_cast<void *>(QLVOsetstrattrib));
+    EXPECT_EQ(table[115], reinterpret_cast<void *>(QLVOcontrolsetbyuser));
+    EXPECT_EQ(table[116], nullptr);
+}
+}  // namespace
