@@ -6,6 +6,7 @@
 // parsed text per call.
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,7 +14,6 @@
 
 #include "params/ca_manager.h"
 #include "params/ca_messages.h"
-#include "util/format.h"
 
 namespace {
 constexpr char kSeparators[] = ",;\n";  // between assignments
@@ -137,13 +137,13 @@ int zq_CaManager_ParamValueToText(CaProblem *prob, const char *name, char *buffe
                 if ((control ? QLVOgetintcontrol_internal(prob, d.publicId, &v)
                              : QLVOgetintattrib_internal(prob, d.publicId, &v)) != 0)
                     return 1;
-                zq_utils4c_snprintf(buffer, kNumberText, "%d", v);
+                std::snprintf(buffer, kNumberText, "%d", v);
             } else {
                 int64_t v;
                 if ((control ? QLVOgetintcontrol64_internal(prob, d.publicId, &v)
                              : QLVOgetintattrib64_internal(prob, d.publicId, &v)) != 0)
                     return 1;
-                zq_utils4c_snprintf(buffer, kNumberText, "%lld", static_cast<long long>(v));
+                std::snprintf(buffer, kNumberText, "%lld", static_cast<long long>(v));
             }
             trim_in_place(buffer);
             return 0;
@@ -152,7 +152,7 @@ int zq_CaManager_ParamValueToText(CaProblem *prob, const char *name, char *buffe
             if ((control ? QLVOgetdblcontrol_internal(prob, d.publicId, &v)
                          : QLVOgetdblattrib_internal(prob, d.publicId, &v)) != 0)
                 return 1;
-            zq_utils4c_snprintf(buffer, kNumberText, "%32.25g", v);
+            std::snprintf(buffer, kNumberText, "%32.25g", v);
             trim_in_place(buffer);
             return 0;
         }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -61,7 +62,7 @@ void report(CaProblem *prob, const char *format, ...) {
     va_start(ap, format);
     zq_utils4c_vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    ca_raise(prob, MSG_CA_DISPLAYCSTRING, text);
+    ca_raise(prob, MSG_DISPLAYCSTRING, text);
 }
 
 int share_count(ParamsManager *m) {
@@ -155,7 +156,7 @@ int ParamsManager_RegisterTable(CaProblem *prob, ParamTable *t) {
         m = new (std::nothrow) ParamsManager{0, nullptr, 1, nullptr};
         if (m == nullptr || (m->index = new (std::nothrow) TableIndex) == nullptr) {
             delete m;
-            if (prob->lastErrorCode == 0) ca_raise(prob, MSG_CA_INSUFFICIENTMEMORY, 0);
+            if (prob->lastErrorCode == 0) ca_raise(prob, MSG_INSUFFICIENTMEMORY, 0);
             return kParamsNoMemory;
         }
         prob->paramsManager = m;
@@ -166,7 +167,7 @@ int ParamsManager_RegisterTable(CaProblem *prob, ParamTable *t) {
         m->index->order.push_back(t);
         m->index->byHash.emplace(hash_name(t->name), t);
     } catch (...) {
-        if (prob->lastErrorCode == 0) ca_raise(prob, MSG_CA_INSUFFICIENTMEMORY, 0);
+        if (prob->lastErrorCode == 0) ca_raise(prob, MSG_INSUFFICIENTMEMORY, 0);
         return kParamsNoMemory;
     }
     return kParamsOk;
@@ -218,7 +219,7 @@ int ParamsManager_GetParam(CaProblem *prob, const char *tableName, const char *s
     } else if (e.type == 3) {
         char *copy = strdup(p);
         if (copy == nullptr) {
-            ca_raise(prob, MSG_CA_INSUFFICIENTMEMORY, 0);
+            ca_raise(prob, MSG_INSUFFICIENTMEMORY, 0);
             return kParamsNoMemory;
         }
         out->value.s = copy;
@@ -265,10 +266,10 @@ int ParamsManager_SetParam(CaProblem *prob, const char *tableName, const char *s
         char text[kValueText];
         const char *s = v.value.s;
         if (v.type == 1) {
-            zq_utils4c_snprintf(text, sizeof text, "%i", v.value.i);
+            std::snprintf(text, sizeof text, "%i", v.value.i);
             s = text;
         } else if (v.type == 2) {
-            zq_utils4c_snprintf(text, sizeof text, "%.15g", v.value.d);
+            std::snprintf(text, sizeof text, "%.15g", v.value.d);
             s = text;
         }
         if (s == nullptr) s = "";
@@ -287,12 +288,12 @@ int ParamsManager_ValueToText(CaProblem *prob, ParamTypedValue *v) {
     if (v->type == 3) return kParamsOk;
     char text[kValueText];
     if (v->type == 1)
-        zq_utils4c_snprintf(text, sizeof text, "%i", v->value.i);
+        std::snprintf(text, sizeof text, "%i", v->value.i);
     else
-        zq_utils4c_snprintf(text, sizeof text, "%.15g", v->value.d);
+        std::snprintf(text, sizeof text, "%.15g", v->value.d);
     char *copy = strdup(text);
     if (copy == nullptr) {
-        ca_raise(prob, MSG_CA_INSUFFICIENTMEMORY, 0);
+        ca_raise(prob, MSG_INSUFFICIENTMEMORY, 0);
         return kParamsNoMemory;
     }
     v->type = 3;
