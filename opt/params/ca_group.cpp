@@ -256,7 +256,7 @@ int zq_GcaGroup_Create(zq_GcaGroup **handle, void *owner, const char *name, CaEr
         const char **names = nullptr;
         ops->getfieldtables(mr.object, nullptr, &names, nullptr, nullptr);
         size_t plen = mr.prefix ? std::strlen(mr.prefix) : 0;
-        for (int i = 0; names && names[i]; ++i) {
+        for (int i = 0; names && names[i] && names[i][0]; ++i) {
             nameBytes += plen + std::strlen(names[i]) + 1;
             ++fields;
         }
@@ -292,7 +292,7 @@ int zq_GcaGroup_Create(zq_GcaGroup **handle, void *owner, const char *name, CaEr
         int *ids = nullptr, *types = nullptr, *flags = nullptr;
         const char **names = nullptr;
         ops->getfieldtables(mr.object, &ids, &names, &types, &flags);
-        for (int i = 0; names && names[i]; ++i, ++pos) {
+        for (int i = 0; names && names[i] && names[i][0]; ++i, ++pos) {
             int n = std::sprintf(nb, "%s%s", mr.prefix ? mr.prefix : "", names[i]);
             g->names[pos] = nb;
             nb += n + 1;

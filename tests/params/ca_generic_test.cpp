@@ -8,6 +8,7 @@
 
 #include "params/ca_messages.h"
 #include "params/ge_manager.h"
+#include "sync/threadsync.h"
 
 namespace {
 
@@ -301,6 +302,9 @@ TEST(GlobalEnvControls, Family) {
     EXPECT_EQ(QLVO_ge_setintcontrol(26145, 99), 0);
     EXPECT_EQ(QLVO_ge_getintcontrol2("ts_iUniformRandomSeed", &v), 0);
     EXPECT_EQ(v, 99);
+    uint32_t seed = 0;
+    EXPECT_EQ(zq_ThreadSync01_Sglt_UniformRandom_GetSeed(&seed, "test", 1), 0);
+    EXPECT_EQ(seed, 99u);
     EXPECT_EQ(QLVO_ge_setdefaults(), 0);
     EXPECT_EQ(QLVO_ge_getintcontrol(26145, &v), 0);
     EXPECT_EQ(v, 1234);
