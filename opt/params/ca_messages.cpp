@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "msg/messaging.h"
 #include "msg/msgcatalogue.h"
 #include "params/ca_manager.h"
 #include "util/format.h"
@@ -32,7 +33,10 @@ void ca_raise(CaProblem *prob, int id, ...) {
         prob->lastErrorCode = kCaErrorCode;
         prob->lastMessageNumber = e.printed;
     }
-    if (!g_quiet) {
+    if (!g_quiet && prob == nullptr && std::strcmp(e.format, "%s") == 0) {
+        // the global environment's messages go to its listeners
+        zq_Messaging_RaiseGlobal("", 0, 0, id, t_last_text);
+    } else if (!g_quiet) {
         const char *prefix = e.type == kMsgTypeError ? "Error: " : e.type == kMsgTypeWarning ? "Warning: " : "";
         if (e.printed == kMsgNoNumber)
             std::fprintf(stderr, "%s%s\n", prefix, t_last_text);
