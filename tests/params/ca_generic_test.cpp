@@ -335,3 +335,13 @@ TEST(GlobalEnvControls, Family) {
 }
 
 }  // namespace
+
+namespace {
+TEST(GenericKeys, CksumOfTheName) {
+    int32_t sum = 0;
+    // cksum of the empty input is 0xFFFFFFFF; of "a" (one byte) 1220704766
+    EXPECT_EQ(gca_crc32("", 0, &sum), 0xFFFFFFFFu);
+    EXPECT_EQ(gca_crc32("a", 1, &sum), 1220704766u);
+    EXPECT_EQ(sum, 'a');
+}
+}  // namespace

@@ -587,3 +587,28 @@ TEST(CaInterfaces, SectionOfTheInterfaceTable) {
     EXPECT_EQ(table[116], nullptr);
 }
 }  // namespace
+
+namespace {
+// Every name row and every id row leads back to its own descriptor, whatever
+// the letter case of the name and with or without the prefix.
+TEST(CaLookupTables, EveryNameAndIdFindsItsDescriptor) {
+    ASSERT_EQ(zq_CaManager_Init(), 0);
+    for (int r = 0; r < kParamNameRowCount; ++r) {
+        const ParamNameRow &row = paramNameTable[r];
+        std::string lower = row.name, upper = row.name;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string &n : {std::string(row.name), lower, upper, "qlvo_" + lower}) {
+            int found = -1;
+            ASSERT_EQ(zq_CaManager_FindParam(nullptr, n.c_str(), 0, nullptr, &found, "t"), 1) << n;
+            EXPECT_EQ(paramNameTable[found].descriptor, row.descriptor) << n;
+        }
+    }
+    for (int i = 0; i < kParamCount; ++i) {
+        int found = -1;
+        ASSERT_EQ(zq_CaManager_FindParam(nullptr, nullptr, paramIdTable[i].publicId, nullptr, &found, "t"), 1);
+        EXPECT_EQ(found, i);
+        EXPECT_EQ(paramDescriptors[i].index, i);
+    }
+}
+}  // namespace
