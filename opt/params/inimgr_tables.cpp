@@ -1,7 +1,9 @@
 // inimgr_tables: the 34 module parameter tables registered with every new
 // problem, in registration order. Until each owning module registers its own
-// table, the table is built here from the settings its module documents;
-// tables whose settings are not yet described carry only `OutputLevel`.
+// table, the table is built here from the settings its module documents
+// ("branch" with its first 8 of 70 settings); the tables of the branching
+// modules cone, disj, dualpivot and interdiction, heuristic.diving, the ten
+// local-search tables and ptsmgr carry only `OutputLevel` for now.
 // Owns nothing: each built table belongs to the settings manager.
 #include <cstdlib>
 
@@ -24,7 +26,14 @@ struct ModuleTable {
 };
 
 const ParamTableSpec kSpec_branch[] = {
-    {"OutputLevel", 1, 0.0, nullptr, 0, 0, nullptr},
+    {"MinBranchWeightMultiplier", 2, 1.0, nullptr, 0, 0, nullptr},
+    {"BranchWeightMin", 2, 0.0, nullptr, 0, 0, nullptr},
+    {"ConfStringRankInitStandard", 3, 0, "ProbeSimple", 32, 0, nullptr},
+    {"ConfStringRankInitNoBasis", 3, 0, "ProbeSimple", 32, 0, nullptr},
+    {"ConfStringRankInitNoSol", 3, 0, "SumRowAffect", 32, 0, nullptr},
+    {"ConfStringRankSelectStandard", 3, 0, "DualPivot", 32, 0, nullptr},
+    {"ConfStringRankSelectNoBasis", 3, 0, "Probe", 32, 0, nullptr},
+    {"ConfStringRankSelectNoSol", 3, 0, "SumRowAffect", 32, 0, nullptr},
 };
 const ParamTableSpec kSpec_branch_cone[] = {
     {"OutputLevel", 1, 0.0, nullptr, 0, 0, nullptr},
@@ -149,7 +158,15 @@ const ParamTableSpec kSpec_cuts_select[] = {
     {"DensMixing", 1, 0.0, nullptr, 0, 0, nullptr},
 };
 const ParamTableSpec kSpec_presolve[] = {
-    {"OutputLevel", 1, 0.0, nullptr, 0, 0, nullptr},
+    {"RowCommonSubstMinSize", 1, 32, nullptr, 0, 0, nullptr},
+    {"RowCommonSubstMinReduction", 1, 32, nullptr, 0, 0, nullptr},
+    {"RowCommonSubstMinRatio", 2, 0.5, nullptr, 0, 0, nullptr},
+    {"RowCommonSubstAllowUBR", 1, 0, nullptr, 0, 0, nullptr},
+    {"RowCommonSubstAllowCont", 1, 0, nullptr, 0, 0, nullptr},
+    {"RowCommonSubstAllowSameSense", 1, 0, nullptr, 0, 0, nullptr},
+    {"ObjCutoffboundDetect", 1, 0, nullptr, 0, 0, nullptr},
+    {"ObjBestboundDetect", 1, 1, nullptr, 0, 0, nullptr},
+    {"ObjPartialDetect", 1, 1, nullptr, 0, 0, nullptr},
 };
 const ParamTableSpec kSpec_presolve_eliminator[] = {
     {"TolPivot", 2, 0, nullptr, 0, 1, from_elimtol},
@@ -299,7 +316,20 @@ const ParamTableSpec kSpec_heuristic_localsearch_combine_tighten[] = {
     {"OutputLevel", 1, 0.0, nullptr, 0, 0, nullptr},
 };
 const ParamTableSpec kSpec_nodeman[] = {
-    {"OutputLevel", 1, 0.0, nullptr, 0, 0, nullptr},
+    {"PropagateMinReduction", 2, 0.1, nullptr, 0, 0, nullptr},
+    {"PropagateMinContReduction", 2, 0.1, nullptr, 0, 0, nullptr},
+    {"PropagateMaxRowChecks", 2, -1.0, nullptr, 0, 0, nullptr},
+    {"PropagateMaxRounds", 1, 0, nullptr, 0, 0, nullptr},
+    {"PropagateMinCoefReduction", 2, 0.01, nullptr, 0, 0, nullptr},
+    {"PropagateAdjustBasisCoef", 1, -1, nullptr, 0, 0, nullptr},
+    {"PropagateAdjustBasisRow", 1, 0, nullptr, 0, 0, nullptr},
+    {"IfTightenWithGUBCovers", 1, 1, nullptr, 0, 0, nullptr},
+    {"ConflictMaxSize", 1, 10, nullptr, 0, 0, nullptr},
+    {"ConflictMaxDensity", 2, 0.75, nullptr, 0, 0, nullptr},
+    {"ConflictMaxRootConflicts", 1, 100, nullptr, 0, 0, nullptr},
+    {"ConflictMaxNodeConflicts", 1, 50, nullptr, 0, 0, nullptr},
+    {"ConflictWriteDebug", 1, 0, nullptr, 0, 0, nullptr},
+    {"OutputLevel", 1, 0, nullptr, 0, 0, nullptr},
 };
 const ParamTableSpec kSpec_ptsmgr[] = {
     {"OutputLevel", 1, 0.0, nullptr, 0, 0, nullptr},
