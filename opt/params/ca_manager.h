@@ -222,12 +222,15 @@ int zq_CaManager_BitControlList(const BitControlEnumOptions *options, BitControl
 int zq_CaManager_enum_bitcontrols(CaProblem *prob, int index, const BitControlEnumOptions *options, FILE *out);
 
 // ---- lists and checks
+// Exported directly (no problem argument, no entry wrapper).
+extern "C" {
 int QLVOgetcalist(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_c(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_o(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_d(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_n(int **ids, const char ***names, int **flags);
 int QLVOgetcaexceptionslist(const char ***names);
+}
 int QLVOcheckintattrib_internal(CaProblem *prob, int id, int expected);
 int QLVOcheckintattrib64_internal(CaProblem *prob, int id, int64_t expected);
 int QLVOcheckdblattrib_internal(CaProblem *prob, int id, double expected, double tolerance);
