@@ -210,6 +210,9 @@ TEST_F(Generic, TextSetAndFieldInfo) {
     EXPECT_EQ(ops->setcontrolfromtext(&a, "intctrl", "0x10"), 0);
     EXPECT_EQ(ops->getintcontrol(&a, 1003, &v), 0);
     EXPECT_EQ(v, 16);
+    EXPECT_EQ(ops->setcontrolfromtext(&a, "IntCtrl", "99999999999"), 0);
+    EXPECT_EQ(ops->getintcontrol(&a, 1003, &v), 0);
+    EXPECT_EQ(v, 2147483647);
     EXPECT_EQ(ops->setcontrolfromtext(&a, "IntAttr", "5"), 1);
     EXPECT_EQ(ops->setcontrolfromtext(&a, "nosuch", "5"), 1);
     int id = 0, type = 0, flags = 0;
