@@ -348,3 +348,83 @@ TEST(GenericKeys, CksumOfTheName) {
     EXPECT_EQ(sum, 'a');
 }
 }  // namespace
+
+namespace {
+// Mutex callbacks that count what the template asks of them.
+struct MutexLog {
+    int created = 0, destroyedSlots = 0, destroyedMutexes = 0, locks = 0, unlocks = 0;
+    int failCreateAt = -1;  // creation number that fails
+    bool refuseLocks = false;
+    std::vector<int> lockLines;
+};
+MutexLog g_mutex;
+int log_create(void **h, const char *, const char *, int) {
+    if (g_mutex.created == g_mutex.failCreateAt) return 1;
+    ++g_mutex.created;
+    *h = new int(0);
+    return 0;
+}
+void log_destroy(void **h, const char *, int) {
+    ++g_mutex.destroyedSlots;
+    if (*h) {
+        ++g_mutex.destroyedMutexes;
+        delete static_cast<int *>(*h);
+        *h = nullptr;
+    }
+}
+int log_lock(void *, const char *module, int line) {
+    EXPECT_STREQ(module, "ca_generic");
+    g_mutex.lockLines.push_back(line);
+    if (g_mutex.refuseLocks) return 1;
+    ++g_mutex.locks;
+    return 0;
+}
+void log_unlock(void *, const char *, int) { ++g_mutex.unlocks; }
+
+TEST(GenericLocks, FieldMutexesAndFailedCreation) {
+    g_mutex = MutexLog{};
+    TestOwner o{};
+    ASSERT_EQ(Tcag::create(&o.gca, &o, record, log_create, log_destroy, log_lock, log_unlock, nullptr), 0);
+    EXPECT_EQ(g_mutex.created, 7);
+    g_mutex.locks = g_mutex.unlocks = 0;
+    g_mutex.lockLines.clear();
+    int v;
+    EXPECT_EQ(Tcag::ops().getintcontrol(&o, 1003, &v), 0);
+    EXPECT_EQ(g_mutex.locks, 1);
+    EXPECT_EQ(g_mutex.unlocks, 1);
+    EXPECT_EQ(g_mutex.lockLines.back(), 1563);
+    // a refused lock: the access runs, and no unlock follows
+    g_mutex.refuseLocks = true;
+    EXPECT_EQ(Tcag::ops().setintcontrol(&o, 1003, 4), 0);
+    EXPECT_EQ(g_mutex.unlocks, 1);
+    EXPECT_EQ(Tcag::ops().getintcontrol(&o, 1003, &v), 0);
+    EXPECT_EQ(v, 4);
+    g_mutex.refuseLocks = false;
+    Tcag::destroy(&o.gca);
+    EXPECT_EQ(g_mutex.destroyedMutexes, 7);
+    // the third mutex cannot be made: creation fails and tears down what it made
+    g_mutex = MutexLog{};
+    g_mutex.failCreateAt = 2;
+    EXPECT_EQ(Tcag::create(&o.gca, &o, record, log_create, log_destroy, log_lock, log_unlock, nullptr), 1);
+    EXPECT_EQ(o.gca, nullptr);
+    EXPECT_EQ(g_mutex.destroyedMutexes, 2);
+    EXPECT_EQ(g_mutex.destroyedSlots, 7);
+}
+
+TEST(GenericLocks, InstanceCountAndIdHash) {
+    TestOwner x{}, y{};
+    ASSERT_EQ(Tcag::create(&x.gca, &x, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Tcag::cls().instanceCount, 1);
+    ASSERT_EQ(Tcag::create(&y.gca, &y, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Tcag::cls().instanceCount, 2);
+    Tcag::destroy(&x.gca);
+    Tcag::destroy(&y.gca);
+    EXPECT_EQ(Tcag::cls().instanceCount, 0);
+    EXPECT_EQ(Tcag::cls().idHash, nullptr);
+    // without the hash table the ids are still found by the sorted index
+    int ord = -1, found = 0;
+    Tcag::ops().findordinalbyid(nullptr, 1006, &ord, &found);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(ord, 5);
+}
+}  // namespace

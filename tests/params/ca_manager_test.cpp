@@ -549,6 +549,22 @@ TEST_F(CaManager, ListsAndChecks) {
     EXPECT_EQ(ca_last_message_id(), 976);
 }
 
+TEST_F(CaManager, OldParameterNumbers) {
+    CaProblem *p = prob.get();
+    ca_reset_messages();
+    zq_CaManager_WarnOldParamNumber(p, -8007, "QLVOsetintcontrol");
+    EXPECT_EQ(ca_message_count(), 0);  // OUTPUTLOG 1: quiet
+    p->issv.outputlog = 2;
+    zq_CaManager_WarnOldParamNumber(p, -8007, "QLVOsetintcontrol");
+    EXPECT_EQ(ca_last_message_id(), 510);
+    EXPECT_STREQ(ca_last_message_text(),
+                 "Old style parameter number passed to QLVOsetintcontrol\n            You might want to use parameter "
+                 "with number 8007 instead");
+    zq_CaManager_WarnOldParamNumber(p, 90001, "r");
+    EXPECT_EQ(ca_last_message_id(), 511);
+    EXPECT_EQ(p->lastErrorCode, 0);  // warnings leave the error code alone
+}
+
 TEST_F(CaManager, IntervalDomains) {
     CaProblem *p = prob.get();
     int in, lo, hi;
