@@ -14,6 +14,7 @@
 
 #include "params/ca_manager.h"
 #include "params/ca_messages.h"
+#include "util/format.h"
 
 namespace {
 constexpr char kSeparators[] = ",;\n";  // between assignments
@@ -137,13 +138,13 @@ int zq_CaManager_ParamValueToText(CaProblem *prob, const char *name, char *buffe
                 if ((control ? QLVOgetintcontrol_internal(prob, d.publicId, &v)
                              : QLVOgetintattrib_internal(prob, d.publicId, &v)) != 0)
                     return 1;
-                std::snprintf(buffer, kNumberText, "%d", v);
+                zq_utils4c_snprintf(buffer, kNumberText, "%d", v);
             } else {
                 int64_t v;
                 if ((control ? QLVOgetintcontrol64_internal(prob, d.publicId, &v)
                              : QLVOgetintattrib64_internal(prob, d.publicId, &v)) != 0)
                     return 1;
-                std::snprintf(buffer, kNumberText, "%lld", static_cast<long long>(v));
+                zq_utils4c_snprintf(buffer, kNumberText, "%I64i", v);
             }
             trim_in_place(buffer);
             return 0;

@@ -1,0 +1,147 @@
+// probio_standin: a stand-in problem behind the probio accessors, and the
+// texts of the catalogue messages that the file code raises (see probio.h).
+// Replaced by the problem object's own fields and the message catalogue when
+// those land. Owns: the stand-in problems it creates (freed by destroy).
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/kern_wf.h"
+#include "io/probio.h"
+#include "util/format.h"
+
+namespace {
+
+constexpr int kObjectKindProblem = 0;  // object header kind of a problem
+constexpr int kPow2Bias = 63;          // scaling table entry k holds 2^(k - 63)
+constexpr int kTextSize = 1024;        // longest message text kept
+
+struct ProbStandin {
+    int32_t kind;  // object header: 0 for a problem
+    int32_t errorState;
+    ProbIoStandinData data;
+    ProbIoRecords records;
+};
+
+ProbStandin *sp(QLVOprob prob) { return reinterpret_cast<ProbStandin *>(prob); }
+
+struct CatalogueEntry {
+    int id;
+    char type;  // 'I' information, 'W' warning, 'E' error
+    const char *format;
+};
+const CatalogueEntry kCatalogue[] = {
+    {61, 'W', "Error closing file %d %d"},
+    {62, 'W', "Error closing file %d"},
+    {63, 'E', "Fatal error on read from workfile %d - program aborted"},
+    {64, 'E', "Unable to open file %s"},
+    {65, 'E', "Unable to open file %s %d"},
+    {78, 'E', "Fatal error on write to workfile %d - program aborted"},
+    {79, 'E', "Fatal error on write to file"},
+    {80, 'W', "Input line too long. Maximum line length is %d"},
+    {81, 'E', "File not found: %s"},
+    {82, 'E', "No file has been specified"},
+    {87, 'E', "No problem has been input"},
+    {124, 'E', "Corrupt solution file"},
+    {948, 'I', "%s"},
+};
+constexpr int kCatalogueSize = int(sizeof(kCatalogue) / sizeof(kCatalogue[0]));
+
+thread_local char t_last[kCatalogueSize][kTextSize];
+long g_count[kCatalogueSize];
+
+int slot(int id) {
+    for (int i = 0; i < kCatalogueSize; ++i)
+        if (kCatalogue[i].id == id) return i;
+    return -1;
+}
+
+}  // namespace
+
+ProbIoRecords *probio_records(QLVOprob prob) { return &sp(prob)->records; }
+int probio_is_problem(const void *object) {
+    return object && *static_cast<const int32_t *>(object) == kObjectKindProblem;
+}
+double probio_message_tolerance(QLVOprob prob) { return sp(prob)->data.messageTolerance; }
+double probio_outputtol(QLVOprob prob) { return sp(prob)->data.outputTol; }
+int probio_error_state(QLVOprob prob) { return sp(prob)->errorState; }
+void probio_set_error_state(QLVOprob prob, int state) { sp(prob)->errorState = state; }
+void probio_set_output_mode(QLVOprob prob, int mode) { sp(prob)->data.outputMode = mode; }
+void probio_reset_after_error(QLVOprob prob) {
+    kern_wf_close_all(prob);
+    sp(prob)->errorState = 0;
+}
+char probio_separator(QLVOprob prob) { return sp(prob)->data.separator; }
+char probio_quote(QLVOprob prob) { return sp(prob)->data.quote; }
+const char *probio_name(QLVOprob prob) { return sp(prob)->data.name; }
+const char *probio_solution_ext(QLVOprob prob) { return sp(prob)->data.solutionExt; }
+const char *probio_range_ext(QLVOprob prob) { return sp(prob)->data.rangeExt; }
+double probio_pow2(QLVOprob, int k) {
+    if (k < 0) k = 0;
+    if (k > 2 * kPow2Bias) k = 2 * kPow2Bias;
+    double v = 1.0;
+    for (int e = k - kPow2Bias; e > 0; --e) v *= 2.0;
+    for (int e = k - kPow2Bias; e < 0; ++e) v *= 0.5;
+    return v;
+}
+int probio_rows(QLVOprob prob) { return sp(prob)->data.rows; }
+int probio_rows_and_cols(QLVOprob prob) { return sp(prob)->data.rows + sp(prob)->data.cols; }
+int probio_first_row_pos(QLVOprob prob) { return sp(prob)->data.firstRowPos; }
+int probio_first_col_pos(QLVOprob prob) { return sp(prob)->data.firstColPos; }
+const int32_t *probio_varstatus(QLVOprob prob) { return sp(prob)->data.varStatus; }
+const float *probio_rng_move_limits(QLVOprob prob) { return sp(prob)->data.moveLimits; }
+const int32_t *probio_rng_limiting_entries(QLVOprob prob) { return sp(prob)->data.limitingEntries; }
+const float *probio_rng_activity(QLVOprob prob) { return sp(prob)->data.activity; }
+const float *probio_rng_cost(QLVOprob prob) { return sp(prob)->data.cost; }
+const int32_t *probio_rng_cost_limits(QLVOprob prob) { return sp(prob)->data.costLimits; }
+int probio_fire_input(QLVOprob prob, char *buffer, int *length) {
+    ProbIoStandinData &d = sp(prob)->data;
+    if (!d.inputCallback) return 0;
+    d.inputCallback(d.inputUser, buffer, length);
+    return 1;
+}
+
+void probio_raise(void *object, int id, ...) {
+    int s = slot(id);
+    if (s < 0) return;
+    va_list ap;
+    va_start(ap, id);
+    zq_utils4c_vsnprintf(t_last[s], kTextSize, kCatalogue[s].format, ap);
+    va_end(ap);
+    __atomic_add_fetch(&g_count[s], 1, __ATOMIC_RELAXED);
+    if (kCatalogue[s].type == 'E' && probio_is_problem(object))
+        sp(static_cast<QLVOprob>(object))->errorState = 1;
+    const char *prefix = kCatalogue[s].type == 'E' ? "Error: " : kCatalogue[s].type == 'W' ? "Warning: " : "";
+    std::fprintf(stderr, "?%d %s%s\n", id, prefix, t_last[s]);
+}
+
+const char *probio_last_text(int id) {
+    int s = slot(id);
+    return s < 0 ? "" : t_last[s];
+}
+
+long probio_raised_count(int id) {
+    int s = slot(id);
+    return s < 0 ? 0 : __atomic_load_n(&g_count[s], __ATOMIC_RELAXED);
+}
+
+QLVOprob probio_standin_create(void) {
+    auto *p = static_cast<ProbStandin *>(std::calloc(1, sizeof(ProbStandin)));
+    if (!p) return nullptr;
+    p->kind = kObjectKindProblem;
+    p->data.separator = ',';
+    p->data.quote = '"';
+    std::strcpy(p->data.name, "problem");
+    std::strcpy(p->data.solutionExt, "sol");
+    std::strcpy(p->data.rangeExt, "rng");
+    return reinterpret_cast<QLVOprob>(p);
+}
+
+void probio_standin_destroy(QLVOprob prob) {
+    if (!prob) return;
+    kern_wf_close_all(prob);
+    std::free(sp(prob));
+}
+
+ProbIoStandinData *probio_standin_data(QLVOprob prob) { return &sp(prob)->data; }
