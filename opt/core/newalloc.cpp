@@ -118,15 +118,19 @@ int newprob_init_dimensions(QLVOprob p, int rows, int cols, int64_t elems) {
                             static_cast<int64_t>(rows) + cols + c.icom.nrspar + c.icom.ncspar, kLimitCount32) ||
         newprob_check_limit(p, "coefficients", c.icom.nelemx, kLimitCount64))
         return -1;
+    // Within the limits the counts fit 32 bits; the capacities beside them are
+    // worked out in 64 bits and kept in their 32-bit fields.
+    const int64_t nrmax = static_cast<int64_t>(rows) + c.issv.nrxtra;
+    const int64_t nseq = cols + nrmax;
     c.icom.nrow = rows;
-    c.issv.nrmax = rows + c.issv.nrxtra;
-    c.icom.kscol = c.issv.nrmax + 1;
-    c.icom.nseq = cols + c.issv.nrmax;
+    c.issv.nrmax = static_cast<int32_t>(nrmax);
+    c.icom.kscol = static_cast<int32_t>(nrmax + 1);
+    c.icom.nseq = static_cast<int32_t>(nseq);
     c.icom.ncol = cols;
-    c.issv.ncmax = c.icom.nseq + c.issv.ncxtra;
+    c.issv.ncmax = static_cast<int32_t>(nseq + c.issv.ncxtra);
     c.icom.nelem = elems;
-    c.issv.nmmax = c.icom.nelemx + 2 * static_cast<int64_t>(c.icom.nseq);
-    c.icom.lennm = c.icom.nseq + c.issv.ncxtra + 4;
+    c.issv.nmmax = c.icom.nelemx + 2 * nseq;
+    c.icom.lennm = static_cast<int32_t>(nseq + c.issv.ncxtra + 4);
     c.icom.iobj = -2;
     c.dcom.objrhs = 0;
     c.icom.nsets = c.icom.nsspar = 0;

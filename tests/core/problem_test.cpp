@@ -506,7 +506,7 @@ TEST_F(Prob, ArraysAndEntityBounds) {
 
 TEST_F(Prob, BulkLoaderChecksInputBeforeUnloading) {
     const double rl[1] = {0}, ru[1] = {4}, lb[2] = {0, 0}, ub[2] = {1e20, 3}, obj[2] = {1, 2}, val[2] = {1, 1};
-    const int64_t start[3] = {0, 1, 2};
+    const int64_t start[3] = {1, 2, 3};  // from MATRIXBASE (1)
     const int32_t ind[2] = {0, 0};
     NewprobMatrix m{1, 2, 0, rl, ru, obj, start, ind, val, lb, ub, 0};
     ASSERT_EQ(newprob_alloc_matrix(p, &m), 0);
