@@ -131,6 +131,82 @@ int hook_stop_values(CaProblem *ca, const ParamDescriptor *d, int set, int api, 
     return 0;
 }
 
+
+// PROBNAME and MATRIXFILENAME live in the problem's name strings.
+int hook_names(CaProblem *ca, const ParamDescriptor *d, int set, int, void *, int, CaProblem *source, void *value,
+               uint64_t, uint64_t *sizeOut, int *skip, int64_t bufferLength) {
+    QLVOprob p = owner_of(ca);
+    const bool full = std::strcmp(d->publicName, "MATRIXFILENAME") == 0;
+    *skip = 1;
+    if (set) {
+        if (!source && value) prob_set_name(p, static_cast<const char *>(value));
+        return 0;
+    }
+    const zq_String &s = full ? p->fullName : p->name;
+    if (sizeOut) *sizeOut = s.length + 1;
+    if (value && bufferLength > 0) {
+        if (full)
+            QLVOgetprobname_full(p, static_cast<int>(bufferLength), static_cast<char *>(value));
+        else
+            QLVOgetprobname_buffer(p, static_cast<char *>(value), static_cast<int>(bufferLength), nullptr);
+    }
+    return 0;
+}
+
+constexpr int kNameUnit = 8;  // NAMELENGTH counts units of 8 characters
+int hook_namelength(CaProblem *ca, const ParamDescriptor *, int set, int, void *, int, CaProblem *, void *value,
+                    uint64_t width, uint64_t *, int *skip, int64_t) {
+    *skip = 1;
+    if (set) return 0;
+    // Longest name: generated names only until the names manager keeps texts.
+    const int64_t longest = ca->issv.mpsnamelength;
+    store_int(value, width, (longest + 2 * kNameUnit - 1) / kNameUnit);
+    return 0;
+}
+
+int hook_errorcode(CaProblem *ca, const ParamDescriptor *d, int set, int api, void *, int, CaProblem *, void *value,
+                   uint64_t width, uint64_t *, int *, int64_t) {
+    if (!api) return 0;
+    ProbErrorState &e = owner_of(ca)->ms.err;
+    const bool number = std::strcmp(d->publicName, "ERRORCODE") == 0;
+    if (set) {
+        (number ? e.errorNumber : e.errorCode) = static_cast<int32_t>(load_int(value, width));
+    } else if (number) {
+        ca->icom.ierrno = e.errorNumber;
+    } else {
+        ca->icom.istatn = e.errorCode;
+    }
+    return 0;
+}
+
+// ORIGINAL* counts: the current count while the problem is not presolved.
+int hook_original_counts(CaProblem *ca, const ParamDescriptor *d, int set, int, void *, int, CaProblem *,
+                         void *value, uint64_t width, uint64_t *, int *skip, int64_t) {
+    if (set) return 0;
+    const bool presolved = (ca->icom.probstatus & 0x6) != 0;
+    struct Pair {
+        const char *name;
+        int64_t current, original;
+    } pairs[] = {{"ORIGINALQELEMS", ca->icom.nqelem, ca->icom.nqelmo},
+                 {"ORIGINALMIPENTS", ca->icom.nglent, ca->icom.nglnto},
+                 {"ORIGINALSETS", ca->icom.nsets, ca->icom.nsetso},
+                 {"ORIGINALSETMEMBERS", ca->icom.nsosm, ca->icom.nsosmo},
+                 {"ORIGINALQCELEMS", ca->icom.nqcelem, ca->icom.nqcelemo},
+                 {"ORIGINALQCONSTRAINTS", ca->icom.nqcrows, ca->icom.nqcrowso},
+                 {"ORIGINALINDICATORS", ca->icom.nindicators, ca->icom.nindicatorso}};
+    for (const Pair &pr : pairs)
+        if (std::strcmp(d->publicName, pr.name) == 0) {
+            store_int(value, width, presolved ? pr.original : pr.current);
+            *skip = 1;
+        }
+    return 0;
+}
+
+int hook_nothing(CaProblem *, const ParamDescriptor *, int, int, void *, int, CaProblem *, void *, uint64_t,
+                 uint64_t *, int *, int64_t) {
+    return 0;
+}
+
 struct HookEntry {
     const char *name;
     CaBroadcastFn fn;
@@ -141,6 +217,14 @@ const HookEntry kHooks[] = {
     {"ORIGINALCOLS", hook_originalcols}, {"MIPTOL", hook_miptol},
     {"OUTPUTTOL", hook_outputtol},     {"STOPSTATUS", hook_stop_values},
     {"MUTEXIFSTOPACCESS", hook_stop_values},
+    {"PROBNAME", hook_names},          {"MATRIXFILENAME", hook_names},
+    {"NAMELENGTH", hook_namelength},   {"ERRORCODE", hook_errorcode},
+    {"ORIGINALQELEMS", hook_original_counts},     {"ORIGINALMIPENTS", hook_original_counts},
+    {"ORIGINALSETS", hook_original_counts},       {"ORIGINALSETMEMBERS", hook_original_counts},
+    {"ORIGINALQCELEMS", hook_original_counts},    {"ORIGINALQCONSTRAINTS", hook_original_counts},
+    {"ORIGINALINDICATORS", hook_original_counts}, {"LPOBJVAL", hook_nothing},
+    {"TIMEELAPSED", hook_nothing},     {"TIMEPROCESS", hook_nothing},
+    {"TIMETHREADS", hook_nothing},
 };
 
 void install_hooks(QLVOprob p) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/problem.h"
 #include "core/standins.h"
 #include "msg/messaging.h"
+#include "msg/tkfiles.h"
 #include "port/time.h"
 #include "qlvo.h"
 
@@ -581,6 +583,56 @@ TEST_F(Prob, CopyAndUniqueNames) {
     newprob_make_unique_name(p, buf);
     EXPECT_EQ(std::strlen(buf), 1024u);
     EXPECT_EQ(buf[1023], '+');
+}
+
+TEST_F(Prob, ParameterAccessHooks) {
+    // LPTHREADS and CONCURRENTTHREADS stay equal.
+    EXPECT_EQ(QLVOsetintcontrol_internal(&p->ca, QLVO_CONCURRENTTHREADS, 5), 0);
+    int v = 0;
+    EXPECT_EQ(QLVOgetintcontrol_internal(&p->ca, QLVO_LPTHREADS, &v), 0);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(QLVOsetintcontrol_internal(&p->ca, QLVO_LPTHREADS, 3), 0);
+    EXPECT_EQ(QLVOgetintcontrol_internal(&p->ca, QLVO_CONCURRENTTHREADS, &v), 0);
+    EXPECT_EQ(v, 3);
+    // NAMELENGTH without names and MPSNAMELENGTH 0 is 1.
+    p->ca.issv.mpsnamelength = 0;
+    EXPECT_EQ(QLVOgetintattrib_internal(&p->ca, QLVO_NAMELENGTH, &v), 0);
+    EXPECT_EQ(v, 1);
+    // PROBNAME reads the problem name.
+    QLVOsetprobname(p, "Plant.MPS");
+    char buf[64] = "";
+    EXPECT_EQ(QLVOgetstrcontrol_internal(&p->ca, QLVO_PROBNAME, buf), 0);
+    EXPECT_STREQ(buf, "Plant");
+    EXPECT_EQ(QLVOgetstrcontrol_internal(&p->ca, QLVO_MATRIXFILENAME, buf), 0);
+    EXPECT_STREQ(buf, "Plant.MPS");
+    // MIPTOL below FEASTOL warns with 502 and is stored all the same.
+    const long before = zq_Messaging_RaisedCount(MSG_TOLERANCEINCONSISTENT_FEASMIPTOL);
+    EXPECT_EQ(QLVOsetdblcontrol_internal(&p->ca, QLVO_MIPTOL, p->ca.dssv.feastol / 10), 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_TOLERANCEINCONSISTENT_FEASMIPTOL), before + 1);
+    EXPECT_EQ(p->ca.dssv.miptol, p->ca.dssv.feastol / 10);
+    EXPECT_EQ(QLVOsetdblcontrol_internal(&p->ca, QLVO_FEASTOL, 1e-3), 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_TOLERANCEINCONSISTENT_FEASMIPTOL), before + 1);
+    // ORIGINALMIPENTS follows NGLENT while not presolved.
+    p->ca.icom.nglent = 7;
+    EXPECT_EQ(QLVOgetintattrib_internal(&p->ca, QLVO_ORIGINALMIPENTS, &v), 0);
+    EXPECT_EQ(v, 7);
+    p->ms.err.errorNumber = 91;
+    EXPECT_EQ(QLVOgetintattrib_internal(&p->ca, QLVO_ERRORCODE, &v), 0);
+    EXPECT_EQ(v, 91);
+}
+
+TEST_F(Prob, TrackedFilesCloseWithTheirProblem) {
+    QLVOprob q = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&q), 0);
+    const std::string name = testing::TempDir() + "core_tracked.txt";
+    TrackedFileHandle *h = nullptr;
+    ASSERT_EQ(tk_file_open(q->files.registry, &h, name.c_str(), "w"), 0);
+    int err = 0;
+    tk_file_write_line(h, "x", 1, &err);
+    EXPECT_EQ(q->files.registry->open, 1);
+    // Destroying the problem closes the handle (LeakSanitizer checks the rest).
+    EXPECT_EQ(QLVOdestroyprob(q), 0);
+    std::remove(name.c_str());
 }
 
 }  // namespace
