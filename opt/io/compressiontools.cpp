@@ -1433,3 +1433,251 @@ void GzipIO_Close(GzipIO *r) {
     GzipInflater_Destroy(&r->inflater);
     std::free(r);
 }
+
+// ======================================================================= optimal codes
+
+namespace {
+
+inline bool smallerNode(const HuffTree01 *t, int32_t n, int32_t m) {
+    return t->freq[n] < t->freq[m] || (t->freq[n] == t->freq[m] && t->depth[n] <= t->depth[m]);
+}
+
+void siftDown(HuffTree01 *t, int32_t k) {
+    int32_t *heap = t->heap;
+    int32_t v = heap[k];
+    int32_t j = k << 1;
+    while (j <= t->heapLength) {
+        if (j < t->heapLength && smallerNode(t, heap[j + 1], heap[j])) ++j;
+        if (smallerNode(t, v, heap[j])) break;
+        heap[k] = heap[j];
+        k = j;
+        j <<= 1;
+    }
+    heap[k] = v;
+}
+
+}  // namespace
+
+void HuffTree01_BuildTree(HuffTree01 *t) {
+    t->largestCoded = -1;
+    t->heapEnd = t->heapCapacity + 1;
+    t->heapLength = 0;
+    for (int32_t s = 0; s <= t->maxSymbol; ++s) {
+        if (t->freq[s]) {
+            t->heap[++t->heapLength] = s;
+            t->depth[s] = 0;
+            t->largestCoded = s;
+        } else {
+            t->len[s] = 0;
+        }
+    }
+    while (t->heapLength < 2) {
+        int32_t node = t->largestCoded < 2 ? ++t->largestCoded : 0;
+        t->heap[++t->heapLength] = node;
+        t->freq[node] = 1;
+        t->depth[node] = 0;
+    }
+    for (int32_t n = t->heapLength / 2; n >= 1; --n) siftDown(t, n);
+    // Internal nodes are numbered after every leaf (a leaf added above may be maxSymbol + 1).
+    int32_t node = (t->maxSymbol > t->largestCoded ? t->maxSymbol : t->largestCoded) + 1;
+    do {
+        int32_t n = t->heap[1];
+        t->heap[1] = t->heap[t->heapLength--];
+        siftDown(t, 1);
+        int32_t m = t->heap[1];
+        t->heap[--t->heapEnd] = n;
+        t->heap[--t->heapEnd] = m;
+        t->freq[node] = t->freq[n] + t->freq[m];
+        t->depth[node] = (t->depth[n] >= t->depth[m] ? t->depth[n] : t->depth[m]) + 1;
+        t->code[n] = t->code[m] = uint32_t(node);
+        t->heap[1] = node++;
+        siftDown(t, 1);
+    } while (t->heapLength >= 2);
+    t->heap[--t->heapEnd] = t->heap[1];
+}
+
+int32_t HuffTree01_LimitLengths(HuffTree01 *t) {
+    for (int i = 0; i <= HUFF_MAX_LENGTH; ++i) t->lengthCounts[i] = 0;
+    t->len[t->heap[t->heapEnd]] = 0;
+    int32_t overflow = 0;
+    for (int32_t h = t->heapEnd + 1; h <= t->heapCapacity; ++h) {
+        int32_t n = t->heap[h];
+        int32_t bits = int32_t(t->len[t->code[n]]) + 1;
+        if (bits > t->maxLength) bits = t->maxLength, ++overflow;
+        t->len[n] = uint32_t(bits);
+        if (n > t->largestCoded) continue;
+        ++t->lengthCounts[bits];
+        int32_t extra = (t->extraBits && n >= t->firstExtra) ? t->extraBits[n - t->firstExtra] : 0;
+        t->totalCost += t->freq[n] * uint64_t(bits + extra);
+    }
+    if (overflow == 0) return t->largestCoded;
+    do {
+        int32_t bits = t->maxLength - 1;
+        while (bits > 0 && t->lengthCounts[bits] == 0) --bits;
+        --t->lengthCounts[bits];
+        t->lengthCounts[bits + 1] += 2;
+        --t->lengthCounts[t->maxLength];
+        overflow -= 2;
+    } while (overflow > 0);
+    int32_t h = t->heapCapacity + 1;
+    for (int32_t bits = t->maxLength; bits >= 1; --bits) {
+        int32_t n = t->lengthCounts[bits];
+        while (n != 0) {
+            int32_t m = t->heap[--h];
+            if (m > t->largestCoded) continue;
+            if (int32_t(t->len[m]) != bits) {
+                t->totalCost += uint64_t(int64_t(bits - int32_t(t->len[m])) * int64_t(t->freq[m]));
+                t->len[m] = uint32_t(bits);
+            }
+            --n;
+        }
+    }
+    return t->largestCoded;
+}
+
+int HuffTree01_CalcOptimalCodes(HuffTree01 *t, const uint64_t *freq, int32_t maxSymbol, int32_t maxLength,
+                                const int32_t *extraBits, int32_t firstExtra) {
+    int32_t count = 2 * maxSymbol + 3;
+    if (maxSymbol < 0 || maxLength < 1 || maxLength > HUFF_MAX_LENGTH ||
+        HuffTree01_Reserve(t, count, HUFF_ARRAY_FREQ, nullptr) || HuffTree01_Reserve(t, count, HUFF_ARRAY_HEAP, nullptr)) {
+        HuffTree01_Reserve(t, 0, HUFF_ARRAY_HEAP, nullptr);
+        return 1;
+    }
+    t->extraBits = extraBits;
+    t->firstExtra = firstExtra;
+    t->maxSymbol = maxSymbol;
+    t->maxLength = maxLength;
+    t->totalCost = 0;
+    std::memset(t->freq, 0, sizeof(uint64_t) * (size_t(t->symCapacity) + 1));
+    std::memset(t->len, 0, sizeof(uint32_t) * (size_t(t->symCapacity) + 1));
+    std::memcpy(t->freq, freq, sizeof(uint64_t) * size_t(maxSymbol + 1));
+    HuffTree01_BuildTree(t);
+    HuffTree01_LimitLengths(t);
+    uint32_t next[HUFF_MAX_LENGTH + 1] = {0};
+    for (int bits = 2; bits <= HUFF_MAX_LENGTH; ++bits)
+        next[bits] = (next[bits - 1] + uint32_t(t->lengthCounts[bits - 1])) << 1;
+    for (int32_t s = 0; s <= t->maxSymbol + 1 && s <= t->symCapacity; ++s) {
+        if (s <= t->largestCoded && t->len[s])
+            t->code[s] = reverseBits(next[t->len[s]]++, t->len[s]);
+        else
+            t->code[s] = 0, t->len[s] = s <= t->largestCoded ? t->len[s] : 0;
+    }
+    HuffTree01_Reserve(t, 0, HUFF_ARRAY_HEAP, nullptr);
+    return 0;
+}
+
+uint64_t HuffTree01_EncodeBytes(const HuffTree01 *t, const uint8_t *bytes, uint64_t count, uint8_t *out,
+                                uint64_t *countOut) {
+    uint32_t acc = 0, bits = 0;
+    uint64_t written = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        acc |= t->code[bytes[i]] << bits;
+        bits += t->len[bytes[i]];
+        if (bits >= 16) {
+            out[written++] = uint8_t(acc);
+            out[written++] = uint8_t(acc >> 8);
+            acc >>= 16;
+            bits -= 16;
+        }
+    }
+    if (countOut) *countOut = written;
+    return written;
+}
+
+namespace {
+// Walks the tree's decode table on an accumulator holding enough bits.
+const HuffEntry *walk(const HuffTree01 *t, uint64_t &acc, uint32_t &bits) {
+    const HuffEntry *p = t->tableStart + (acc & lowMask(t->rootBits));
+    while (p->op >= 1 && p->op <= 15) {
+        acc >>= p->bits;
+        bits -= p->bits;
+        p = p + p->value + (acc & lowMask(p->op));
+    }
+    acc >>= p->bits;
+    bits -= p->bits;
+    return p;
+}
+}  // namespace
+
+int HuffTree01_DecodeBytes(const HuffTree01 *t, const uint8_t *encoded, uint32_t length, uint8_t *out,
+                           int32_t *symbolCount) {
+    if (!t->tableStart) return 1;
+    int32_t n = *symbolCount - 257;
+    if (n < 1) n = 1;
+    uint64_t acc = 0;
+    uint32_t bits = 0, in = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        while (bits <= 56) {  // past the data the accumulator fills with zeros
+            acc |= uint64_t(in < length ? encoded[in] : 0) << bits;
+            ++in;
+            bits += 8;
+        }
+        const HuffEntry *p = walk(t, acc, bits);
+        if (p->op & 64) return 1;
+        out[i] = uint8_t(p->value);
+    }
+    return 0;
+}
+
+int SymbolCounter_CreateEmpty(SymbolCounter **handle) {
+    *handle = static_cast<SymbolCounter *>(std::calloc(1, sizeof(SymbolCounter)));
+    return *handle ? 0 : 1;
+}
+
+int SymbolCounter_Reset(SymbolCounter *c, int32_t maxSymbol) {
+    c->maxSymbol = maxSymbol;
+    c->distinct = 0;
+    if (maxSymbol < 0) return 0;
+    if (c->countCapacity < maxSymbol) {
+        if (regrow(&c->counts, maxSymbol) || regrow(&c->list, maxSymbol + 1)) {
+            c->countCapacity = c->listCapacity = 0;
+            return 1;
+        }
+        c->countCapacity = maxSymbol;
+        c->listCapacity = maxSymbol + 1;
+    }
+    std::memset(c->counts, 0, sizeof(uint64_t) * (size_t(maxSymbol) + 1));
+    return 0;
+}
+
+int SymbolCounter_Create(SymbolCounter **handle, int32_t maxSymbol) {
+    if (SymbolCounter_CreateEmpty(handle)) return 1;
+    if (SymbolCounter_Reset(*handle, maxSymbol)) {
+        SymbolCounter_Destroy(handle);
+        return 1;
+    }
+    return 0;
+}
+
+void SymbolCounter_Destroy(SymbolCounter **handle) {
+    if (!handle || !*handle) return;
+    std::free((*handle)->counts);
+    std::free((*handle)->list);
+    std::free(*handle);
+    *handle = nullptr;
+}
+
+void SymbolCounter_Add(SymbolCounter *c, int32_t symbol) {
+    if (symbol < 0 || symbol > c->maxSymbol) return;
+    if (c->counts[symbol] == 0) c->list[++c->distinct] = symbol;
+    ++c->counts[symbol];
+}
+
+int HuffTree01_CheckSymbolDecoding(const HuffTree01 *t, const SymbolCounter *c) {
+    if (!t->tableStart) return 1;
+    for (uint32_t k = 1; k <= c->distinct; ++k) {
+        int32_t s = c->list[k];
+        for (uint32_t offset = 0; offset < 32; ++offset) {
+            uint8_t bytes[32] = {0};
+            uint64_t v = uint64_t(t->code[s]) << offset;
+            for (int b = 0; b < 8; ++b) bytes[b] = uint8_t(v >> (8 * b));
+            uint64_t acc = 0;
+            for (int b = 0; b < 8; ++b) acc |= uint64_t(bytes[b]) << (8 * b);
+            acc >>= offset;
+            uint32_t bits = 64 - offset;
+            const HuffEntry *p = walk(t, acc, bits);
+            if ((p->op & 64) || int32_t(p->value) != s) return 1;
+        }
+    }
+    return 0;
+}

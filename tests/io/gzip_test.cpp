@@ -499,3 +499,68 @@ TEST(GzipIO, MutationFuzzFindsNoCrash) {
     }
     EXPECT_GT(failures, kRounds / 2);  // damage is noticed (the trailer check catches the rest)
 }
+
+// ---------------------------------------------------------------- optimal codes
+
+TEST(HuffTree01, LoneSymbolsGetAPartner) {
+    struct Case {
+        std::vector<uint64_t> freq;
+        std::vector<int> coded;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 9}, {0, 5}},
+        {{9, 0, 0, 0}, {0, 1}},
+        {{0, 9, 0, 0}, {1, 2}},
+        {{0, 0, 0, 0}, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        HuffTree01 *t = nullptr;
+        ASSERT_EQ(HuffTree01_Create(&t), 0);
+        ASSERT_EQ(HuffTree01_CalcOptimalCodes(t, c.freq.data(), int32_t(c.freq.size()) - 1, 15, nullptr, 0), 0);
+        std::vector<int> coded;
+        for (int s = 0; s <= int32_t(c.freq.size()); ++s)
+            if (t->len[s]) {
+                coded.push_back(s);
+                EXPECT_EQ(t->len[s], 1u);
+            }
+        EXPECT_EQ(coded, c.coded);
+        HuffTree01_Destroy(&t);
+    }
+}
+
+TEST(HuffTree01, LimitedCodesRoundTrip) {
+    Rng rng(99);
+    HuffTree01 *t = nullptr;
+    SymbolCounter *counter = nullptr;
+    ASSERT_EQ(HuffTree01_Create(&t), 0);
+    ASSERT_EQ(SymbolCounter_Create(&counter, 255), 0);
+    std::vector<uint8_t> data(20000);
+    for (auto &b : data) {  // skewed: long codes that the limit must cut
+        uint32_t r = rng.next();
+        b = uint8_t(__builtin_ctz(r | 0x80000000u) * 7 + (r >> 29));
+        SymbolCounter_Add(counter, b);
+    }
+    for (int maxLen : {15, 9, 8}) {
+        ASSERT_EQ(HuffTree01_CalcOptimalCodes(t, counter->counts, 255, maxLen, nullptr, 0), 0);
+        uint64_t kraft = 0, cost = 0;
+        for (int s = 0; s < 256; ++s) {
+            EXPECT_LE(t->len[s], uint32_t(maxLen));
+            EXPECT_EQ(t->len[s] != 0, counter->counts[s] != 0) << s;
+            if (t->len[s]) kraft += uint64_t(1) << (15 - t->len[s]);
+            cost += counter->counts[s] * t->len[s];
+        }
+        EXPECT_LE(kraft, uint64_t(1) << 15);
+        EXPECT_EQ(t->totalCost, cost);
+        for (uint32_t root = 1; root <= 14; ++root) {
+            t->rootBits = root;
+            ASSERT_EQ(HuffTree01_SetupDecode(t, nullptr, 256, 256, nullptr, nullptr, 0), 0);
+            EXPECT_EQ(HuffTree01_CheckSymbolDecoding(t, counter), 0) << root;
+            std::vector<uint8_t> enc(data.size() * 2), dec(data.size());
+            uint64_t n = HuffTree01_EncodeBytes(t, data.data(), data.size(), enc.data(), nullptr);
+            int32_t count = int32_t(data.size());
+            ASSERT_EQ(HuffTree01_DecodeBytes(t, enc.data(), uint32_t(n), dec.data(), &count), 0);
+            EXPECT_TRUE(std::equal(dec.begin(), dec.end() - 257, data.begin())) << root;
+        }
+    }
+    SymbolCounter_Destroy(&counter);
+    HuffTree01_Destroy(&t);
+}
