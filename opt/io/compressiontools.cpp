@@ -2,11 +2,19 @@
 // (see compressiontools.h for the module's entry points and ownership).
 #include "io/compressiontools.h"
 
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -1680,4 +1688,594 @@ int HuffTree01_CheckSymbolDecoding(const HuffTree01 *t, const SymbolCounter *c) 
         }
     }
     return 0;
+}
+
+// ======================================================================= self-tests
+
+extern char **environ;
+
+namespace {
+
+const char *const kFailureText = "Failure in function";
+constexpr uint32_t kSelfTestSeed = 1234;         // state of the buffer and code tests
+constexpr uint32_t kRandomFilesSeed = 483333462; // state of the random-file passes
+constexpr int kRandomFilePasses = 10;            // passes of the random-file tests
+constexpr int kBasicDecodePasses = 20;           // passes of the basic-decode test
+constexpr int kRandomFileLoops = 10;             // GzipIO_Test loops per random file
+constexpr int kDefaultGzioLoops = 50;            // GzipIO_Test loops of test_gzio with a file only
+constexpr uint64_t kFileInputLimit = 1000000;    // compressed files below this may be read by the inflater
+constexpr double kFileModeChance = 0.2;          // chance of file input or file output per loop
+constexpr int kBitTestBytes = 79;                // bytes of the bit buffer test
+constexpr int kStreamPasses = 1000;              // passes of the ring's stream phase
+constexpr int kStreamBytes = 2056;               // source bytes of the ring's stream phase
+constexpr uint64_t kCountInterval = 10000000;    // bytes counted between code computations
+
+// The failure report of a self-test check; ends the program.
+[[noreturn]] void signalFailure(const char *text, int value, const char *module, int line) {
+    std::fprintf(stderr, "Failure signaled : Thread %p : %s(%d) : '%s' (iVal =%d)\n", (void *)pthread_self(), module,
+                 line, text, value);
+    std::fprintf(stdout, "Failure signaled : Thread %p : %s(%d) : '%s' (iVal =%d)\n", (void *)pthread_self(), module,
+                 line, text, value);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+#define CT_CHECK(cond, number)                                             \
+    do {                                                                   \
+        if (!(cond)) signalFailure(kFailureText, 1, kModule, (number));    \
+    } while (0)
+
+uint32_t rngStep(uint32_t &s) {
+    s = (s ? s : kSelfTestSeed) * 4097u;
+    s ^= s >> 22;
+    s *= 17u;
+    s ^= s >> 9;
+    s *= 1025u;
+    s ^= s >> 2;
+    s *= 129u;
+    s ^= s >> 12;
+    return s;
+}
+double rngUniform(uint32_t &s) { return rngStep(s) / 4294967295.0; }
+uint32_t rngScaled(uint32_t &s, uint32_t k) { return uint32_t(rngUniform(s) * k + 1); }
+
+bool exists(const char *path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+// Runs a program found on PATH with the given arguments, without a command
+// interpreter; returns its exit code or -1.
+int runProgram(const char *const argv[]) {
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool readWhole(const char *path, std::vector<uint8_t> &out) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool copyFile(const char *from, const char *to) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(from, bytes)) return false;
+    FILE *f = std::fopen(to, "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+int alphabetFor(int pass, uint32_t s) {
+    switch (pass % 6) {
+        case 0: return int(s % 5 + 1);
+        case 1: return int(s % 20 + 1);
+        case 2: return int(s % 100 + 1);
+        case 3: return int(s % 150 + 1);
+        case 4: return int(s % 200 + 1);
+        default: return int(s % 256 + 1);
+    }
+}
+
+bool endsWithGz(const char *name) {
+    size_t n = std::strlen(name);
+    return n >= 3 && name[n - 3] == '.' && (name[n - 2] | 32) == 'g' && (name[n - 1] | 32) == 'z';
+}
+
+}  // namespace
+
+void WriteRandomTestFile(const char *name, uint32_t *state, int alphabetSize, int binary, int smallest, int bound) {
+    FILE *f = std::fopen(name, binary ? "wb" : "w");
+    CT_CHECK(f != nullptr, 191);
+    uint32_t &s = *state;
+    if (smallest < 0) smallest = 0;
+    int span = bound - smallest < 1 ? 1 : bound - smallest;
+    uint32_t size = uint32_t(smallest) + rngStep(s) % uint32_t(span);
+    if (alphabetSize < 1) alphabetSize = 1;
+    std::vector<uint8_t> alphabet;
+    while (int(alphabet.size()) < alphabetSize) {
+        uint8_t b = uint8_t(rngStep(s));
+        if (binary || (b >= 1 && b <= 127)) alphabet.push_back(b);
+    }
+    std::vector<uint8_t> bytes(size_t(size) + 1, 0);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = alphabet[rngStep(s) % uint32_t(alphabetSize)];
+    if (binary) {
+        CT_CHECK(size == 0 || std::fwrite(bytes.data(), 1, size, f) == size, 198);
+    } else {
+        CT_CHECK(std::fputs(reinterpret_cast<const char *>(bytes.data()), f) >= 0 || size == 0, 202);
+    }
+    std::fclose(f);
+}
+
+void GzipIO_Test(const char *gzipFileName, int loops) {
+    std::printf("Testing GzipIO ...\n");
+    if (!gzipFileName || std::strlen(gzipFileName) < 4) signalFailure("Bad file name", 1, kModule, 4967);
+    if (!endsWithGz(gzipFileName)) signalFailure("Bad file name", 1, kModule, 4969);
+    const char *base = gzipFileName;
+    for (const char *p = gzipFileName; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    std::string plain(base, std::strlen(base) - 3);
+    if (exists(plain.c_str())) ::unlink(plain.c_str());
+    if (!exists(base)) {
+        std::printf("ERROR: Expected test file to be available: %s\n", base);
+        CT_CHECK(false, 4992);
+    }
+    // The reference: the system gzip's result (copy, decompress, move; no shell).
+    copyFile(base, "junk_file.gz");
+    const char *const gunzip[] = {"gzip", "-d", "junk_file.gz", nullptr};
+    runProgram(gunzip);
+    std::rename("junk_file", plain.c_str());
+    std::vector<uint8_t> reference, compressed;
+    CT_CHECK(readWhole(plain.c_str(), reference), 5000);
+    ::unlink(plain.c_str());
+    CT_CHECK(readWhole(base, compressed), 5008);
+    std::string outName = plain + ".gztest";
+    uint32_t s = kSelfTestSeed;
+    for (int loop = 1; loop <= loops; ++loop) {
+        std::printf("Loop : %4i\n", loop);
+        uint32_t inCap = rngScaled(s, 1000) + 100;
+        uint32_t ringSize = rngScaled(s, 1000) + GZIP_WINDOW;
+        GzipInflater *g = nullptr;
+        CT_CHECK(GzipInflater_Create(&g, inCap, ringSize) == 0, 5023);
+        FILE *in = nullptr, *out = nullptr;
+        if (compressed.size() < kFileInputLimit && rngUniform(s) < kFileModeChance) {
+            in = std::fopen(base, "rb");
+            CT_CHECK(in != nullptr, 5030);
+        }
+        std::vector<uint8_t> array;
+        if (compressed.size() < kFileInputLimit && rngUniform(s) < kFileModeChance) {
+            out = std::fopen(outName.c_str(), "wb");
+            CT_CHECK(out != nullptr, 5040);
+            GzipInflater_SetOutput(g, out, nullptr, 0);
+        } else {
+            array.resize(reference.size() + 1);
+        }
+        uint64_t outPos = 0, total = 0, pushed = 0;
+        auto nextChunk = [&]() {
+            uint64_t left = reference.size() - outPos;
+            uint64_t chunk = rngScaled(s, 1000) + 1;
+            if (chunk > left) chunk = left;
+            GzipInflater_SetOutput(g, nullptr, array.data() + outPos, chunk);
+        };
+        if (!out) nextChunk();
+        for (;;) {
+            uint64_t produced = 0;
+            int32_t end = 0, need = 0;
+            if (GzipInflater_Run(g, in, &produced, &end, &need)) {
+                char text[256];
+                GzipInflater_ErrorText(g, text);
+                std::printf("%s\n", text);
+                CT_CHECK(false, 5065);
+            }
+            total += produced;
+            if (!out) outPos += produced;
+            if (end) break;
+            if (need) {
+                uint8_t *place;
+                uint64_t room;
+                GzipInflater_GetInputSpace(g, &place, &room);
+                uint64_t n = rngScaled(s, 1000) + 64;
+                if (n > room) n = room;
+                if (n > compressed.size() - pushed) n = compressed.size() - pushed;
+                if (n) std::memcpy(place, compressed.data() + pushed, n);
+                GzipInflater_CommitInput(g, n);
+                pushed += n;
+                continue;
+            }
+            if (!out && g->outRoom == 0) {
+                CT_CHECK(outPos < reference.size(), 5072);  // more output than the reference
+                nextChunk();
+            }
+        }
+        if (in) {
+            CT_CHECK(std::feof(in) || std::fgetc(in) == EOF, 5094);
+            std::fclose(in);
+        } else {
+            CT_CHECK(pushed == compressed.size(), 5098);
+        }
+        std::vector<uint8_t> result;
+        if (out) {
+            std::fclose(out);
+            readWhole(outName.c_str(), result);
+            ::unlink(outName.c_str());
+        } else {
+            result.assign(array.begin(), array.begin() + long(outPos));
+        }
+        CT_CHECK(total == result.size(), 5106);
+        CT_CHECK(result.size() == reference.size(), 5109);
+        CT_CHECK(result == reference, 5112);
+        GzipInflater_Destroy(&g);
+    }
+    std::printf("GzipIO:OK\n");
+}
+
+void GzipIO_TestRandomFiles(void) {
+    uint32_t s = kRandomFilesSeed;
+    static const int lo[5] = {1, 11, 101, 1001, 10001};
+    static const int hi[5] = {10, 100, 1000, 10000, 100000};
+    const char *junk = "gziojunk.txt", *junkGz = "gziojunk.txt.gz";
+    for (int i = 0; i < kRandomFilePasses; ++i) {
+        std::printf("%12u\n", s);
+        rngStep(s);
+        int alphabet = alphabetFor(i, s);
+        for (int binary = 0; binary <= 1; ++binary) {
+            WriteRandomTestFile(junk, &s, alphabet, binary, lo[i % 5], hi[i % 5]);
+            if (exists(junkGz)) ::unlink(junkGz);
+            const char *const gzip[] = {"gzip", junk, nullptr};
+            runProgram(gzip);
+            if (!exists(junkGz))
+                std::printf("Warning: gzip failed to compress the file: %s\n", junk);
+            else
+                GzipIO_Test(junkGz, kRandomFileLoops);
+        }
+        ::unlink(junkGz);
+    }
+}
+
+void SymbolCounter_RandomFill(SymbolCounter *c, int k, uint64_t *sum, uint32_t *state) {
+    CT_CHECK(SymbolCounter_Reset(c, 255) == 0, 3261);
+    uint64_t total = 0;
+    for (int i = 0; i < k && i < 256; ++i) {
+        int32_t sym = int32_t(rngStep(*state) % 256);
+        while (c->counts[sym]) sym = (sym + 1) % 256;
+        c->list[++c->distinct] = sym;
+        uint32_t count = rngStep(*state) % 32000;
+        c->counts[sym] = count < 2 ? 1 : count;
+        total += c->counts[sym];
+    }
+    if (sum) *sum = total;
+}
+
+void HuffTree01_PrintCodeTable(const HuffTree01 *t) {
+    std::printf("Len Cnt\n");
+    int sum = 0;
+    for (int l = 1; l <= t->maxLength; ++l) {
+        std::printf("%3i %3i\n", l, t->lengthCounts[l]);
+        sum += t->lengthCounts[l];
+    }
+    std::printf("    %3i\n", sum);
+    std::printf("%4s %3s %10s %2s %10s %4s\n", "Orig", "Chr", " Frequency", "Ln", "HuffCode", "Bits");
+    for (int32_t s = 0; s <= t->maxSymbol; ++s) {
+        char chr[16];
+        if (s > 32 && s < 127)
+            std::snprintf(chr, sizeof chr, "  %c", char(s));
+        else
+            std::snprintf(chr, sizeof chr, "%d", s);
+        std::printf("%4i %3s %10u %2u %10u _", s, chr, unsigned(t->freq[s]), t->len[s], t->code[s]);
+        for (uint32_t b = 0; b < t->len[s]; ++b) std::printf("%c", (t->code[s] >> b) & 1 ? '1' : '0');
+        std::printf("\n");
+        CT_CHECK((t->len[s] != 0) == (t->freq[s] != 0) || s <= 2, 1284);
+    }
+}
+
+void HuffTree01_TestBasicDecode(const char *name, int pass, int print) {
+    HuffTree01 *t = nullptr;
+    SymbolCounter *c = nullptr;
+    CT_CHECK(HuffTree01_Create(&t) == 0, 3062);
+    CT_CHECK(SymbolCounter_Create(&c, 255) == 0, 3066);
+    std::vector<uint8_t> bytes;
+    CT_CHECK(readWhole(name, bytes), 3070);
+    uint64_t costSum = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SymbolCounter_Add(c, bytes[i]);
+        if ((i + 1) % kCountInterval == 0) {
+            CT_CHECK(HuffTree01_CalcOptimalCodes(t, c->counts, 255, 15, nullptr, 0) == 0, 3077);
+            costSum += t->totalCost;
+            CT_CHECK(SymbolCounter_Reset(c, 255) == 0, 3080);
+        }
+    }
+    CT_CHECK(HuffTree01_CalcOptimalCodes(t, c->counts, 255, 15, nullptr, 0) == 0, 3088);
+    if (print) std::printf("%10u %10u : %10u\n", unsigned(pass), unsigned((costSum + t->totalCost) / 8), unsigned(bytes.size()));
+    std::vector<uint8_t> encoded(bytes.size() * 2 + 16);
+    uint64_t n = HuffTree01_EncodeBytes(t, bytes.data(), bytes.size(), encoded.data(), nullptr);
+    CT_CHECK(n <= encoded.size(), 3097);
+    for (uint32_t root = 1; root <= 14; ++root) {
+        t->rootBits = root;
+        CT_CHECK(HuffTree01_SetupDecode(t, nullptr, 256, 256, nullptr, nullptr, 0) == 0, 3033);
+        std::vector<uint8_t> decoded(bytes.size() + 1);
+        int32_t count = int32_t(bytes.size());
+        CT_CHECK(HuffTree01_DecodeBytes(t, encoded.data(), uint32_t(n), decoded.data(), &count) == 0, 2785);
+        for (size_t i = 0; i + 257 < bytes.size(); ++i) {
+            if (decoded[i] != bytes[i]) {
+                std::printf("%10u\n", unsigned(i));
+                CT_CHECK(false, 3046);
+            }
+        }
+    }
+    SymbolCounter_Destroy(&c);
+    HuffTree01_Destroy(&t);
+}
+
+void HuffTree01_TestCalcOptimalCodes(void) {
+    std::printf("Testing HuffTree01 (CalcOptimalCodes) ...\n");
+    FILE *log = std::fopen("hufflog.txt", "w");
+    CT_CHECK(log != nullptr, 3406);
+    HuffTree01 *t = nullptr;
+    SymbolCounter *c = nullptr;
+    CT_CHECK(HuffTree01_Create(&t) == 0, 3410);
+    CT_CHECK(SymbolCounter_CreateEmpty(&c) == 0, 3413);
+    uint32_t s = kSelfTestSeed;
+    for (int pass = 0; pass < 10; ++pass) {
+        std::printf("%10u %10u\n", unsigned(pass), s);
+        std::fprintf(log, "%10u %10u\n", unsigned(pass), s);
+        std::fflush(log);
+        int k = int(rngStep(s) % 256) + 1;
+        uint64_t sum = 0;
+        SymbolCounter_RandomFill(c, k, &sum, &s);
+        CT_CHECK(HuffTree01_CalcOptimalCodes(t, c->counts, 255, 15, nullptr, 0) == 0, 3313);
+        for (int sym = 0; sym < 256; ++sym) {
+            bool ok = (t->len[sym] != 0) == (c->counts[sym] != 0) || (k == 1 && sym <= 2 && t->len[sym] == 1);
+            if (!ok) {
+                HuffTree01_PrintCodeTable(t);
+                CT_CHECK(false, 3324);
+            }
+        }
+        for (int a = 0; a < 256; ++a)
+            for (int b = a + 1; b < 256; ++b) {
+                if (!t->len[a] || !t->len[b]) continue;
+                uint32_t l = t->len[a] < t->len[b] ? t->len[a] : t->len[b];
+                uint32_t mask = (1u << l) - 1;
+                CT_CHECK((t->code[a] & mask) != (t->code[b] & mask), 3300);
+            }
+        if (t->totalCost > 8 * sum) {
+            HuffTree01_PrintCodeTable(t);
+            CT_CHECK(false, 3331);
+        }
+        for (uint32_t root = 1; root <= 14; ++root) {
+            t->rootBits = root;
+            CT_CHECK(HuffTree01_SetupDecode(t, nullptr, 256, 256, nullptr, nullptr, 0) == 0, 3469);
+            CT_CHECK(HuffTree01_CheckSymbolDecoding(t, c) == 0, 3383);
+        }
+    }
+    std::fprintf(log, "Complete\n");
+    std::fclose(log);
+    ::unlink("hufflog.txt");
+    SymbolCounter_Destroy(&c);
+    HuffTree01_Destroy(&t);
+    std::printf("HuffTree01 (CalcOptimalCodes):OK\n");
+}
+
+void BitBuffer01_Test(void) {
+    std::printf("Testing BitBuffer01 ...\n");
+    uint32_t s = kSelfTestSeed;
+    uint8_t source[kBitTestBytes];
+    for (auto &b : source) b = uint8_t(rngStep(s));
+    constexpr int kBits = kBitTestBytes * 8;
+    int recorded[kBits];
+    uint8_t copy[kBitTestBytes];
+    std::memcpy(copy, source, sizeof copy);
+    BitBuffer01 b;
+    BitBuffer01_Init(&b, copy, kBitTestBytes, kBitTestBytes);
+    for (int i = 0; i < kBits; ++i) {
+        if (BitBuffer01_Position(&b) + 1 != uint64_t(i) + 1) {
+            std::printf("i1 : %8u : i2 : %8u\n", unsigned(BitBuffer01_Position(&b) + 1), unsigned(i + 1));
+            CT_CHECK(false, 328);
+        }
+        int isShort = 0;
+        uint32_t v = 0;
+        BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+        CT_CHECK(!isShort, 331);
+        recorded[i] = int(v);
+    }
+    uint8_t data[kBitTestBytes];
+    for (int cap = 1; cap <= kBitTestBytes; ++cap) {
+        for (int period = 1; period <= 8 * cap; ++period) {
+            BitBuffer01_Init(&b, data, 0, uint64_t(cap));
+            uint64_t fed = 0;
+            for (int i = 0; i < kBits; ++i) {
+                if (i % period == 0) {
+                    BitBuffer01_Compact(&b);
+                    fed += BitBuffer01_Append(&b, source + fed, kBitTestBytes - fed);
+                }
+                int isShort = 0;
+                uint32_t v = 0;
+                BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+                if (isShort) {
+                    BitBuffer01_Compact(&b);
+                    fed += BitBuffer01_Append(&b, source + fed, kBitTestBytes - fed);
+                    isShort = 0;
+                    BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+                    CT_CHECK(!isShort, 367);
+                }
+                CT_CHECK(int(v) == recorded[i], 371);
+            }
+            int isShort = 0;
+            uint32_t v = 0;
+            BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+            CT_CHECK(isShort, 376);
+            CT_CHECK(fed == kBitTestBytes, 382);
+        }
+    }
+    BitBuffer01_Init(&b, copy, kBitTestBytes, kBitTestBytes);
+    for (int p = 0; p < kBits; ++p) {
+        for (int again = 0; again < 2; ++again) {
+            BitBuffer01_SetPosition(&b, uint64_t(p));
+            if (BitBuffer01_Position(&b) != uint64_t(p)) {
+                std::printf("i1 : %8u : i2 : %8u\n", unsigned(BitBuffer01_Position(&b)), unsigned(p));
+                CT_CHECK(false, 394);
+            }
+            int isShort = 0;
+            uint32_t v = 0;
+            BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+            CT_CHECK(!isShort && int(v) == recorded[p], 412);
+        }
+        // a run of up to 17 bits from the middle of the data
+        int k = 1 + p % 17;
+        if (p + k <= kBits) {
+            BitBuffer01_SetPosition(&b, uint64_t(p));
+            int isShort = 0;
+            uint32_t v = 0;
+            BitBuffer01_ReadBits(&b, &isShort, &v, uint32_t(k));
+            CT_CHECK(!isShort, 440);
+            for (int j = 0; j < k; ++j) CT_CHECK(int((v >> j) & 1) == recorded[p + j], 458);
+        }
+    }
+    std::printf("BitBuffer01:OK\n");
+}
+
+namespace {
+// Moves up to n bytes from a byte-aligned bit buffer into the ring.
+uint64_t storedCopy(CyclicBuffer01 *r, BitBuffer01 *in, uint64_t n) {
+    uint64_t avail = in->bitCount / 8 + (in->length - in->readIndex);
+    if (n > avail) n = avail;
+    if (n > r->free) n = r->free;
+    for (uint64_t i = 0; i < n; ++i) {
+        int isShort = 0;
+        uint32_t v = 0;
+        BitBuffer01_ReadBits(in, &isShort, &v, 8);
+        CyclicBuffer01_PutByte(r, uint8_t(v));
+    }
+    return n;
+}
+
+void checkDelivered(const uint8_t *out, const uint8_t *ref, uint64_t from, uint64_t to, int number) {
+    CT_CHECK(std::memcmp(out + from, ref + from, size_t(to - from)) == 0, number);
+}
+}  // namespace
+
+void CyclicBuffer01_TestStream(void) {
+    uint32_t s = kSelfTestSeed;
+    for (int pass = 0; pass < kStreamPasses; ++pass) {
+        CyclicBuffer01 *r = nullptr;
+        CT_CHECK(CyclicBuffer01_Create(&r, rngScaled(s, 100)) == 0, 716);
+        uint8_t source[kStreamBytes], out[kStreamBytes], data[kStreamBytes];
+        for (auto &b : source) b = uint8_t(rngStep(s));
+        BitBuffer01 in;
+        BitBuffer01_Init(&in, data, 0, kStreamBytes);
+        uint64_t fed = 0, outPos = 0;
+        for (int guard = 0; outPos < kStreamBytes && guard < 1000000; ++guard) {
+            for (int j = 0; j < 3; ++j) {
+                if (r->free == 0) break;
+                if (storedCopy(r, &in, 1) == 0) break;
+            }
+            storedCopy(r, &in, rngScaled(s, 100));
+            if (r->free == 0) {
+                uint64_t n = 0;
+                CyclicBuffer01_Flush(r, nullptr, out + outPos, kStreamBytes - outPos, &n);
+                checkDelivered(out, source, outPos, outPos + n, 764);
+                outPos += n;
+            }
+            if (in.bitCount == 0 && in.readIndex == in.length) {
+                BitBuffer01_Compact(&in);
+                uint64_t k = rngScaled(s, 100);
+                if (k > kStreamBytes - fed) k = kStreamBytes - fed;
+                fed += BitBuffer01_Append(&in, source + fed, k);
+                uint64_t n = 0;
+                CyclicBuffer01_Flush(r, nullptr, out + outPos, kStreamBytes - outPos, &n);
+                checkDelivered(out, source, outPos, outPos + n, 778);
+                outPos += n;
+            }
+        }
+        uint64_t n = 0;
+        CyclicBuffer01_Flush(r, nullptr, out + outPos, kStreamBytes - outPos, &n);
+        outPos += n;
+        CT_CHECK(outPos == kStreamBytes, 784);
+        checkDelivered(out, source, 0, outPos, 784);
+        CyclicBuffer01_Destroy(&r);
+    }
+}
+
+void CyclicBuffer01_Test(void) {
+    std::printf("Testing CyclicBuffer01 ...\n");
+    CyclicBuffer01_TestStream();
+    static const double probs[5] = {0, 0.25, 0.5, 0.75, 1};
+    std::vector<uint32_t> sizes;
+    for (uint32_t z = 4; z <= 10; ++z) sizes.push_back(z);
+    for (uint32_t z = 20; z <= 100; z += 10) sizes.push_back(z);
+    sizes.push_back(350), sizes.push_back(600), sizes.push_back(850);
+    uint32_t s = kSelfTestSeed;
+    for (double litProb : probs)
+        for (double flushProb : probs)
+            for (uint32_t size : sizes) {
+                CT_CHECK(size >= 4, 861);
+                uint64_t total = 100ull * size, written = 0, outPos = 0;
+                std::vector<uint8_t> ref(total), out(total);
+                CyclicBuffer01 *r = nullptr;
+                CT_CHECK(CyclicBuffer01_Create(&r, size) == 0, 861);
+                auto flush = [&](uint64_t room) {
+                    if (room > total - outPos) room = total - outPos;
+                    uint64_t n = 0;
+                    CyclicBuffer01_Flush(r, nullptr, out.data() + outPos, room, &n);
+                    checkDelivered(out.data(), ref.data(), outPos, outPos + n, 916);
+                    outPos += n;
+                };
+                while (written < total) {
+                    if (written == 0 || rngUniform(s) < litProb) {
+                        uint8_t b = uint8_t(rngStep(s));
+                        CyclicBuffer01_PutByte(r, b);
+                        ref[written++] = b;
+                    } else {
+                        uint64_t maxDist = written < size - 1 ? written : size - 1;
+                        uint32_t dist = uint32_t(rngUniform(s) * maxDist) + 1;
+                        if (dist > maxDist) dist = uint32_t(maxDist);
+                        uint32_t len = 3 + uint32_t(rngUniform(s) * (size - 4));
+                        if (len > size - 1) len = size - 1;
+                        if (len > total - written) len = uint32_t(total - written);
+                        for (uint32_t i = 0; i < len; ++i, ++written) ref[written] = ref[written - dist];
+                        CyclicBuffer01_Copy(r, len, dist);
+                        if (r->pendingState != 0) flush(r->size - r->free);
+                    }
+                    if (r->free == 0 || rngUniform(s) < flushProb) flush(rngScaled(s, size));
+                }
+                for (int guard = 0; (r->free != r->size || r->pendingState) && guard < 1000; ++guard) flush(total);
+                CT_CHECK(outPos == total, 916);
+                CyclicBuffer01_Destroy(&r);
+            }
+    std::printf("CyclicBuffer01:OK\n");
+}
+
+void compressiontools_SelfTest(void) {
+    std::printf("ENDIAN = LITTLE\n");
+    BitBuffer01_Test();
+    CyclicBuffer01_Test();
+    std::printf("Testing HuffTree01 (BasicDecode) ...\n");
+    uint32_t s = kSelfTestSeed;
+    for (int i = 0; i < kBasicDecodePasses; ++i) {
+        rngStep(s);
+        int alphabet = alphabetFor(i, s);
+        WriteRandomTestFile("testdecode.txt", &s, alphabet, 1, 257, 1256);
+        HuffTree01_TestBasicDecode("testdecode.txt", i, i <= 10 || i % 50 == 0);
+        ::unlink("testdecode.txt");
+    }
+    std::printf("HuffTree01 (BasicDecode):OK\n");
+    HuffTree01_TestCalcOptimalCodes();
+    GzipIO_TestRandomFiles();
+}
+
+void compressiontools_TestGzio(const char *gzipFileName, int maxMainLoops) {
+    if (!gzipFileName && maxMainLoops <= 0)
+        compressiontools_SelfTest();
+    else if (!gzipFileName)
+        GzipIO_Test("gziotestfile.txt.gz", maxMainLoops);
+    else
+        GzipIO_Test(gzipFileName, maxMainLoops > 0 ? maxMainLoops : kDefaultGzioLoops);
 }

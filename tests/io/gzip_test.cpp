@@ -2,6 +2,7 @@
 // the system gzip, every compression level, push mode one byte at a time,
 // damaged files and a bounded mutation loop.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -563,4 +564,43 @@ TEST(HuffTree01, LimitedCodesRoundTrip) {
     }
     SymbolCounter_Destroy(&counter);
     HuffTree01_Destroy(&t);
+}
+
+// ---------------------------------------------------------------- built-in self-tests
+
+namespace {
+// Runs a body inside a fresh scratch folder (the self-tests write into the current folder).
+template <typename F>
+void inScratchFolder(F body) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    std::string dir = std::string(cwd) + "/" + scratch("selftest");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    body();
+    ASSERT_EQ(::chdir(cwd), 0);
+    DIR *d = ::opendir(dir.c_str());
+    while (dirent *e = d ? ::readdir(d) : nullptr)
+        if (e->d_name[0] != '.') ::unlink((dir + "/" + e->d_name).c_str());
+    if (d) ::closedir(d);
+    ::rmdir(dir.c_str());
+}
+}  // namespace
+
+TEST(GzioSelfTest, AllPassesAndTheNamedFile) {
+    if (!haveGzip()) GTEST_SKIP() << "no gzip";
+    std::string afiro = std::string(QLVO_TEST_DATA_DIR) + "/afiro.mps.gz";
+    inScratchFolder([&] {
+        compressiontools_TestGzio(nullptr, 0);
+        std::vector<uint8_t> gz = readFile(afiro);
+        writeFile("afiro.mps.gz", gz.data(), gz.size());
+        compressiontools_TestGzio("afiro.mps.gz", 30);
+        EXPECT_TRUE(fileExists("afiro.mps.gz"));
+        EXPECT_FALSE(fileExists("afiro.mps"));  // the reference was removed again
+        EXPECT_FALSE(fileExists("junk_file.gz"));
+    });
+}
+
+TEST(GzioSelfTest, BadFileNameFails) {
+    EXPECT_EXIT(GzipIO_Test("model.mps", 1), ::testing::ExitedWithCode(1), "Bad file name");
 }
