@@ -236,7 +236,7 @@ inline uint32_t ringCopy(uint8_t *rs, uint32_t size, uint32_t w, uint32_t length
     if (src + length <= size && w + length <= size) {
         uint8_t *d = rs + w;
         const uint8_t *s = rs + src;
-        if (distance >= length && length > kBlockCopyMin) {
+        if (length > kBlockCopyMin && (src + length <= w || w + length <= src)) {  // no overlap
             std::memcpy(d, s, length);
         } else {
             for (uint32_t i = 0; i < length; ++i) d[i] = s[i];

@@ -419,8 +419,10 @@ char *format_number12_tol(double tolerance, double x, char *buffer) {
             if (decimals < 0) decimals = 0;
             len = zq_utils4c_snprintf(wide, sizeof wide, "% #12.*f", decimals, x);
         }
-        std::strncpy(buffer, wide, 18);
-        buffer[18] = 0;
+        size_t n = std::strlen(wide);
+        if (n > 18) n = 18;  // the fixed form takes at most 18 characters
+        std::memcpy(buffer, wide, n);
+        buffer[n] = 0;
     } else {
         zq_utils4c_snprintf(buffer, 19, "% .5fE%+0.2d", x / pow10i(e), e);
     }

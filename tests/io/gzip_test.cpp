@@ -344,7 +344,7 @@ TEST(GzipIO, EveryCompressionLevel) {
         ASSERT_TRUE(got.ok) << "level " << level << ": " << got.error;
         EXPECT_TRUE(got.bytes == plain) << "level " << level;
         // push mode with a small ring and a small input buffer
-        Decoded pushed = decodePush(gz, 1200, GZIP_WINDOW + 100, 977, 3001);
+        Decoded pushed = decodePush(gz, 1200, GZIP_WINDOW + 7 * uint32_t(level - 1), 977, 3001);  // rings just above the window
         ASSERT_TRUE(pushed.ok) << "level " << level << ": " << pushed.error;
         EXPECT_TRUE(pushed.bytes == plain) << "level " << level;
     }
