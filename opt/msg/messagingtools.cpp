@@ -1,0 +1,770 @@
+// messagingtools: the messaging administration, its filters and the dispatch
+// (see messagingtools.h).
+//
+// Records of each kind live in a deque (addresses never move) and are reused
+// once free, so a program that creates and destroys many objects reaches a
+// steady state without allocation; memory goes back when the administration is
+// destroyed with its last node. A node's chain (the sets a message meets from
+// the node up to the root, each once, the nearest first) is walked directly on
+// the tree at dispatch time. Everything below runs under the administration's
+// recursive mutex except the listener calls of a dispatch.
+#include "msg/messagingtools.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "msg/roriv4e.h"
+#include "port/thread_id.h"
+
+namespace {
+constexpr int kSlotCount = 4;  // filter slots of a listener set
+}
+
+struct MsgFilter {
+    std::set<int> types;    // held-back message types
+    std::set<int> numbers;  // held-back printed numbers
+    int index;
+    int refs;  // 0: free record
+};
+
+struct MsgListener {
+    MsgListenerFn fn;
+    void *userData;
+    int lastType;
+    int lastNumber;
+    int repeat;
+    int index;
+    int refs;  // 0: free record
+};
+
+struct MsgListenerEntry {
+    MsgFilter *filter;
+    MsgListener *listener;
+    int privateOwner;  // own index of the private set that owns it; 0 shared
+    int index;
+    int refs;  // sets holding it; 0: free record
+};
+
+struct MsgListenerSet {
+    MsgFilter *slot[kSlotCount];
+    MsgListenerEntry *entries[kMsgMaxListeners];
+    int count;
+    int privateOwner;  // own index of the node that owns it privately; 0 shared
+    int index;
+    int refs;  // nodes whose own set it is; 0: free record
+};
+
+struct MsgNode {
+    MessagingAdmin *admin;
+    MsgNode *parent;
+    MsgNode *firstChild;
+    MsgNode *prev;
+    MsgNode *next;
+    MsgListenerSet *set;
+    int inUse;
+    int index;
+    const char *file;
+    int line;
+};
+
+namespace {
+struct DispatchSlot {
+    int inUse = 0;
+    TkText *text = nullptr;
+    std::vector<std::pair<MsgListenerFn, void *>> served;
+};
+
+struct DispatchFrame {
+    DispatchFrame *outer;
+    int number;
+    MsgListenerFn fn;  // listener being called now, or null
+    void *userData;
+};
+
+// Per-thread dispatch record: nesting depth and the innermost running frame.
+thread_local int tl_depth = 0;
+thread_local DispatchFrame *tl_head = nullptr;
+}  // namespace
+
+struct MessagingAdmin {
+    std::recursive_mutex mutex;
+    MsgNode *root = nullptr;
+    MsgFilter *adminFilter = nullptr;
+    uint64_t generation = 0;
+    std::deque<MsgFilter> filters;
+    std::deque<MsgListener> listeners;
+    std::deque<MsgListenerEntry> entries;
+    std::deque<MsgListenerSet> sets;
+    std::deque<MsgNode> nodes;
+    int liveFilters = 0, liveListeners = 0, liveEntries = 0, liveSets = 0, liveNodes = 0;
+    std::vector<DispatchSlot *> slots;
+    int slotsInUse = 0;
+};
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Takes a free record (refs or inUse 0) or appends a zeroed one.
+template <class T, class FreeTest>
+T *take(std::deque<T> &pool, int live, FreeTest is_free) {
+    if (live < static_cast<int>(pool.size())) {
+        for (size_t i = 0; i < pool.size(); ++i)
+            if (is_free(pool[i])) {
+                int index = static_cast<int>(i) + 1;
+                pool[i] = T{};
+                pool[i].index = index;
+                return &pool[i];
+            }
+    }
+    pool.emplace_back();
+    pool.back() = T{};
+    pool.back().index = static_cast<int>(pool.size());
+    return &pool.back();
+}
+
+// ---- filters -------------------------------------------------------------------
+
+bool filter_matches(const MsgFilter *f, int type, int number) {
+    if (!f) return false;
+    return (type >= 1 && f->types.count(type)) || (number >= 1 && f->numbers.count(number));
+}
+
+bool filter_holds(const MsgFilter *f, int which, int value) {
+    if (!f || value < 1) return false;
+    return which == kFilterTypes ? f->types.count(value) != 0 : f->numbers.count(value) != 0;
+}
+
+void filter_release(MessagingAdmin *a, MsgFilter **ref) {
+    MsgFilter *f = *ref;
+    *ref = nullptr;
+    if (!f) return;
+    if (--f->refs == 0) {
+        f->types.clear();
+        f->numbers.clear();
+        --a->liveFilters;
+    }
+}
+
+// Replaces *ref by the filter with v added to / removed from the chosen set.
+void filter_change(MessagingAdmin *a, MsgFilter **ref, int add, int which, int value) {
+    MsgFilter *old = *ref;
+    if ((add != 0) == filter_holds(old, which, value)) return;
+    std::set<int> types = old ? old->types : std::set<int>{};
+    std::set<int> numbers = old ? old->numbers : std::set<int>{};
+    std::set<int> &chosen = which == kFilterTypes ? types : numbers;
+    if (add)
+        chosen.insert(value);
+    else
+        chosen.erase(value);
+    if (types.empty() && numbers.empty()) {
+        filter_release(a, ref);
+        return;
+    }
+    MsgFilter *hit = nullptr;
+    for (auto &f : a->filters)
+        if (f.refs > 0 && f.types == types && f.numbers == numbers) {
+            hit = &f;
+            break;
+        }
+    if (!hit) {
+        hit = take(a->filters, a->liveFilters, [](const MsgFilter &f) { return f.refs == 0; });
+        hit->types = std::move(types);
+        hit->numbers = std::move(numbers);
+        ++a->liveFilters;
+    }
+    ++hit->refs;
+    filter_release(a, ref);
+    *ref = hit;
+}
+
+// ---- listeners and entries ------------------------------------------------------
+
+void listener_release(MessagingAdmin *a, MsgListener *l) {
+    if (--l->refs > 0) return;
+    MsgListenerFn fn = l->fn;
+    void *ud = l->userData;
+    int type = l->lastType, number = l->lastNumber, repeat = l->repeat;
+    l->fn = nullptr;
+    l->userData = nullptr;
+    --a->liveListeners;
+    if (fn) fn(nullptr, nullptr, nullptr, ud, Mu_ThreadId(), nullptr, type, number, repeat, 0, 1);
+}
+
+MsgListener *listener_get(MessagingAdmin *a, MsgListenerFn fn, void *ud) {
+    for (auto &l : a->listeners)
+        if (l.refs > 0 && l.fn == fn && l.userData == ud) {
+            ++l.refs;
+            return &l;
+        }
+    MsgListener *l = take(a->listeners, a->liveListeners, [](const MsgListener &r) { return r.refs == 0; });
+    l->fn = fn;
+    l->userData = ud;
+    l->refs = 1;
+    ++a->liveListeners;
+    return l;
+}
+
+void entry_release(MessagingAdmin *a, MsgListenerEntry *e) {
+    if (--e->refs > 0) return;
+    filter_release(a, &e->filter);
+    MsgListener *l = e->listener;
+    e->listener = nullptr;
+    e->privateOwner = 0;
+    --a->liveEntries;
+    if (l) listener_release(a, l);
+}
+
+// Shared entry of (fn, ud) (owner 0), or a new private entry of the set `owner`.
+MsgListenerEntry *entry_get(MessagingAdmin *a, int owner, MsgListenerFn fn, void *ud) {
+    if (owner == 0)
+        for (auto &e : a->entries)
+            if (e.refs > 0 && e.privateOwner == 0 && e.listener->fn == fn && e.listener->userData == ud) {
+                ++e.refs;
+                return &e;
+            }
+    MsgListenerEntry *e = take(a->entries, a->liveEntries, [](const MsgListenerEntry &r) { return r.refs == 0; });
+    e->listener = listener_get(a, fn, ud);
+    e->privateOwner = owner;
+    e->refs = 1;
+    ++a->liveEntries;
+    return e;
+}
+
+// ---- sets ---------------------------------------------------------------------
+
+int set_find(const MsgListenerSet *s, MsgListenerFn fn, void *ud) {
+    if (!s) return -1;
+    for (int i = 0; i < s->count; ++i)
+        if (s->entries[i]->listener->fn == fn && s->entries[i]->listener->userData == ud) return i;
+    return -1;
+}
+
+bool set_has_filters(const MsgListenerSet *s) {
+    for (int i = 0; i < kSlotCount; ++i)
+        if (s->slot[i]) return true;
+    for (int i = 0; i < s->count; ++i)
+        if (s->entries[i]->filter) return true;
+    return false;
+}
+
+void set_release(MessagingAdmin *a, MsgListenerSet *s) {
+    if (--s->refs > 0) return;
+    for (int i = 0; i < s->count; ++i) entry_release(a, s->entries[i]);
+    for (int i = 0; i < kSlotCount; ++i) filter_release(a, &s->slot[i]);
+    s->count = 0;
+    s->privateOwner = 0;
+    --a->liveSets;
+}
+
+// Node N takes set s (null: none).
+void node_give_set(MessagingAdmin *a, MsgNode *n, MsgListenerSet *s) {
+    if (s) ++s->refs;
+    MsgListenerSet *old = n->set;
+    n->set = s;
+    if (old) set_release(a, old);
+    ++a->generation;
+}
+
+// A new copy of N's set (or an empty one), private to N when asked, given to N.
+MsgListenerSet *node_copy_set(MessagingAdmin *a, MsgNode *n, bool makePrivate) {
+    MsgListenerSet *src = n->set;
+    MsgListenerSet *s = take(a->sets, a->liveSets, [](const MsgListenerSet &r) { return r.refs == 0; });
+    ++a->liveSets;
+    if (src) {
+        for (int i = 0; i < kSlotCount; ++i)
+            if ((s->slot[i] = src->slot[i])) ++s->slot[i]->refs;
+        for (int i = 0; i < src->count; ++i) {
+            MsgListenerEntry *e = src->entries[i];
+            if (makePrivate) {
+                MsgListenerEntry *p = entry_get(a, s->index, e->listener->fn, e->listener->userData);
+                if ((p->filter = e->filter)) ++p->filter->refs;
+                s->entries[i] = p;
+            } else {
+                ++e->refs;
+                s->entries[i] = e;
+            }
+        }
+        s->count = src->count;
+    }
+    s->privateOwner = makePrivate ? n->index : 0;
+    node_give_set(a, n, s);  // the node's reference is the record's first
+    return s;
+}
+
+// First shared set whose listeners are exactly `want`.
+MsgListenerSet *find_shared_set(MessagingAdmin *a, const std::vector<std::pair<MsgListenerFn, void *>> &want) {
+    for (auto &s : a->sets) {
+        if (s.refs <= 0 || s.privateOwner != 0 || s.count != static_cast<int>(want.size())) continue;
+        bool all = true;
+        for (auto &w : want)
+            if (set_find(&s, w.first, w.second) < 0) {
+                all = false;
+                break;
+            }
+        if (all) return &s;
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<MsgListenerFn, void *>> set_listeners(const MsgListenerSet *s) {
+    std::vector<std::pair<MsgListenerFn, void *>> v;
+    if (s)
+        for (int i = 0; i < s->count; ++i) v.emplace_back(s->entries[i]->listener->fn, s->entries[i]->listener->userData);
+    return v;
+}
+
+void set_share(MessagingAdmin *a, MsgNode *n) {
+    MsgListenerSet *s = n->set;
+    if (!s) return;
+    if (s->privateOwner && set_has_filters(s)) return;
+    if (!s->privateOwner && s->count > 0) return;
+    if (s->count == 0) {
+        node_give_set(a, n, nullptr);
+        return;
+    }
+    MsgListenerSet *t = find_shared_set(a, set_listeners(s));
+    if (t && t != s) {
+        node_give_set(a, n, t);
+        return;
+    }
+    s->privateOwner = 0;
+    for (int i = 0; i < s->count; ++i) {
+        MsgListenerEntry *p = s->entries[i];
+        s->entries[i] = entry_get(a, 0, p->listener->fn, p->listener->userData);
+        entry_release(a, p);
+    }
+}
+
+void make_private(MessagingAdmin *a, MsgNode *n) {
+    if (n->set && n->set->privateOwner) return;
+    node_copy_set(a, n, true);
+}
+
+int listener_update_one(MessagingAdmin *a, MsgNode *n, int add, MsgListenerFn fn, void *ud) {
+    MsgListenerSet *s = n->set;
+    int pos = set_find(s, fn, ud);
+    if (add ? pos >= 0 : pos < 0) return 0;
+    if (add && s && s->count >= kMsgMaxListeners) return 1;
+    if (s && s->privateOwner) {
+        if (add) {
+            s->entries[s->count++] = entry_get(a, s->index, fn, ud);
+            return 0;
+        }
+        MsgListenerEntry *e = s->entries[pos];
+        for (int i = pos + 1; i < s->count; ++i) s->entries[i - 1] = s->entries[i];
+        --s->count;
+        entry_release(a, e);
+        set_share(a, n);
+        return 0;
+    }
+    if (!add && s->count == 1) {
+        node_give_set(a, n, nullptr);
+        return 0;
+    }
+    auto want = set_listeners(s);
+    if (add)
+        want.emplace_back(fn, ud);
+    else
+        want.erase(want.begin() + pos);
+    if (MsgListenerSet *t = find_shared_set(a, want)) {
+        node_give_set(a, n, t);
+    } else {
+        MsgListenerSet *c = node_copy_set(a, n, false);
+        if (add) {
+            c->entries[c->count++] = entry_get(a, 0, fn, ud);
+        } else {
+            MsgListenerEntry *e = c->entries[pos];
+            for (int i = pos + 1; i < c->count; ++i) c->entries[i - 1] = c->entries[i];
+            --c->count;
+            entry_release(a, e);
+        }
+    }
+    if (!add) set_share(a, n);
+    return 0;
+}
+
+void admin_destroy(MessagingAdmin *a) {
+    for (DispatchSlot *s : a->slots) {
+        tk_text_free(&s->text);
+        delete s;
+    }
+    delete a;
+}
+
+template <class F>
+void for_live_nodes(MessagingAdmin *a, F f) {
+    for (auto &n : a->nodes)
+        if (n.inUse) f(&n);
+}
+}  // namespace
+
+uint64_t Mu_ThreadId() {
+    uint64_t id = 0;
+    zq_SyncPort_Thread_CurrentId(&id, nullptr);
+    return id;
+}
+
+MessagingAdmin *Mu_NodeAdmin(const MsgNode *node) { return node ? node->admin : nullptr; }
+MsgNode *Mu_NodeParent(const MsgNode *node) { return node ? node->parent : nullptr; }
+
+int Mu_StateUpdate(MsgNode **slot, MsgNode *parent, MsgNode *move, const char *file, int line) {
+    *slot = nullptr;
+    MessagingAdmin *a = parent ? parent->admin : new (std::nothrow) MessagingAdmin();
+    if (!a) return 1;
+    std::unique_lock<std::recursive_mutex> lock(a->mutex);
+    MsgNode *n = take(a->nodes, a->liveNodes, [](const MsgNode &r) { return r.inUse == 0; });
+    n->admin = a;
+    n->inUse = 1;
+    n->file = file;
+    n->line = line;
+    ++a->liveNodes;
+    if (parent) {
+        n->parent = parent;
+        MsgNode **pp = &parent->firstChild;
+        MsgNode *last = nullptr;
+        while (*pp) {
+            last = *pp;
+            pp = &(*pp)->next;
+        }
+        *pp = n;
+        n->prev = last;
+    }
+    if (move) {
+        if (move->prev)
+            move->prev->next = move->next;
+        else if (move->parent)
+            move->parent->firstChild = move->next;
+        if (move->next) move->next->prev = move->prev;
+        move->prev = move->next = nullptr;
+        move->parent = n;
+        n->firstChild = move;
+        ++a->generation;
+    }
+    if (!parent) a->root = n;
+    ++a->generation;
+    *slot = n;
+    return 0;
+}
+
+int Mu_NodeRelease(MsgNode **slot) {
+    MsgNode *n = *slot;
+    if (!n) return 0;
+    MessagingAdmin *a = n->admin;
+    bool destroy;
+    {
+        Lock lock(a->mutex);
+        if (n == a->root && a->liveNodes > 1) return 1;
+        n->inUse = 0;
+        --a->liveNodes;
+        if (n->set) node_give_set(a, n, nullptr);
+        MsgNode *parent = n->parent;
+        if (n->prev)
+            n->prev->next = n->next;
+        else if (parent)
+            parent->firstChild = n->next;
+        if (n->next) n->next->prev = n->prev;
+        // Children go, in order, behind the parent's existing children.
+        MsgNode *child = n->firstChild;
+        while (child) {
+            MsgNode *nextChild = child->next;
+            child->prev = child->next = nullptr;
+            child->parent = parent;
+            if (parent) {
+                MsgNode **pp = &parent->firstChild;
+                MsgNode *last = nullptr;
+                while (*pp) {
+                    last = *pp;
+                    pp = &(*pp)->next;
+                }
+                *pp = child;
+                child->prev = last;
+            }
+            child = nextChild;
+        }
+        n->parent = n->firstChild = n->prev = n->next = nullptr;
+        if (n == a->root) a->root = nullptr;
+        ++a->generation;
+        destroy = a->liveNodes == 0;
+    }
+    if (destroy) {
+        filter_release(a, &a->adminFilter);
+        admin_destroy(a);
+    }
+    *slot = nullptr;
+    return 0;
+}
+
+void Mu_Lock(MsgNode *node) {
+    if (node && node->admin) node->admin->mutex.lock();
+}
+void Mu_Unlock(MsgNode *node) {
+    if (node && node->admin) node->admin->mutex.unlock();
+}
+
+int Mu_ListenerUpdate(MsgNode *node, int add, int allNodes, MsgListenerFn fn, void *ud, int *status) {
+    if (status) *status = 0;
+    if (!node || !fn) return 1;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    if (allNodes) {
+        int rc = 0;
+        for_live_nodes(a, [&](MsgNode *n) { rc |= listener_update_one(a, n, 0, fn, ud); });
+        return rc;
+    }
+    return listener_update_one(a, node, add, fn, ud);
+}
+
+int Mu_SetGiveOwn(MsgNode *node, int setIndex, int makePrivate, int *status) {
+    if (status) *status = 0;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    if (makePrivate && node->set && node->set->privateOwner) return 0;
+    if (setIndex < 0) {
+        node_give_set(a, node, nullptr);
+    } else if (setIndex > 0) {
+        if (setIndex > static_cast<int>(a->sets.size()) || a->sets[setIndex - 1].refs <= 0) return 1;
+        node_give_set(a, node, &a->sets[setIndex - 1]);
+    } else {
+        node_copy_set(a, node, makePrivate != 0);
+    }
+    return 0;
+}
+
+int Mu_SetShare(MsgNode *node, int *status) {
+    if (status) *status = 0;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    set_share(a, node);
+    return 0;
+}
+
+// ---- filter operations -----------------------------------------------------------
+
+int Mu_AdminFilterSet(MessagingAdmin *a, int add, int which, int value) {
+    if (!a || value < 1) return 1;
+    Lock lock(a->mutex);
+    filter_change(a, &a->adminFilter, add, which, value);
+    return 0;
+}
+
+int Mu_AdminFilterGet(MessagingAdmin *a, int which, int value) {
+    if (!a || value < 1) return 0;
+    Lock lock(a->mutex);
+    return filter_holds(a->adminFilter, which, value) ? 1 : 0;
+}
+
+int Mu_SlotFilterSet(MsgNode *node, int slot, int add, int which, int value, int *status) {
+    if (status) *status = 0;
+    if (!node || slot < 0 || slot >= kSlotCount || value < 1) return 1;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    MsgListenerSet *s = node->set;
+    bool isPrivate = s && s->privateOwner;
+    if (add) {
+        if (isPrivate && filter_holds(s->slot[slot], which, value)) return 0;
+        make_private(a, node);
+        filter_change(a, &node->set->slot[slot], 1, which, value);
+    } else {
+        if (!isPrivate || !filter_holds(s->slot[slot], which, value)) return 0;
+        filter_change(a, &s->slot[slot], 0, which, value);
+        set_share(a, node);
+    }
+    return 0;
+}
+
+namespace {
+int listener_filter_one(MessagingAdmin *a, MsgNode *n, MsgListenerFn fn, void *ud, int add, int which, int value) {
+    MsgListenerSet *s = n->set;
+    if (add) {
+        int pos = set_find(s, fn, ud);
+        if (pos < 0) return 1;
+        if (s->privateOwner && filter_holds(s->entries[pos]->filter, which, value)) return 0;
+        make_private(a, n);
+        filter_change(a, &n->set->entries[pos]->filter, 1, which, value);
+        return 0;
+    }
+    if (!s || !s->privateOwner || !set_has_filters(s)) return 0;
+    int pos = set_find(s, fn, ud);
+    if (pos < 0) return 1;
+    if (!filter_holds(s->entries[pos]->filter, which, value)) return 0;
+    filter_change(a, &s->entries[pos]->filter, 0, which, value);
+    set_share(a, n);
+    return 0;
+}
+}  // namespace
+
+int Mu_ListenerFilterSet(MsgNode *node, MsgListenerFn fn, void *ud, int allNodes, int add, int which, int value,
+                         int *status) {
+    if (status) *status = 0;
+    if (!node || value < 1) return 1;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    if (!allNodes) return listener_filter_one(a, node, fn, ud, add, which, value);
+    for (auto &n : a->nodes)
+        if (n.inUse && set_find(n.set, fn, ud) >= 0 && listener_filter_one(a, &n, fn, ud, add, which, value)) return 1;
+    return 0;
+}
+
+int Mu_ListenerFilterGet(MsgNode *node, MsgListenerFn fn, void *ud, int which, int value) {
+    if (!node || value < 1) return 0;
+    Lock lock(node->admin->mutex);
+    MsgListenerSet *s = node->set;
+    if (!s || !s->privateOwner) return 0;
+    int pos = set_find(s, fn, ud);
+    return pos >= 0 && filter_holds(s->entries[pos]->filter, which, value) ? 1 : 0;
+}
+
+int Mu_FiltersReset(MsgNode *node, int allNodes, int slots, int perListener, int *status) {
+    if (status) *status = 0;
+    if (!node) return 1;
+    if (!slots && !perListener) return 0;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    auto reset = [&](MsgNode *n) {
+        MsgListenerSet *s = n->set;
+        if (!s || !s->privateOwner) return;
+        if (slots)
+            for (int i = 0; i < kSlotCount; ++i) filter_release(a, &s->slot[i]);
+        if (perListener)
+            for (int i = 0; i < s->count; ++i) filter_release(a, &s->entries[i]->filter);
+        set_share(a, n);
+    };
+    if (allNodes)
+        for_live_nodes(a, reset);
+    else
+        reset(node);
+    return 0;
+}
+
+// ---- dispatch ----------------------------------------------------------------------
+
+int Mu_Dispatch(MsgNode *node, void *object, const char *typeName, int type, int number, const char *, int,
+                zq_FormatDoubleFn dblfmt, void *dblctx, MsgTextFn textFn, void *textData, const char *format,
+                va_list ap) {
+    if (!node) return 0;
+    MessagingAdmin *a = node->admin;
+    std::unique_lock<std::recursive_mutex> lock(a->mutex);
+    if (filter_matches(a->adminFilter, type, number)) return 0;
+
+    // A dispatch slot: searched from the end while at most half are busy.
+    DispatchSlot *slot = nullptr;
+    if (2 * a->slotsInUse < static_cast<int>(a->slots.size()))
+        for (size_t i = a->slots.size(); i-- > 0;)
+            if (!a->slots[i]->inUse) {
+                slot = a->slots[i];
+                break;
+            }
+    if (!slot) {
+        slot = new (std::nothrow) DispatchSlot();
+        if (!slot) return 1;
+        a->slots.push_back(slot);
+    }
+    if (!slot->text && !(slot->text = tk_text_new())) return 1;
+    slot->inUse = 1;
+    ++a->slotsInUse;
+    slot->text->position = slot->text->size = 0;
+    int rc = 0;
+    if (tk_text_vprintf_ex(slot->text, dblfmt, dblctx, format ? format : "", ap) < 0) rc = 1;
+    const char *text = slot->text->data ? slot->text->data : "";
+
+    DispatchFrame frame{tl_head, number, nullptr, nullptr};
+    if (rc == 0) {
+        if (textFn) textFn(textData, text, type, number);
+        ++tl_depth;
+        tl_head = &frame;
+        const int depth = tl_depth;
+        const uint64_t thread = Mu_ThreadId();
+        bool restart = true;
+        while (restart) {
+            restart = false;
+            // The chain: N's own set first, then each ancestor's, every set once.
+            std::vector<std::pair<MsgListenerSet *, bool>> chain;
+            for (MsgNode *n = node; n; n = n->parent) {
+                MsgListenerSet *s = n->set;
+                if (!s) continue;
+                bool seen = false;
+                for (auto &c : chain) seen |= c.first == s;
+                if (!seen) chain.emplace_back(s, n == node);
+            }
+            for (auto &c : chain) {
+                MsgListenerSet *s = c.first;
+                const int mute = c.second ? kSlotOwnMute : kSlotBelowMute;
+                const int stop = c.second ? kSlotOwnStop : kSlotBelowStop;
+                if (!filter_matches(s->slot[mute], type, number)) {
+                    for (int i = 0; i < s->count && !restart; ++i) {
+                        MsgListenerEntry *e = s->entries[i];
+                        MsgListener *l = e->listener;
+                        auto key = std::make_pair(l->fn, l->userData);
+                        if (std::find(slot->served.begin(), slot->served.end(), key) != slot->served.end()) continue;
+                        if (filter_matches(e->filter, type, number)) continue;
+                        if (number == l->lastNumber) {
+                            ++l->repeat;
+                        } else {
+                            l->lastType = type;
+                            l->lastNumber = number;
+                            l->repeat = 0;
+                        }
+                        bool reentry = false;
+                        for (DispatchFrame *f = frame.outer; f && !reentry; f = f->outer)
+                            reentry = f->fn == key.first && f->userData == key.second && f->number == number;
+                        if (reentry) continue;
+                        const int repeat = l->repeat;
+                        frame.fn = key.first;
+                        frame.userData = key.second;
+                        const uint64_t gen = a->generation;
+                        lock.unlock();
+                        key.first(node, object, typeName, key.second, thread, text, type, number, repeat, depth, 0);
+                        lock.lock();
+                        frame.fn = nullptr;
+                        frame.userData = nullptr;
+                        slot->served.push_back(key);
+                        if (gen != a->generation) restart = true;
+                    }
+                }
+                if (restart) break;
+                if (filter_matches(s->slot[stop], type, number)) break;
+            }
+        }
+        --tl_depth;
+        tl_head = frame.outer;
+    }
+    slot->served.clear();
+    slot->inUse = 0;
+    --a->slotsInUse;
+    return rc;
+}
+
+int Mu_DispatchArgs(MsgNode *node, void *object, const char *typeName, int type, int number, const char *file,
+                    int line, zq_FormatDoubleFn dblfmt, void *dblctx, MsgTextFn textFn, void *textData,
+                    const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int rc = Mu_Dispatch(node, object, typeName, type, number, file, line, dblfmt, dblctx, textFn, textData, format, ap);
+    va_end(ap);
+    return rc;
+}
+
+int Mu_GetStats(const MsgNode *node, MuStats *st) {
+    if (!node) return 1;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    *st = MuStats{a->liveNodes, a->liveSets, a->liveEntries, a->liveListeners, a->liveFilters};
+    return 0;
+}
+
+int Mu_NodeListenerCount(MsgNode *node) {
+    if (!node) return 0;
+    Lock lock(node->admin->mutex);
+    return node->set ? node->set->count : 0;
+}
+
+int Mu_NodesShareSet(MsgNode *a, MsgNode *b) {
+    if (!a || !b || a->admin != b->admin) return 0;
+    Lock lock(a->admin->mutex);
+    return a->set && a->set == b->set ? 1 : 0;
+}
