@@ -2,7 +2,8 @@
 // (see compressiontools.h for the module's entry points and ownership).
 #include "io/compressiontools.h"
 
-#include <pthread.h>
+#include "util/utils4c.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1710,19 +1711,9 @@ constexpr int kStreamPasses = 1000;              // passes of the ring's stream 
 constexpr int kStreamBytes = 2056;               // source bytes of the ring's stream phase
 constexpr uint64_t kCountInterval = 10000000;    // bytes counted between code computations
 
-// The failure report of a self-test check; ends the program.
-[[noreturn]] void signalFailure(const char *text, int value, const char *module, int line) {
-    std::fprintf(stderr, "Failure signaled : Thread %p : %s(%d) : '%s' (iVal =%d)\n", (void *)pthread_self(), module,
-                 line, text, value);
-    std::fprintf(stdout, "Failure signaled : Thread %p : %s(%d) : '%s' (iVal =%d)\n", (void *)pthread_self(), module,
-                 line, text, value);
-    std::fflush(stdout);
-    std::exit(1);
-}
-
 #define CT_CHECK(cond, number)                                             \
     do {                                                                   \
-        if (!(cond)) signalFailure(kFailureText, 1, kModule, (number));    \
+        if (!(cond)) zq_utils4c_SignalFailure(kFailureText, 1, kModule, (number));    \
     } while (0)
 
 uint32_t rngStep(uint32_t &s) {
@@ -1818,8 +1809,8 @@ void WriteRandomTestFile(const char *name, uint32_t *state, int alphabetSize, in
 
 void GzipIO_Test(const char *gzipFileName, int loops) {
     std::printf("Testing GzipIO ...\n");
-    if (!gzipFileName || std::strlen(gzipFileName) < 4) signalFailure("Bad file name", 1, kModule, 4967);
-    if (!endsWithGz(gzipFileName)) signalFailure("Bad file name", 1, kModule, 4969);
+    if (!gzipFileName || std::strlen(gzipFileName) < 4) zq_utils4c_SignalFailure("Bad file name", 1, kModule, 4967);
+    if (!endsWithGz(gzipFileName)) zq_utils4c_SignalFailure("Bad file name", 1, kModule, 4969);
     const char *base = gzipFileName;
     for (const char *p = gzipFileName; *p; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;

@@ -973,6 +973,20 @@ int SimpleInputStream_ReadLineAlloc(SimpleInputStream *stream, char **buffer, ui
     }
 }
 
+int SimpleInputStream_ReadLineString(SimpleInputStream *stream, zq_String *line) {
+    zq_String_Clear(line);
+    for (;;) {
+        if (zq_String_ReserveExtra(line, kLineGrowth)) return 1;
+        uint64_t room = line->capacity - line->length;
+        if (SimpleInputStream_ReadLine(stream, line->text + line->length, room - 1) != 0) {
+            line->text[line->length] = 0;
+            return line->length == 0 ? 1 : 0;
+        }
+        line->length += std::strlen(line->text + line->length);
+        if (line->length > 0 && line->text[line->length - 1] == '\n') return 0;
+    }
+}
+
 // ======================================================================= self-tests
 
 namespace {

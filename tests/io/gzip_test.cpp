@@ -602,5 +602,5 @@ TEST(GzioSelfTest, AllPassesAndTheNamedFile) {
 }
 
 TEST(GzioSelfTest, BadFileNameFails) {
-    EXPECT_EXIT(GzipIO_Test("model.mps", 1), ::testing::ExitedWithCode(1), "Bad file name");
+    EXPECT_DEATH(GzipIO_Test("model.mps", 1), "Bad file name");
 }

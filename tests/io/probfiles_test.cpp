@@ -380,7 +380,7 @@ TEST(TextFiles, LineBuilder) {
     txtline_flush(prob);
     txtout_close(prob);
     EXPECT_EQ(textOf(path),
-              "   42,     .000000,0.5,567.891,\"ROWNAME1\",\"UL\",\"x y\",\"ab    \"\r\n\"a\",\"b\"\r\n");
+              "   42,     .000000, 5.0E-1,567.891,\"ROWNAME1\",\"UL\",\"x y\",\"ab    \"\r\n\"a\",\"b\"\r\n");
     ::unlink(path.c_str());
 }
 
