@@ -228,6 +228,10 @@ int FormatF(double x, int64_t P, bool alternate, char *text) {
         for (int i = 0; i < D; ++i) text[n++] = i < ds.length ? ds.digit[i] : '0';
         if (P > 0 || alternate) text[n++] = '.';
         for (int i = D; i < ds.length; ++i) text[n++] = ds.digit[i];
+        // An integer part beyond the digit buffer leaves no digits for the
+        // decimals: they print as zeros, so the field keeps its N decimals.
+        if (D >= kDigitBufferSize)
+            for (int i = 0; i < N; ++i) text[n++] = '0';
     } else {
         text[n++] = '0';
         if (P > 0) {

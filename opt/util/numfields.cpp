@@ -17,10 +17,18 @@ namespace {
 constexpr int kMaxToleranceDigits = 15;
 // Width of the gap and percentage fields (without the trailing blank).
 constexpr int kGapFieldWidth = 7;
+// Size of the callers' buffers of the gap and percentage fields.
+constexpr size_t kPercentBufferSize = 16;
 // Reference magnitude above which a zero other value still gets a percentage.
 constexpr double kGapHugeReference = 1e10;
 // Smallest and largest fraction shown directly as a percentage.
 constexpr double kPercentLowest = 1e-7;
+// Ratio bounds of the percentage decimals: from kPercentBounds[k] on, a
+// percentage shows 2 + k decimals (the last bound is kPercentLowest).
+constexpr double kPercentBounds[] = {1e-4, 1e-5, 1e-6, kPercentLowest};
+constexpr int kPercentBoundCount = 4;
+// Decimals of a percentage at or above the first bound.
+constexpr int kPercentDecimals = 2;
 constexpr double kPercentHighest = 99.9999;
 
 // Formats into buffer (width + 1 bytes); false when the text does not fit.
@@ -292,16 +300,12 @@ void zq_utils4c_FormatGap(double a, double b, char *buffer, int referenceIsA, in
     if (r != 0 && !opposite && (o != 0 || ar > kGapHugeReference) && ag <= (100 - std::pow(10.0, 3 - w)) * ar) {
         const double ratio = ag / ar;
         int decimals = 0;
-        if (ratio >= 1e-4)
-            decimals = 2;
-        else if (ratio >= 1e-5)
-            decimals = 3;
-        else if (ratio >= 1e-6)
-            decimals = 4;
-        else if (ratio >= 1e-7 && !negative)
-            decimals = 5;
+        // The smallest ratios get their extra decimal only when g is not negative.
+        const int bounds = negative ? kPercentBoundCount - 1 : kPercentBoundCount;
+        for (int k = 0; k < bounds && !decimals; ++k)
+            if (ratio >= kPercentBounds[k]) decimals = kPercentDecimals + k;
         if (decimals) {
-            std::snprintf(buffer, 16, "%*.*f%%", w, decimals, 100 * ratio);
+            std::snprintf(buffer, kPercentBufferSize, "%*.*f%%", w, decimals, 100 * ratio);
             done = true;
         }
     }
@@ -309,7 +313,7 @@ void zq_utils4c_FormatGap(double a, double b, char *buffer, int referenceIsA, in
         if (SignificantFallback(ag, w, buffer))
             AlignField(buffer, w);
         else
-            std::snprintf(buffer, 16, "%*g ", w, ag);  // not finite
+            std::snprintf(buffer, kPercentBufferSize, "%*g ", w, ag);  // not finite
     }
     if (negative) {
         size_t n = std::strlen(buffer);
@@ -323,11 +327,16 @@ void zq_utils4c_FormatGap(double a, double b, char *buffer, int referenceIsA, in
 
 int zq_utils4c_FormatPercent(char *buffer, double f) {
     if (f >= kPercentLowest && f <= kPercentHighest) {
-        const char *format = f > 1e-4 ? "%7.2f%%" : f > 1e-5 ? "%7.3f%%" : f > 1e-6 ? "%7.4f%%" : "%7.5f%%";
-        return std::snprintf(buffer, 16, format, 100 * f);
+        int decimals = kPercentDecimals + kPercentBoundCount - 1;
+        for (int k = 0; k < kPercentBoundCount - 1; ++k)
+            if (f > kPercentBounds[k]) {
+                decimals = kPercentDecimals + k;
+                break;
+            }
+        return std::snprintf(buffer, kPercentBufferSize, "%*.*f%%", kGapFieldWidth, decimals, 100 * f);
     }
     if (!SignificantFallback(f, kGapFieldWidth, buffer)) {
-        std::snprintf(buffer, 16, "%7g ", f);  // not finite
+        std::snprintf(buffer, kPercentBufferSize, "%*g ", kGapFieldWidth, f);  // not finite
         return kGapFieldWidth;
     }
     return AlignField(buffer, kGapFieldWidth);

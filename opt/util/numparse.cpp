@@ -27,10 +27,21 @@ constexpr int kRawDigits = 16;
 // Positions searched for the start of a fixed field, and of an integer field.
 constexpr int kFixedFieldSearch = 12;
 constexpr int kFixedIntWidth = 12;
+// Field width of the stand-in reading state until a reader sets one.
+constexpr int kStandinFieldWidth = 12;
 // Fraction digits the fixed-field reader weights; later ones add nothing.
 constexpr int kFractionDigits = 24;
 // Error code of the file reader for a bad character in a field.
 constexpr int kFieldErrorBadChar = 32;
+// Integer family limits and overflow results, as unsigned 64-bit bit patterns.
+constexpr uint64_t kI32Max = 2147483647u;                          // largest int32
+constexpr uint64_t kI32MinMagnitude = 2147483648u;                 // magnitude of the smallest int32
+constexpr uint64_t kI32OverNeg = uint64_t(-int64_t{2147483647});   // -2147483647
+constexpr uint64_t kU32Max = 4294967295u;
+constexpr uint64_t kI64Max = 9223372036854775807u;
+constexpr uint64_t kI64OverNeg = uint64_t(-int64_t{9223372036854775807});  // -9223372036854775807
+constexpr uint64_t kU64Max = UINT64_MAX;
+constexpr uint64_t kUnsignedOverNeg = 1u;  // the negated maximum, modulo 2^32 or 2^64
 
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kLargestFinite = 1.7976931348623157e308;
@@ -341,17 +352,16 @@ Result convert_integer(const char *text, char **end, int base, bool *overflowed 
 }  // namespace
 
 // Member, result type, limit while reading (positive, after "-"), overflow
-// result (positive, after "-") as the result's bits.
-#define QLVO_INT_FAMILY(X)                                                                                       \
-    X(zq_utils4c_StrToInt32, int32_t, 2147483647u, 2147483648u, 2147483647u, uint64_t(-int64_t{2147483647}))   \
-    X(zq_utils4c_StrToLong32, int32_t, 2147483647u, 2147483648u, 2147483647u, uint64_t(-int64_t{2147483647}))  \
-    X(zq_utils4c_StrToUInt32, uint32_t, 4294967295u, 4294967295u, 4294967295u, 1u)                             \
-    X(zq_utils4c_StrToInt64, int64_t, 9223372036854775807u, 9223372036854775807u, 9223372036854775807u,        \
-      uint64_t(-int64_t{9223372036854775807}))                                                                   \
-    X(zq_utils4c_StrToUInt64, uint64_t, UINT64_MAX, UINT64_MAX, UINT64_MAX, 1u)
+// result (positive, after "-").
+#define QLVO_INT_FAMILY(X)                                                                \
+    X(zq_utils4c_StrToInt32, int32_t, kI32Max, kI32MinMagnitude, kI32Max, kI32OverNeg)    \
+    X(zq_utils4c_StrToLong32, int32_t, kI32Max, kI32MinMagnitude, kI32Max, kI32OverNeg)   \
+    X(zq_utils4c_StrToUInt32, uint32_t, kU32Max, kU32Max, kU32Max, kUnsignedOverNeg)      \
+    X(zq_utils4c_StrToInt64, int64_t, kI64Max, kI64Max, kI64Max, kI64OverNeg)             \
+    X(zq_utils4c_StrToUInt64, uint64_t, kU64Max, kU64Max, kU64Max, kUnsignedOverNeg)
 
-#define QLVO_INT_MEMBER(name, type, limPos, limNeg, overPos, overNeg)              \
-    type name(const char *text, char **end, int base) {                            \
+#define QLVO_INT_MEMBER(name, type, limPos, limNeg, overPos, overNeg)                     \
+    type name(const char *text, char **end, int base) {                                   \
         return convert_integer<type, limPos, limNeg, overPos, overNeg>(text, end, base); \
     }
 QLVO_INT_FAMILY(QLVO_INT_MEMBER)
@@ -363,7 +373,7 @@ QLVO_INT_FAMILY(QLVO_INT_MEMBER)
 int zq_utils4c_TextToInt(const char *text, int *value, int *overflow, const char **err) {
     char *endp;
     bool over = false;
-    const int32_t v = convert_integer<int32_t, 2147483647u, 2147483648u, 2147483647u, uint64_t(-int64_t{2147483647})>(
+    const int32_t v = convert_integer<int32_t, kI32Max, kI32MinMagnitude, kI32Max, kI32OverNeg>(
         text, &endp, 10, &over);
     *value = v;
     if (overflow) *overflow = over ? 1 : 0;
@@ -438,7 +448,7 @@ int zq_utils4c_ParseInt(const char *text, int *value, int *overflow, const char 
     if (parse_rest(start, endp, err)) return 1;
     // Range test on the value read (not on the text, whose leading zeros or
     // base prefix say nothing of its size).
-    if (range || u > (negative ? 2147483648ul : 2147483647ul)) {
+    if (range || u > (negative ? kI32MinMagnitude : kI32Max)) {
         if (err) *err = negative ? "Failure : number too negative" : "Failure : number too positive";
         if (overflow) *overflow = 1;
         return 1;
@@ -487,7 +497,7 @@ int zq_utils4c_ParseDouble(const char *text, double *value, int *range, const ch
 // Fixed-column fields.
 
 zq_FieldReadState *parse_FieldReadState_standin(QLVOprob) {
-    thread_local zq_FieldReadState state{kFixedFieldSearch, 0};
+    thread_local zq_FieldReadState state{kStandinFieldWidth, 0};
     return &state;
 }
 

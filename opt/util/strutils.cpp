@@ -7,6 +7,7 @@
 // library's format engine into a private growable sink. The pointer registry
 // is the one process-wide structure and has its own mutex.
 #include "util/strutils.h"
+#include "util/textfile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -48,18 +49,34 @@ constexpr uint64_t kLineStep = 256;
 // Hexadecimal digits of a pointer text.
 constexpr int kPointerDigits = 16;
 // Source line of the unknown-bracket report.
-constexpr int kUnknownBracketLine = 252;
+// Restore reads a saved buffer in blocks from this size up, doubling.
+constexpr uint64_t kRestoreFirstBlock = 65536;
 // Work-file channels the save stand-in can bind.
 constexpr int kStandinChannels = 16;
 
 const char kEmpty[] = "";
+
+// Allocation failures injected by tests: allocations left before the next
+// one fails (-1: none fails).
+thread_local int tl_allocations_until_failure = -1;
+
+inline bool injected_failure() {
+    if (tl_allocations_until_failure < 0) return false;
+    if (tl_allocations_until_failure == 0) return true;
+    --tl_allocations_until_failure;
+    return false;
+}
+
+void *heap_malloc(size_t n) { return injected_failure() ? nullptr : std::malloc(n); }
+void *heap_realloc(void *p, size_t n) { return injected_failure() ? nullptr : std::realloc(p, n); }
+void *heap_calloc(size_t n) { return injected_failure() ? nullptr : std::calloc(1, n); }
 
 inline const char *text_of(const zq_String *s) { return s->text ? s->text : kEmpty; }
 
 // Resizes the buffer to exactly n bytes (n > 0), allocating it when there is
 // none. 0 or 1 (buffer untouched).
 int resize_buffer(zq_String *s, uint64_t n) {
-    char *b = static_cast<char *>(std::realloc(s->text, n));
+    char *b = static_cast<char *>(heap_realloc(s->text, n));
     if (!b) return 1;
     if (!s->text) b[0] = '\0';
     s->text = b;
@@ -139,7 +156,7 @@ struct FormatSink {
 int format_sink_grow(zq_FormatCursor *cursor) {
     FormatSink *sink = static_cast<FormatSink *>(cursor->owner);
     const uint64_t used = static_cast<uint64_t>(cursor->position - sink->buffer);
-    char *b = static_cast<char *>(std::realloc(sink->buffer, sink->size + kFormatStep));
+    char *b = static_cast<char *>(heap_realloc(sink->buffer, sink->size + kFormatStep));
     if (!b) {
         sink->error = 1;
         return -1;
@@ -153,7 +170,7 @@ int format_sink_grow(zq_FormatCursor *cursor) {
 
 // Formats into a fresh sink; the caller frees sink->buffer. 0 or 1.
 int format_text(FormatSink *sink, const char *format, va_list args) {
-    sink->buffer = static_cast<char *>(std::malloc(kFormatFirstSize));
+    sink->buffer = static_cast<char *>(heap_malloc(kFormatFirstSize));
     if (!sink->buffer) return 1;
     sink->size = kFormatFirstSize;
     zq_FormatCursor cursor{sink, sink->buffer, sink->buffer + sink->size - 1};
@@ -184,6 +201,8 @@ int set_formatted(zq_String *s, const char *format, va_list args, bool appendTex
 
 // ===========================================================================
 // zq_String
+
+void strutils_FailAllocationsAfter(int n) { tl_allocations_until_failure = n; }
 
 void zq_String_Init(zq_String *s) {
     s->text = nullptr;
@@ -439,29 +458,49 @@ int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
     unsigned char field[kSaveFieldBytes];
     if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t c = get_le64(field);
-    // The stored capacity is only believed when the channel still holds the
-    // length field and that many bytes.
-    const uint64_t avail = channel->available(channel->owner);
-    if (avail < kSaveFieldBytes || c > avail - kSaveFieldBytes) return 1;
-    if (c > 0) {
-        if (exact_fit(s, c)) return 1;
-    } else {
-        zq_String_Free(s);
+    // A stored capacity is never believed beyond the bytes the channel holds.
+    if (channel->available) {
+        const uint64_t avail = channel->available(channel->owner);
+        if (avail < kSaveFieldBytes || c > avail - kSaveFieldBytes) return 1;
     }
-    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) {
-        zq_String_Clear(s);
-        return 1;
-    }
+    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t length = get_le64(field);
-    if (c == 0) return length == 0 ? 0 : 1;
-    if (length >= c) {
-        zq_String_Clear(s);
+    if (c == 0) {
+        if (length != 0) return 1;
+        zq_String_Free(s);
+        return 0;
+    }
+    if (length >= c) return 1;
+    // Read into a block that grows only as the bytes arrive, so that a corrupt
+    // capacity on a channel of unknown size fails at the read, not in memory.
+    char *block = nullptr;
+    uint64_t filled = 0;
+    uint64_t size = c < kRestoreFirstBlock ? c : kRestoreFirstBlock;
+    for (;;) {
+        char *b = static_cast<char *>(heap_realloc(block, size));
+        if (!b || channel->read(channel->owner, b + filled, size - filled) != 0) {
+            std::free(b ? b : block);
+            return 1;
+        }
+        block = b;
+        filled = size;
+        if (filled == c) break;
+        size = c - size < size ? c : 2 * size;
+    }
+    if (block[length] != '\0') {
+        std::free(block);
         return 1;
     }
-    if (channel->read(channel->owner, s->text, c) != 0 || s->text[length] != '\0') {
-        s->text[0] = '\0';
-        s->length = 0;
-        return 1;
+    // Exact rule: a buffer that the rule keeps takes the bytes; otherwise the
+    // block read becomes the buffer.
+    const bool keep = c < s->capacity && !(s->capacity >= kExactShrinkFrom && c >= s->capacity / 2);
+    if (keep) {
+        std::memcpy(s->text, block, c);
+        std::free(block);
+    } else {
+        std::free(s->text);
+        s->text = block;
+        s->capacity = c;
     }
     s->length = length;
     return 0;
@@ -487,7 +526,7 @@ int array_grow(zq_StringArray *a, int n) {
     int64_t c = a->capacity > 0 ? a->capacity : kArrayFirstCapacity;
     while (c < n && c < kArrayDoubleUpTo) c *= 2;
     if (c < n) c += int64_t{kArrayLinearStep} * ((n - c + kArrayLinearStep - 1) / kArrayLinearStep);
-    zq_String *b = static_cast<zq_String *>(std::realloc(a->items, static_cast<size_t>(c) * sizeof(zq_String)));
+    zq_String *b = static_cast<zq_String *>(heap_realloc(a->items, static_cast<size_t>(c) * sizeof(zq_String)));
     if (!b) return 1;
     a->items = b;
     a->capacity = static_cast<int32_t>(c);
@@ -587,7 +626,7 @@ void zq_StringArray_Remove(zq_StringArray *a, int pos) {
     --a->count;
     if (a->count < a->capacity / 2 && a->capacity > kArrayShrinkAbove) {
         const int half = a->capacity / 2;
-        zq_String *b = static_cast<zq_String *>(std::realloc(a->items, static_cast<size_t>(half) * sizeof(zq_String)));
+        zq_String *b = static_cast<zq_String *>(heap_realloc(a->items, static_cast<size_t>(half) * sizeof(zq_String)));
         if (b) a->items = b;
         a->capacity = half;
     }
@@ -650,7 +689,7 @@ int zq_String_TclQuote(zq_String *s) {
     uint64_t extra = 0;
     for (uint64_t j = 0; j < L; ++j) extra += (s->text[j] == '\\' || s->text[j] == '{' || s->text[j] == '}');
     const uint64_t size = L + extra + 3;
-    char *b = static_cast<char *>(std::malloc(size));
+    char *b = static_cast<char *>(heap_malloc(size));
     if (!b) return 1;
     uint64_t k = 0;
     b[k++] = '{';
@@ -691,19 +730,6 @@ int zq_StringArray_ToTclList(const zq_StringArray *a, zq_String *out) {
 // StringTokenizer
 
 namespace {
-
-char closing_bracket(char open) {
-    switch (open) {
-        case '(': return ')';
-        case '{': return '}';
-        case '[': return ']';
-        case '<': return '>';
-        default:
-            runtime_assert_set_location("strutils", kUnknownBracketLine);
-            runtime_assert_error(nullptr, "Unknown closing bracket for opening bracket '%c'", open);
-            return '\0';
-    }
-}
 
 // Index of the closing double quote of the quoted string opening at start, or -1.
 int64_t closing_quote(const StringTokenizer *tok, int64_t start) {
@@ -756,7 +782,7 @@ int tokens_into(StringTokenizer *tok, int n, char **const *outputs) {
                 const uint64_t len = i < n - 1 ? static_cast<uint64_t>(length - start) + static_cast<uint64_t>(n - 1 - i) + 1
                                                : b + 1;
                 if (!tok->work || tok->workCapacity < len) {
-                    char *w = static_cast<char *>(std::realloc(tok->work, len));
+                    char *w = static_cast<char *>(heap_realloc(tok->work, len));
                     if (!w) {
                         for (int j = i; j < n; ++j) *outputs[j] = nullptr;
                         return delivered;
@@ -783,7 +809,7 @@ int tokens_into(StringTokenizer *tok, int n, char **const *outputs) {
 int set_text(StringTokenizer *tok, const char *text, uint64_t m, bool byCapacity) {
     const bool grow = !tok->text || (byCapacity ? tok->capacity < m + 1 : m > tok->length);
     if (grow) {
-        char *b = static_cast<char *>(std::realloc(tok->text, m + 1));
+        char *b = static_cast<char *>(heap_realloc(tok->text, m + 1));
         if (!b) return 1;
         tok->text = b;
         tok->capacity = m + 1;
@@ -800,7 +826,7 @@ int set_text(StringTokenizer *tok, const char *text, uint64_t m, bool byCapacity
 }  // namespace
 
 StringTokenizer *StringTokenizer_Create(const char *tokenChars, const char *separatorChars) {
-    StringTokenizer *tok = static_cast<StringTokenizer *>(std::calloc(1, sizeof(StringTokenizer)));
+    StringTokenizer *tok = static_cast<StringTokenizer *>(heap_calloc(sizeof(StringTokenizer)));
     if (!tok) return nullptr;
     tok->tokenChars = tokenChars;
     tok->separatorChars = separatorChars;
@@ -915,7 +941,7 @@ void StringTokenizer_Rewind(StringTokenizer *tok) {
 }
 
 int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index) {
-    const char c = closing_bracket(tok->text[index]);
+    const char c = strutils_ClosingBracket(tok->text[index]);
     const int64_t n = static_cast<int64_t>(tok->length);
     int64_t r = index + 1;
     while (r < n) {
@@ -937,7 +963,7 @@ int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index) {
 int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capacity) {
     std::FILE *f = static_cast<std::FILE *>(file);
     if (!*buffer || *capacity == 0) {
-        char *b = static_cast<char *>(std::realloc(*buffer, kLineFirstSize));
+        char *b = static_cast<char *>(heap_realloc(*buffer, kLineFirstSize));
         if (!b) {
             std::fprintf(stderr, "Memory allocation failed\n");
             return 1;
@@ -949,7 +975,7 @@ int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capa
     int c = 0;
     while ((c = std::fgetc(f)) != EOF) {
         if (n + 1 >= *capacity) {
-            char *b = static_cast<char *>(std::realloc(*buffer, *capacity + kLineStep));
+            char *b = static_cast<char *>(heap_realloc(*buffer, *capacity + kLineStep));
             if (!b) {
                 std::fprintf(stderr, "Memory allocation failed\n");
                 break;
@@ -977,7 +1003,7 @@ int zq_String_Quote(zq_String *s) {
         else if (c == '"' || c == '\\') ++escaped1;
     }
     const uint64_t size = L + 3 + 3 * escaped3 + escaped1;
-    char *b = static_cast<char *>(std::malloc(size));
+    char *b = static_cast<char *>(heap_malloc(size));
     if (!b) return 1;
     uint64_t k = 0;
     b[k++] = '"';

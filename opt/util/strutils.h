@@ -92,15 +92,16 @@ struct zq_SaveChannel {
     int (*write)(void *owner, const void *data, uint64_t length);
     // Reads exactly length bytes: 0, or -1 on a read error.
     int (*read)(void *owner, void *buffer, uint64_t length);
-    // Bytes that can still be read from the channel.
+    // Bytes that can still be read from the channel; may be null when the
+    // channel cannot tell (the restore then grows its block as bytes arrive).
     uint64_t (*available)(void *owner);
 };
 // 0, or 1 when any write failed (all three are attempted).
 int zq_String_SaveTo(const zq_String *s, zq_SaveChannel *channel);
 // 0, or 1 when a read failed, memory ran out, or the record is inconsistent:
-// a capacity beyond the bytes the channel still holds, a length not below the
-// capacity, or a text not terminated at its length. On failure the string is
-// left valid (possibly emptied) for zq_String_Free.
+// a capacity beyond the bytes the channel holds, a length not below the
+// capacity (or non-zero without buffer), or a text not terminated at its
+// length. On failure the string is unchanged.
 int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel);
 // The same on work-file channel `channel` of the problem.
 int zq_String_Save(const zq_String *s, QLVOprob prob, int channel);
@@ -221,3 +222,7 @@ int strutils_RegisterPointer(const void *object);
 // Drops one registration (nothing when not registered).
 void strutils_UnregisterPointer(const void *object);
 int strutils_IsRegisteredPointer(const void *object);
+
+// For tests of the out-of-memory paths: on this thread, the allocation after
+// the next n ones (and every later one) fails; a negative n ends that.
+void strutils_FailAllocationsAfter(int n);

@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("ds/chained_hash_instances.h")
 #include "ds/chained_hash_instances.h"
-#define ZQ_TEXT_HAVE_NAME_INDEX 1
-#endif
 
 namespace {
 
@@ -266,14 +263,8 @@ int zq_utils4c_MakeUniqueName(zq_I1xStrHashTable *table, const char *base, int *
     }
     char *name = *buffer;
     auto taken = [table, name]() {
-#ifdef ZQ_TEXT_HAVE_NAME_INDEX
         zq_I1xStrHashTable_Elem elem{0, name, static_cast<int32_t>(std::strlen(name))};
         return zq_I1xStrHashTable_Find(table, &elem, 0) != 0;
-#else
-        (void)table;  // stand-in until the name index lands: every name is free
-        (void)name;
-        return false;
-#endif
     };
     if (base) {
         std::memcpy(name, base, stemLen + 1);

@@ -120,6 +120,8 @@ TEST(FormatEngine, LargePrecisions) {
     // Big values stay in the buffer and keep their magnitude.
     EXPECT_EQ(F("%e", 1e300), "1.000000e+300");
     EXPECT_EQ(F("%.0f", 1e300).size(), 301u);
+    EXPECT_EQ(F("%f", 1e300).size(), 308u);
+    EXPECT_EQ(F("%f", 1e300).substr(301), ".000000");
     EXPECT_EQ(F("%.0f", DBL_MAX).size(), 309u);
 }
 

@@ -90,6 +90,8 @@ TEST(FormatGap, CaseTable) {
         {100, 100.001, 1, 1, "  0.001%"},
         {100, 100.0001, 1, 1, " 0.0001%"},
         {100, 100.00001, 1, 1, "0.00001%"},
+        {100, 100.00001, 1, 0, "-.00001 "},  // below the bounds of a negative gap
+        {100, 100.0001, 1, 0, "-0.0001%"},
         {-1, 1, 1, 1, "2.00000 "},      // opposite signs: absolute difference
         {1e3, 5e6, 1, 1, "5.0e+06 "},  // too large for a percentage
     };

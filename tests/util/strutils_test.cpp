@@ -347,20 +347,18 @@ TEST(StringSave, CorruptRecordsAreRefused) {
         {"buffer cut short", 16, 3, 8, true},
         {"length without buffer", 0, 5, 0, true},
     };
-    for (const Case &c : cases) {
-        MemoryChannel ch;
-        put64(ch.bytes, c.capacity);
-        put64(ch.bytes, c.length);
-        for (uint64_t i = 0; i < c.bytesPresent; ++i) ch.bytes.push_back(c.terminated ? 0 : 'x');
-        StringGuard g;
-        ASSERT_EQ(zq_String_Set(&g.s, "before"), 0);
-        EXPECT_EQ(zq_String_RestoreFrom(&g.s, &ch.record), 1) << c.what;
-        // Whatever is left is a valid string.
-        if (g.s.text) {
-            EXPECT_LT(g.s.length, g.s.capacity) << c.what;
-            EXPECT_EQ(std::strlen(g.s.text), g.s.length) << c.what;
-        } else {
-            EXPECT_EQ(g.s.length, 0u) << c.what;
+    for (const bool knownSize : {true, false}) {
+        for (const Case &c : cases) {
+            MemoryChannel ch;
+            if (!knownSize) ch.record.available = nullptr;
+            put64(ch.bytes, c.capacity);
+            put64(ch.bytes, c.length);
+            for (uint64_t i = 0; i < c.bytesPresent; ++i) ch.bytes.push_back(c.terminated ? 0 : 'x');
+            StringGuard g;
+            ASSERT_EQ(zq_String_Set(&g.s, "before"), 0);
+            EXPECT_EQ(zq_String_RestoreFrom(&g.s, &ch.record), 1) << c.what << " " << knownSize;
+            EXPECT_EQ(str(g.s), "before") << c.what << " " << knownSize;
+            EXPECT_EQ(g.s.capacity, 7u) << c.what << " " << knownSize;
         }
     }
     MemoryChannel emptyChannel;
@@ -368,6 +366,27 @@ TEST(StringSave, CorruptRecordsAreRefused) {
     ASSERT_EQ(zq_String_Set(&g.s, "kept"), 0);
     EXPECT_EQ(zq_String_RestoreFrom(&g.s, &emptyChannel.record), 1);
     EXPECT_EQ(str(g.s), "kept");
+}
+
+TEST(StringSave, LargeAndKeptBuffers) {
+    for (const bool knownSize : {true, false}) {
+        MemoryChannel ch;
+        if (!knownSize) ch.record.available = nullptr;
+        StringGuard big, small;
+        const std::string text(200000, 'B');
+        ASSERT_EQ(zq_String_Set(&big.s, text.c_str()), 0);
+        ASSERT_EQ(zq_String_Set(&small.s, "tiny"), 0);
+        ASSERT_EQ(zq_String_SaveTo(&big.s, &ch.record), 0);
+        ASSERT_EQ(zq_String_SaveTo(&small.s, &ch.record), 0);
+        StringGuard back;
+        ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
+        EXPECT_EQ(str(back.s), text);
+        EXPECT_EQ(back.s.capacity, 200001u);
+        // The saved 5-byte buffer needs less than half of this one: kept.
+        ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
+        EXPECT_EQ(str(back.s), "tiny");
+        EXPECT_EQ(back.s.capacity, 200001u);
+    }
 }
 
 TEST(StringSave, ThroughProblemChannel) {
@@ -894,6 +913,205 @@ TEST(Pointers, RegistryMapsOnlyLiveObjects) {
 
     for (const char *t : {"NULL", "0", "0x0", "", "xyz", "12345678901234567", "(nil)"})
         EXPECT_EQ(strutils_ParsePointer(t), nullptr) << t;
+}
+
+
+// ---------------------------------------------------------------------------
+// Out of memory: results and what is left behind
+
+struct FailAfter {
+    explicit FailAfter(int n) { strutils_FailAllocationsAfter(n); }
+    ~FailAfter() { strutils_FailAllocationsAfter(-1); }
+};
+
+TEST(OutOfMemory, StringOperationsLeaveTheStringUnchanged) {
+    const std::string longText(40, 'L');
+    const struct {
+        const char *what;
+        int allowed;  // allocations that succeed before the failing one
+        int (*op)(zq_String *, const std::string &);
+    } cases[] = {
+        {"Set", 0, [](zq_String *s, const std::string &t) { return zq_String_Set(s, t.c_str()); }},
+        {"SetN", 0, [](zq_String *s, const std::string &t) { return zq_String_SetN(s, t.c_str(), 30); }},
+        {"Append", 0, [](zq_String *s, const std::string &t) { return zq_String_Append(s, t.c_str()); }},
+        {"AppendN", 0, [](zq_String *s, const std::string &t) { return zq_String_AppendN(s, t.c_str(), 30); }},
+        {"SetFormatted sink", 0,
+         [](zq_String *s, const std::string &t) { return zq_String_SetFormatted(s, "%s", t.c_str()); }},
+        {"SetFormatted assign", 1,
+         [](zq_String *s, const std::string &t) { return zq_String_SetFormatted(s, "%s", t.c_str()); }},
+        {"AppendFormatted", 1,
+         [](zq_String *s, const std::string &t) { return zq_String_AppendFormatted(s, "%s!", t.c_str()); }},
+        {"Reserve", 0, [](zq_String *s, const std::string &) { return zq_String_Reserve(s, 100); }},
+        {"ReserveExtra", 0, [](zq_String *s, const std::string &) { return zq_String_ReserveExtra(s, 100); }},
+        {"Resize", 0, [](zq_String *s, const std::string &) { return zq_String_Resize(s, 50, '.'); }},
+        {"Quote", 0, [](zq_String *s, const std::string &) { return zq_String_Quote(s); }},
+        {"Base64Encode", 0,
+         [](zq_String *s, const std::string &t) { return zq_String_Base64Encode(s, t.data(), t.size()); }},
+    };
+    for (const auto &c : cases) {
+        StringGuard g;
+        ASSERT_EQ(zq_String_Set(&g.s, "abc"), 0);
+        const char *buf = g.s.text;
+        int r;
+        {
+            FailAfter f(c.allowed);
+            r = c.op(&g.s, longText);
+        }
+        EXPECT_EQ(r, 1) << c.what;
+        EXPECT_EQ(str(g.s), "abc") << c.what;
+        EXPECT_EQ(g.s.text, buf) << c.what;
+        EXPECT_EQ(g.s.capacity, 4u) << c.what;
+    }
+}
+
+TEST(OutOfMemory, TclQuoteLeavesTheWord) {
+    StringGuard g;
+    ASSERT_EQ(zq_String_Set(&g.s, "a b"), 0);  // fills its 4 bytes; bracing needs 6
+    FailAfter f(0);
+    EXPECT_EQ(zq_String_TclQuote(&g.s), 1);
+    EXPECT_EQ(str(g.s), "a b");
+}
+
+TEST(OutOfMemory, InitialisersLeaveNoBuffer) {
+    zq_String s, other;
+    ASSERT_EQ(zq_String_InitFromText(&other, "source"), 0);
+    const struct {
+        const char *what;
+        int allowed;
+        int (*op)(zq_String *, const zq_String *);
+    } cases[] = {
+        {"InitCapacity", 0, [](zq_String *t, const zq_String *) { return zq_String_InitCapacity(t, 10); }},
+        {"InitFromText", 0, [](zq_String *t, const zq_String *) { return zq_String_InitFromText(t, "x"); }},
+        {"InitN first", 0, [](zq_String *t, const zq_String *) { return zq_String_InitN(t, "xyz", 2); }},
+        {"InitN fit", 1,
+         [](zq_String *t, const zq_String *) { return zq_String_InitN(t, std::string(150, 'x').c_str(), 200); }},
+        {"InitCopy", 0, [](zq_String *t, const zq_String *o) { return zq_String_InitCopy(t, o); }},
+        {"InitFormatted first", 0, [](zq_String *t, const zq_String *) { return zq_String_InitFormatted(t, "%d", 12345); }},
+        {"InitFormatted text", 2, [](zq_String *t, const zq_String *) { return zq_String_InitFormatted(t, "%d", 12345); }},
+    };
+    for (const auto &c : cases) {
+        FailAfter f(c.allowed);
+        EXPECT_EQ(c.op(&s, &other), 1) << c.what;
+        EXPECT_EQ(s.text, nullptr) << c.what;
+        EXPECT_EQ(s.capacity, 0u) << c.what;
+        EXPECT_EQ(s.length, 0u) << c.what;
+    }
+    zq_String_Free(&other);
+}
+
+TEST(OutOfMemory, TruncateKeepsTheCutTextWhenShrinkingFails) {
+    StringGuard g;
+    ASSERT_EQ(zq_String_Set(&g.s, std::string(300, 't').c_str()), 0);
+    FailAfter f(0);
+    zq_String_Truncate(&g.s, 200);
+    EXPECT_EQ(g.s.length, 200u);
+    EXPECT_EQ(g.s.capacity, 301u);
+    EXPECT_EQ(str(g.s), std::string(200, 't'));
+}
+
+TEST(OutOfMemory, StringArrays) {
+    ArrayGuard g;
+    {
+        FailAfter f(0);
+        EXPECT_EQ(zq_StringArray_InsertText(&g.a, 0, "x"), 1);  // no block
+    }
+    EXPECT_EQ(g.a.count, 0);
+    EXPECT_EQ(g.a.items, nullptr);
+    {
+        FailAfter f(1);  // block allocated, text copy fails: the item goes again
+        EXPECT_EQ(zq_StringArray_InsertText(&g.a, 0, "x"), 1);
+    }
+    EXPECT_EQ(g.a.count, 0);
+    EXPECT_EQ(g.a.capacity, 8);
+    {
+        FailAfter f(0);  // empty items before the position stay
+        EXPECT_EQ(zq_StringArray_InsertText(&g.a, 2, "x"), 1);
+    }
+    EXPECT_EQ(g.a.count, 2);
+    {
+        FailAfter f(0);
+        EXPECT_EQ(zq_StringArray_AppendFormatted(&g.a, "%d", 5), 0);
+    }
+    EXPECT_EQ(g.a.count, 2);
+    {
+        FailAfter f(1);
+        EXPECT_EQ(zq_StringArray_Split(&g.a, "a b c", " "), 1);
+    }
+    ASSERT_EQ(g.a.count, 1);
+    EXPECT_EQ(str(g.a.items[0]), "a");
+
+    ArrayGuard r;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(zq_StringArray_InsertText(&r.a, i, "i"), 0);
+    while (r.a.count > 32) zq_StringArray_Remove(&r.a, 0);
+    const zq_String *block = r.a.items;
+    {
+        FailAfter f(0);
+        zq_StringArray_Remove(&r.a, 0);
+    }
+    EXPECT_EQ(r.a.capacity, 32);  // halved capacity recorded, old block kept
+    EXPECT_EQ(r.a.items, block);
+
+    StringGuard out;
+    ArrayGuard two;
+    ASSERT_EQ(zq_StringArray_Split(&two.a, "a b", " "), 0);
+    {
+        FailAfter f(0);
+        EXPECT_EQ(zq_StringArray_Join(&two.a, &out.s, ","), 1);
+        EXPECT_EQ(zq_StringArray_ToTclList(&two.a, &out.s), 1);
+    }
+}
+
+TEST(OutOfMemory, Tokenizer) {
+    {
+        FailAfter f(0);
+        EXPECT_EQ(StringTokenizer_Create(kTokens, kSeparators), nullptr);
+    }
+    TokGuard g;
+    ASSERT_EQ(StringTokenizer_SetText(g.t, "a(b) c"), 0);
+    {
+        FailAfter f(0);
+        EXPECT_EQ(StringTokenizer_SetText(g.t, "a much longer text than before"), 1);
+    }
+    EXPECT_EQ(g.t->length, 6u);
+    EXPECT_STREQ(g.t->text, "a(b) c");
+    char *a = nullptr, *b = nullptr, *c = nullptr;
+    {
+        FailAfter f(0);
+        EXPECT_EQ(StringTokenizer_NextTokens(g.t, 3, &a, &b, &c), 0);  // "a" needs the work buffer
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(c, nullptr);
+    char *sentinel = reinterpret_cast<char *>(&g);
+    a = sentinel;
+    {
+        FailAfter f(0);
+        EXPECT_EQ(StringTokenizer_Split(g.t, "a much longer text than before", 1, &a), 0);
+    }
+    EXPECT_EQ(a, sentinel);
+}
+
+TEST(OutOfMemory, RestoreFailsCleanly) {
+    MemoryChannel ch;
+    StringGuard g;
+    ASSERT_EQ(zq_String_Set(&g.s, "0123456789012345678901234567890"), 0);
+    ASSERT_EQ(zq_String_SaveTo(&g.s, &ch.record), 0);
+    StringGuard back;
+    ASSERT_EQ(zq_String_Set(&back.s, "x"), 0);
+    FailAfter f(0);
+    EXPECT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 1);
+    EXPECT_EQ(str(back.s), "x");
+}
+
+TEST(TokenizerDeathTest, UnknownOpeningBracketIsFatal) {
+    EXPECT_EXIT(
+        {
+            StringTokenizer *t = StringTokenizer_Create("", " ");
+            StringTokenizer_SetBrackets(t, "|");
+            StringTokenizer_SetText(t, "|a|");
+            StringTokenizer_NextToken(t);
+        },
+        ::testing::ExitedWithCode(1), "Unknown closing bracket for opening bracket '\\|'");
 }
 
 }  // namespace

@@ -11,10 +11,7 @@
 
 #include "util/utils4c_text.h"
 
-#if __has_include("ds/chained_hash_instances.h")
 #include "ds/chained_hash_instances.h"
-#define ZQ_TEST_HAVE_NAME_INDEX 1
-#endif
 
 namespace {
 
@@ -233,7 +230,6 @@ TEST(Names, UniqueNameWithoutTable) {
     std::free(buffer);
 }
 
-#ifdef ZQ_TEST_HAVE_NAME_INDEX
 TEST(Names, UniqueNameAgainstTable) {
     zq_I1xStrHashTable *table = nullptr;
     ASSERT_EQ(zq_I1xStrHashTable_Create(&table), 0);
@@ -255,7 +251,6 @@ TEST(Names, UniqueNameAgainstTable) {
     std::free(buffer);
     zq_I1xStrHashTable_Destroy(&table);
 }
-#endif
 
 TEST(Numbers, ToText) {
     char buffer[64];

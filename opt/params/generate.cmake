@@ -1,0 +1,17 @@
+# Parameter tables: expands the parameter description opt/params/params.tsv
+# into the public ids header, the block records and the constant tables.
+set(QLVO_PARAMS_DESCRIPTION ${CMAKE_SOURCE_DIR}/opt/params/params.tsv)
+set(QLVO_PARAMS_OUT ${CMAKE_BINARY_DIR}/generated)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+  OUTPUT ${QLVO_PARAMS_OUT}/qlvo_params.h ${QLVO_PARAMS_OUT}/params_blocks.h ${QLVO_PARAMS_OUT}/params_tables.cpp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/params_gen.py ${QLVO_PARAMS_DESCRIPTION} ${QLVO_PARAMS_OUT}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/params_gen.py ${QLVO_PARAMS_DESCRIPTION}
+  COMMENT "Expanding the parameter description"
+  VERBATIM)
+list(APPEND QLVO_GENERATED_SOURCES ${QLVO_PARAMS_OUT}/params_tables.cpp ${QLVO_PARAMS_OUT}/params_blocks.h
+     ${QLVO_PARAMS_OUT}/qlvo_params.h)
+
+# Benchmark of the parameter lookups (run by hand: build/bench_params).
+add_executable(bench_params EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/params_lookup.cpp)
+target_link_libraries(bench_params PRIVATE qlvo_internal)
