@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/localfilecache.h"
 #include "io/probio.h"
 #include "io/simplestream.h"
 #include "io_test_util.h"
@@ -277,4 +278,19 @@ TEST(SimpleInputStream, ReadLineIntoString) {
     EXPECT_EQ(SimpleInputStream_ReadLineString(m, &line), 1);
     zq_String_Free(&line);
     m->ops->close(m);
+}
+
+TEST(ByteSizeText, Table) {
+    struct Case {
+        uint64_t n;
+        const char *text;
+    } cases[] = {
+        {0, "0b"},           {4095, "4095b"},        {4096, "4k"},         {524287, "511k"},
+        {600000, "0.5Mb"},   {1048575, "0.9Mb"},     {1572864, "1.5Mb"},   {10485759, "9.9Mb"},
+        {10485760, "10Mb"},  {20000000, "19Mb"},     {536870912, "0.5Gb"}, {5368709120ull, "5.0Gb"},
+    };
+    for (const auto &c : cases) {
+        char buf[24];
+        EXPECT_STREQ(format_byte_size(buf, c.n), c.text) << c.n;
+    }
 }
