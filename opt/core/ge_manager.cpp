@@ -18,6 +18,7 @@
 #include "msg/messagingtools.h"
 #include "msg/wrtty.h"
 #include "params/ca_manager.h"
+#include "params/ge_manager.h"
 #include "port/sysinfo.h"
 #include "sync/threadsync.h"
 
@@ -59,8 +60,17 @@ QLVOglobalenv *zq_ge() {
 void zq_Library_Lock() { zq_ge()->libraryLock->lock(); }
 void zq_Library_Unlock() { zq_ge()->libraryLock->unlock(); }
 
+namespace {
+bool g_fail_controls = false;  // test hook: the controls set cannot be built
+}
+bool zq_ge_controls_fail_for_test() {
+    bool f = g_fail_controls;
+    g_fail_controls = false;
+    return f;
+}
 void zq_ge_fail_step_for_test(int step) {
-    standins_fail_next_for_test(step == 1 ? "GeControls" : step == 2 ? "detimer_model" : "");
+    g_fail_controls = step == 1;
+    standins_fail_next_for_test(step == 2 ? "detimer_model" : "");
 }
 
 // ---- object list ---------------------------------------------------------------------
@@ -156,12 +166,21 @@ int QLVO_ge_init() {
             ok = false;
         }
     }
-    if (ok && (zq_ThreadSync01_Sglt_Mutex_CreateCounted(&g->header.hSectionCallBack, "global_env.header.hSectionCallBack",
-                                                         kModule, __LINE__) != 0 ||
-               zq_ThreadSync01_Sglt_Mutex_Create(&g->gca_hGlobalResourceMutex, "global_env.gca_hGlobalResourceMutex",
-                                                  kModule, __LINE__) != 0))
+    if (ok && zq_ThreadSync01_Sglt_Mutex_CreateCounted(&g->header.hSectionCallBack, "global_env.header.hSectionCallBack",
+                                                        kModule, __LINE__) != 0)
         ok = false;
-    if (ok && zq_GeControls_Create(&g->controls) != 0) ok = false;
+    // Resource mutex, controls object and the controls set "QLVOglobalenv" ("ge_" and "ts_").
+    if (ok && (zq_ge_controls_fail_for_test() || ge_controls_init() != 0)) ok = false;
+    if (ok) {
+        g->controls = ge_controls();
+        g->gca_hGlobalResourceMutex = static_cast<zq_ThreadSync01_Mutex *>(g->controls->gca_hGlobalResourceMutex);
+        uint64_t size = kGenericCaOpsSize;
+        GenericCaOps *table = nullptr;
+        if (zq_GcaGroup_GetCaInterface(&table, &size) != 0 || !table)
+            ok = false;
+        else
+            g->controls->gcaGroupOps = table;
+    }
     if (ok && detimer_load_builtin_model() != 1) ok = false;
     if (ok) {
         g->timerModelLoaded = 1;
@@ -187,14 +206,14 @@ void QLVO_ge_release() {
     detimer_free_builtin_model();
     if (g->header.hSectionCallBack) zq_ThreadSync01_Sglt_Mutex_Destroy(&g->header.hSectionCallBack, kModule, __LINE__);
     g->header.msg.kind = kObjDestroyed;
-    zq_GeControls_Destroy(&g->controls);
+    if (g->controls) {
+        ge_controls_release();
+        g->controls = nullptr;
+        g->gca_hGlobalResourceMutex = nullptr;
+    }
     if (g->interfaces) {
-        if (g->gca_hGlobalResourceMutex)
-            zq_ThreadSync01_Sglt_Mutex_Destroy(&g->gca_hGlobalResourceMutex, kModule, __LINE__);
         zq_ThreadSync01_Sglt_Free();
         g->interfaces = nullptr;
-    } else if (g->gca_hGlobalResourceMutex) {
-        zq_ThreadSync01_Sglt_Mutex_Destroy(&g->gca_hGlobalResourceMutex, kModule, __LINE__);
     }
     runtime_assert_slots_free();
     g->probdbList = nullptr;
@@ -236,7 +255,12 @@ int QLVO_ge_getlasterror_internal(int *code, char *text, int size, int *length) 
 }
 
 int zq_QLVOglobalenv_findparam(const char *name, int *id, int *flags, int) {
-    return zq_GeControls_FindParam(zq_ge()->controls, name, id, flags);
+    GeControls *c = zq_ge()->controls;
+    if (!c || !c->gcaGroupOps || !c->gcaGroupOps->getfieldinfo) return 0;
+    int type = 0, listing = 0;
+    if (c->gcaGroupOps->getfieldinfo(c->gcaGroup, name, id, &type, &listing) == 0) return 0;  // non-zero: found
+    if (flags) *flags = type;
+    return 1;
 }
 
 extern "C" {

@@ -57,7 +57,7 @@ struct QLVOglobalenv {
     zq_ThreadSync01_Mutex *Mutex_CreateOrDestroyUserProblem;
     zq_ThreadSync01_Mutex *Mutex_QLVOobjectheader;
     zq_ThreadSync01_Thread *initThread;
-    GeControls *controls;                 // controls object and set "QLVOglobalenv"
+    GeControls *controls;                 // controls object and set "QLVOglobalenv" (params/ge_manager)
     QLVOprob consoleProb;
     zq_ThreadSync01_Mutex *gca_hGlobalResourceMutex;
     void *const *interfaces;              // the internal interface table, once filled
@@ -91,3 +91,4 @@ void zq_Library_Unlock();
 
 // Test hooks: make a start-up step fail (0 none; 1 the controls set; 2 the timer model).
 void zq_ge_fail_step_for_test(int step);
+bool zq_ge_controls_fail_for_test();

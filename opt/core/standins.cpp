@@ -213,22 +213,3 @@ void ParamsManager_Release(QLVOprob prob) {
     if (m && --m->users == 0) std::free(m);
 }
 int ParamsManager_ResetDefaults(QLVOprob) { return 0; }
-
-// ---- global controls ---------------------------------------------------------------------
-struct GeControls {
-    int32_t groups;  // "ge_" and "ts_"
-};
-int zq_GeControls_Create(GeControls **out) {
-    if (fail_now("GeControls")) {
-        *out = nullptr;
-        return 1;
-    }
-    *out = static_cast<GeControls *>(std::calloc(1, sizeof(GeControls)));
-    if (*out) (*out)->groups = 2;
-    return *out ? 0 : 1;
-}
-void zq_GeControls_Destroy(GeControls **controls) {
-    std::free(*controls);
-    *controls = nullptr;
-}
-int zq_GeControls_FindParam(GeControls *, const char *, int *, int *) { return 0; }

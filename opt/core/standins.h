@@ -2,9 +2,8 @@
 // names their callers use, so that library start-up and problem creation work:
 // the deterministic timer (built-in model, cores, profiles, per-problem timer),
 // the basis factorisation object, the generic-callback state, the event
-// observers, the routine profiler, the names managers, the settings manager,
-// the controls object and set of the global environment, and the file cache /
-// problem-database lists. Each keeps only what the core itself reads.
+// observers, the routine profiler, the names managers and the settings manager.
+// Each keeps only what the core itself reads.
 // Owns: the blocks these stand-ins allocate (freed by their release calls).
 #pragma once
 #include <cstdint>
@@ -16,7 +15,6 @@ struct DetimerProfile;
 struct Detimer;
 struct LuFactor;
 struct NamesManager;
-struct GeControls;
 
 // Deterministic timer.
 int detimer_load_builtin_model();  // 1 on success
@@ -57,11 +55,6 @@ const char *NamesManager_Format(const NamesManager *m);
 int ParamsManager_CreateForProblem(QLVOprob prob);
 void ParamsManager_Release(QLVOprob prob);
 int ParamsManager_ResetDefaults(QLVOprob prob);
-
-// Controls object and set "QLVOglobalenv" of the global environment.
-int zq_GeControls_Create(GeControls **out);
-void zq_GeControls_Destroy(GeControls **controls);
-int zq_GeControls_FindParam(GeControls *controls, const char *name, int *id, int *flags);
 
 // Test hooks: make the next creations fail (0 none).
 void standins_fail_next_for_test(const char *what);

@@ -10,6 +10,7 @@
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
+#include "params/ge_manager.h"
 #include "qlvo.h"
 #include "sync/threadsync.h"
 
@@ -103,6 +104,13 @@ TEST_F(Lib, GlobalEnvironmentRecord) {
     EXPECT_EQ(QLVO_ge_setconsoleprob(reinterpret_cast<QLVOprob>(2)), 1);
     EXPECT_EQ(zq_ge()->consoleProb, p);
     EXPECT_GE(zq_ge()->osMajor, 6);
+    // The controls set "QLVOglobalenv" answers through its operation table.
+    int id = 0, flags = 0;
+    EXPECT_EQ(zq_QLVOglobalenv_findparam("ge_bMutexCallbacks", &id, &flags, 0), 1);
+    EXPECT_EQ(zq_QLVOglobalenv_findparam("no_such_control", &id, &flags, 0), 0);
+    int value = -1;
+    EXPECT_EQ(QLVO_ge_getintcontrol2("ge_bMutexCallbacks", &value), 0);
+    EXPECT_EQ(value, 1);
 }
 
 TEST_F(Lib, CwdAndChdir) {
