@@ -207,6 +207,100 @@ int hook_nothing(CaProblem *, const ParamDescriptor *, int, int, void *, int, Ca
     return 0;
 }
 
+// ---- cutoff, gap notification, status attributes -------------------------------------
+constexpr int kSearchUnderWay = 0x10;  // PRESOLVESTATE bit set while a MIP search runs
+
+void parcom_lock(QLVOprob p, zq_ThreadSync01_Mutex *m, int lock) {
+    if (!p->parcom->users || !m) return;
+    if (lock)
+        zq_ThreadSync01_Sglt_Mutex_Lock01(m, kNewinit, __LINE__);
+    else
+        zq_ThreadSync01_Sglt_Mutex_Unlock(m, kNewinit, __LINE__);
+}
+
+double set_cutoff(QLVOprob p, double value, bool searching) {
+    CaProblem &ca = p->ca;
+    parcom_lock(p, p->parcom->hSection, 1);
+    ca.dssv.cutoff = value;
+    if (!searching) {
+        p->parcom->sharedCutoff = value;
+        p->search.currentCutoff = value;
+    } else {
+        const double sense = ca.dcom.objsense;
+        if ((value - p->search.currentCutoff) * sense < 0) p->search.currentCutoff = value;
+        if (p->parcom->users == 0 && ca.issv.ifsync == 0 && (value - p->parcom->sharedCutoff) * sense < 0)
+            p->parcom->sharedCutoff = value;
+    }
+    parcom_lock(p, p->parcom->hSection, 0);
+    return ca.dssv.cutoff;
+}
+
+int hook_cutoff(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *value,
+                uint64_t, uint64_t *, int *skip, int64_t) {
+    if (!api || !set || !value) return 0;
+    QLVOprob p = owner_of(ca);
+    set_cutoff(p, *static_cast<const double *>(value), (ca->icom.probstatus & kSearchUnderWay) != 0);
+    *skip = 1;
+    return 0;
+}
+
+int hook_currcutoff(CaProblem *ca, const ParamDescriptor *, int set, int api, void *, int, CaProblem *, void *value,
+                    uint64_t, uint64_t *, int *skip, int64_t) {
+    if (!api || set || !value) return 0;
+    QLVOprob p = owner_of(ca);
+    parcom_lock(p, p->parcom->hSection, 1);
+    *static_cast<double *>(value) = p->parcom->sharedCutoff;
+    parcom_lock(p, p->parcom->hSection, 0);
+    *skip = 1;
+    return 0;
+}
+
+// The gap-notification controls of the problem that owns p_parcom while it has users.
+double *gap_field(CaProblem *ca, const char *name) {
+    if (std::strcmp(name, "MIPABSGAPNOTIFY") == 0) return &ca->dssv.abs_gapnotify_target_gap;
+    if (std::strcmp(name, "MIPRELGAPNOTIFY") == 0) return &ca->dssv.rel_gapnotify_target_gap;
+    if (std::strcmp(name, "MIPABSGAPNOTIFYOBJ") == 0) return &ca->dssv.abs_gapnotify_target_obj;
+    return &ca->dssv.abs_gapnotify_target_bound;
+}
+int hook_gapnotify(CaProblem *ca, const ParamDescriptor *d, int set, int, void *, int, CaProblem *, void *value,
+                   uint64_t, uint64_t *, int *skip, int64_t) {
+    QLVOprob p = owner_of(ca);
+    QLVOprob owner = static_cast<QLVOprob>(p->parcom->owner);
+    if (!p->parcom->users || !owner || owner == p || !value) return 0;
+    parcom_lock(p, p->parcom->hSection, 1);
+    double *field = gap_field(&owner->ca, d->publicName);
+    if (set)
+        *field = *static_cast<const double *>(value);
+    else
+        *static_cast<double *>(value) = *field;
+    parcom_lock(p, p->parcom->hSection, 0);
+    *skip = 1;
+    return 0;
+}
+
+// Status attributes: each member reads its bits of PRESOLVESTATE (the members
+// the parameter table publishes).
+struct StatusBit {
+    const char *name;
+    int32_t bits;
+};
+const StatusBit kStatusBits[] = {
+    {"KSTINP_", 0x1},       {"KSTLPR_", 0x2},       {"KSTMPR_", 0x4},       {"KSTPRE_", 0x6},
+    {"KSTSLP_", 0x8},       {"KSTSMP_", 0x10},      {"KSTCWR_", 0x20},      {"KSTRWR_", 0x40},
+    {"KSTSOK_", 0x80},      {"KSTUNUSED08_", 0x100}, {"KSTFOK_", 0x200},    {"KSTDYN_", 0x400},
+    {"KSTSNS_", 0x800},     {"KSTUNUSED12_", 0x1000}, {"KSTETA_", 0x4000},
+    {"KSTSAV_", 0x8000},    {"KSTNBS_", 0x10000},   {"KSTBUF_", 0x20000},
+    {"KSTALL_", 0x80000},   {"KSTOSL_", 0x100000}};
+int hook_status(CaProblem *ca, const ParamDescriptor *d, int set, int api, void *, int, CaProblem *, void *value,
+                uint64_t width, uint64_t *, int *skip, int64_t) {
+    if (!api) return 0;
+    *skip = 1;
+    if (set) return 0;
+    for (const StatusBit &b : kStatusBits)
+        if (std::strcmp(d->publicName, b.name) == 0) store_int(value, width, (ca->icom.probstatus & b.bits) != 0);
+    return 0;
+}
+
 struct HookEntry {
     const char *name;
     CaBroadcastFn fn;
@@ -225,12 +319,19 @@ const HookEntry kHooks[] = {
     {"ORIGINALINDICATORS", hook_original_counts}, {"LPOBJVAL", hook_nothing},
     {"TIMEELAPSED", hook_nothing},     {"TIMEPROCESS", hook_nothing},
     {"TIMETHREADS", hook_nothing},
+    {"MIPABSCUTOFF", hook_cutoff},     {"CURRMIPCUTOFF", hook_currcutoff},
+    {"MIPABSGAPNOTIFY", hook_gapnotify}, {"MIPRELGAPNOTIFY", hook_gapnotify},
+    {"MIPABSGAPNOTIFYOBJ", hook_gapnotify}, {"MIPABSGAPNOTIFYBOUND", hook_gapnotify},
 };
 
 void install_hooks(QLVOprob p) {
     for (const HookEntry &h : kHooks) {
         CaBroadcastReceiver *r = nullptr;
         if (zq_CaManager_ProbGetCaBroadcastReceiver(&p->ca, h.name, &r) == 0 && r) r->callback = h.fn;
+    }
+    for (const StatusBit &b : kStatusBits) {
+        CaBroadcastReceiver *r = nullptr;
+        if (zq_CaManager_ProbGetCaBroadcastReceiver(&p->ca, b.name, &r) == 0 && r) r->callback = hook_status;
     }
 }
 
@@ -256,6 +357,17 @@ int init_common_middle(QLVOprob p) {
     return 0;
 }
 }  // namespace
+
+double newinit_set_cutoff(QLVOprob p, double value, int tighten) { return set_cutoff(p, value, tighten != 0); }
+
+void newinit_refresh_gapnotify(QLVOprob p) {
+    QLVOprob owner = static_cast<QLVOprob>(p->parcom->owner);
+    if (!owner || owner == p) return;
+    parcom_lock(p, p->parcom->hSection, 1);
+    for (const char *n : {"MIPABSGAPNOTIFY", "MIPRELGAPNOTIFY", "MIPABSGAPNOTIFYOBJ", "MIPABSGAPNOTIFYBOUND"})
+        *gap_field(&p->ca, n) = *gap_field(&owner->ca, n);
+    parcom_lock(p, p->parcom->hSection, 0);
+}
 
 int newprob_alloc_block(QLVOprob *out) {
     *out = nullptr;

@@ -83,6 +83,7 @@ struct MipParCom {
     int32_t stopWords[2];                 // cleared with the stop state
     int64_t uniqueNameCounter;            // suffixes of derived problems' names
     int32_t nextSolutionNumber;           // restarts at 1 on unload
+    double sharedCutoff;                  // cutoff shared by the threads of a search
     zq_ThreadSync01_Mutex *hSection;      // locks, created by the parallel search
     zq_ThreadSync01_Mutex *hSectionInc;
     zq_ThreadSync01_Mutex *hSection_IfStop;
@@ -108,6 +109,7 @@ struct ProbSearchData {
     int32_t phase;       // search phase (2 or more while branching)
     int32_t word;        // cleared by the defaults
     void *master;        // master problem of a parallel search thread
+    double currentCutoff;  // the search's current cutoff
 };
 
 // Work-file channels (only the reset fields are kept here).
@@ -246,6 +248,10 @@ int QLVOgetprobname_buffer(QLVOprob p, char *buffer, int length, int *fitted);
 int64_t QLVOgetprobname_full(QLVOprob p, int length, char *buffer);
 void prob_announce_read(QLVOprob p);
 int QLVOsetdefaults_prob(QLVOprob p);
+// The MIPABSCUTOFF rule as a direct operation; returns the resulting MIPABSCUTOFF.
+double newinit_set_cutoff(QLVOprob p, double value, int tighten);
+// Copies the owner's gap-notification controls when another problem owns p_parcom.
+void newinit_refresh_gapnotify(QLVOprob p);
 
 // ---- clocks, stop state, thread counts ----------------------------------------------------
 void kern_clock_read(int mode, int *out);

@@ -635,4 +635,26 @@ TEST_F(Prob, TrackedFilesCloseWithTheirProblem) {
     std::remove(name.c_str());
 }
 
+TEST_F(Prob, CutoffAndStatusHooks) {
+    p->ca.dcom.objsense = 1;  // minimising
+    EXPECT_EQ(QLVOsetdblcontrol_internal(&p->ca, QLVO_MIPABSCUTOFF, 100.0), 0);
+    EXPECT_EQ(p->search.currentCutoff, 100.0);
+    double v = 0;
+    EXPECT_EQ(QLVOgetdblattrib_internal(&p->ca, QLVO_CURRMIPCUTOFF, &v), 0);
+    EXPECT_EQ(v, 100.0);
+    // During a search a worse value changes MIPABSCUTOFF but not the current cutoff.
+    p->ca.icom.probstatus = 0x10 | 0x20;
+    EXPECT_EQ(QLVOsetdblcontrol_internal(&p->ca, QLVO_MIPABSCUTOFF, 150.0), 0);
+    EXPECT_EQ(p->ca.dssv.cutoff, 150.0);
+    EXPECT_EQ(p->search.currentCutoff, 100.0);
+    EXPECT_EQ(newinit_set_cutoff(p, 90.0, 1), 90.0);
+    EXPECT_EQ(p->search.currentCutoff, 90.0);
+    int st = -1;
+    EXPECT_EQ(QLVOgetintattrib_internal(&p->ca, QLVO_KSTCWR_, &st), 0);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(QLVOgetintattrib_internal(&p->ca, QLVO_KSTPRE_, &st), 0);
+    EXPECT_EQ(st, 0);
+    p->ca.icom.probstatus = 0;
+}
+
 }  // namespace
