@@ -3,7 +3,9 @@
 // defaults and names, sizing for loading and the copy.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -655,6 +657,27 @@ TEST_F(Prob, CutoffAndStatusHooks) {
     EXPECT_EQ(QLVOgetintattrib_internal(&p->ca, QLVO_KSTPRE_, &st), 0);
     EXPECT_EQ(st, 0);
     p->ca.icom.probstatus = 0;
+}
+
+TEST_F(Prob, ThreadsCreateAndDestroyTogether) {
+    constexpr int kThreads = 6, kRounds = 150;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                QLVOprob q = nullptr;
+                if (QLVOcreateprob(&q) != 0) {
+                    ++failures;
+                    continue;
+                }
+                QLVOsetprobname(q, "threaded.mps");
+                if (QLVOdestroyprob(q) != 0) ++failures;
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(zq_ge_objects_count(), 1);
 }
 
 }  // namespace
