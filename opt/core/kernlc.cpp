@@ -6,6 +6,10 @@
 // channel reset and small integer utilities.
 // Owns: nothing but the remembered process handle and first fall-back time.
 #include <cfenv>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -245,7 +249,89 @@ int kern_error_class(QLVOprob p) {
 }
 
 void kern_wf_reset(QLVOprob p) {
-    for (WorkFileChannel &c : p->wf) c = WorkFileChannel{};
+    for (WorkFileChannel &c : p->io.wf.ch) {
+        c.fd = 0;
+        c.state = 0;
+        c.recordLength = 0;
+        c.nextRecord = 0;
+    }
 }
 
 void kern_blank_text200(QLVOprob, char *text) { std::memset(text, ' ', kWorkFileClearText); }
+
+// ---- work-file channels -------------------------------------------------------------------
+namespace {
+constexpr int kPartPermission = 0666;  // permission of part files created here
+
+WorkFileChannel *wf_channel(QLVOprob p, int channel) {
+    return channel >= 0 && channel < WF_CHANNELS ? &p->io.wf.ch[channel] : nullptr;
+}
+}  // namespace
+
+int64_t kern_wf_seek_end(QLVOprob p, int channel) {
+    WorkFileChannel *c = wf_channel(p, channel);
+    return c ? static_cast<int64_t>(lseek(c->fd, 0, SEEK_END)) : -1;
+}
+
+int64_t kern_wf_seek(QLVOprob p, int channel, int64_t position, int *failed) {
+    WorkFileChannel *c = wf_channel(p, channel);
+    const int64_t r = c ? static_cast<int64_t>(lseek(c->fd, position, SEEK_SET)) : -1;
+    if (failed) *failed = static_cast<int32_t>(r) != static_cast<int32_t>(position);
+    return r;
+}
+
+void kern_wf_tell(QLVOprob p, int channel, int64_t *position, int *failed) {
+    WorkFileChannel *c = wf_channel(p, channel);
+    *position = c ? static_cast<int64_t>(lseek(c->fd, 0, SEEK_CUR)) : -1;
+    *failed = *position == -1;
+}
+
+void kern_wf_size(QLVOprob p, int channel, int64_t *position, int *failed) {
+    kern_wf_seek_end(p, channel);
+    kern_wf_tell(p, channel, position, failed);
+}
+
+int kern_wf_select_part(QLVOprob p, int channel, int record, int *indexInPart) {
+    WorkFileChannel *c = wf_channel(p, channel);
+    if (!c || c->recordsPerPart <= 0 || record < 1) return 1;
+    const int part = (record - 1) / c->recordsPerPart;
+    if (part >= WF_MAX_PARTS) return 1;
+    if (c->partFd[part] <= 0) {
+        if (p->io.wf.compressed) return 1;
+        bool freeSlot = false;  // a part file takes a free channel for the moment of its opening
+        for (const WorkFileChannel &other : p->io.wf.ch)
+            if (other.state == 0) freeSlot = true;
+        if (!freeSlot) return 1;
+        char name[WF_NAME_SIZE + 16];
+        std::snprintf(name, sizeof name, "%s.%d", c->fileName, part);
+        const int fd = (c->openFlags & O_CREAT) ? open(name, c->openFlags, kPartPermission) : open(name, c->openFlags);
+        if (fd < 0) return 1;
+        c->partFd[part] = fd;
+    }
+    c->fd = c->partFd[part];
+    c->currentPart = part;
+    c->nextRecord = record;
+    c->lastOfPart = (part + 1) * c->recordsPerPart - 1;
+    *indexInPart = record - part * c->recordsPerPart;
+    return 0;
+}
+
+// ---- small services ------------------------------------------------------------------------
+void kern_set_thread_group(void *, int) {
+    // One processor group on this platform: threads stay where they are.
+}
+
+void kern_store_pointer(void *, void *value, void **out) { *out = value; }
+
+int kern_pause_prompt(QLVOprob, int *out) {
+    std::fputs("Press RETURN to continue or any other character to quit...", stdout);
+    std::fflush(stdout);
+    const int c = std::getchar();
+    *out = c == '\n' ? 0 : 1;
+    return *out;
+}
+
+void kern_exit(void *, int code) { std::exit(code); }
+void kern_exit_by_ref(void *, const int *code) { std::exit(*code); }
+void kern_debug_break() { std::raise(SIGTRAP); }
+void kern_nop() {}

@@ -90,7 +90,7 @@ void prob_set_defaults(QLVOprob p) {
     std::memcpy(p->charTable + 54, kTrailingChars, 10);
     for (int i = 0; i < kFileExtensionCount; ++i) std::strcpy(p->fileExt[i], kDefaultExtensions[i]);
     std::memset(p->msgText128, ' ', sizeof p->msgText128);
-    p->wfCompressed = 0;
+    p->io.wf.compressed = 0;
     p->scaleFactors[kScaleUnit] = 1.0;
     for (int e = kScaleUnit - 1; e >= 1; --e) p->scaleFactors[e] = p->scaleFactors[e + 1] / 2;
     for (int e = kScaleUnit + 1; e <= kScaleFactorCount; ++e) p->scaleFactors[e] = p->scaleFactors[e - 1] * 2;
@@ -100,8 +100,8 @@ void prob_set_defaults(QLVOprob p) {
 
 int prob_reset(QLVOprob p) {
     opt_flags_clear(p);
-    p->textInDepth = 0;
-    p->textOutDepth = 0;
+    p->io.txt.inputCount = 0;
+    p->io.txt.outputCount = 0;
     if (zq_String_Set(&p->name, kDefaultName) != 0) return -1;
     p->search.copyMark = 0;
     p->parcom = &p->ownParcom;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/objheader.h"
+#include "io/probio.h"
 #include "msg/msgobject.h"
 #include "msg/tkfiles.h"
 #include "params/ca_manager.h"
@@ -112,15 +113,6 @@ struct ProbSearchData {
     double currentCutoff;  // the search's current cutoff
 };
 
-// Work-file channels (only the reset fields are kept here).
-constexpr int kWorkFileChannels = 20;
-struct WorkFileChannel {
-    int32_t fd;
-    int32_t inUse;
-    int32_t recordLength;
-    int32_t currentRecord;
-};
-
 // ---- the problem -------------------------------------------------------------------------
 
 struct qlvo_problem_s {
@@ -164,8 +156,7 @@ struct qlvo_problem_s {
     MipParCom ownParcom;
     MipParCom *parcom;           // ownParcom, or the source's for a parallel-search copy
     ProbSearchData search;
-    WorkFileChannel wf[kWorkFileChannels];
-    int32_t wfCompressed;
+    ProbIoRecords io;            // work-file channels, text files, line builder, paged binary files
     uint8_t flagLetters[26];
     ProbCurrentFile currentFile;
     char charTable[kCharTableSize];
@@ -173,7 +164,6 @@ struct qlvo_problem_s {
     double scaleFactors[kScaleFactorCount + 1];  // entries 1..127
     char msgText128[128];
     RandState rand;
-    int32_t textInDepth, textOutDepth;
     void *rowIndexWork;  // cached index work arrays released after every change
     void *colIndexWork;
 };
@@ -278,6 +268,18 @@ void kern_zero_halfwords(int16_t *a, const int *n);
 int kern_error_class(QLVOprob p);
 void kern_wf_reset(QLVOprob p);
 void kern_blank_text200(QLVOprob p, char *text);
+int64_t kern_wf_seek_end(QLVOprob p, int channel);
+int64_t kern_wf_seek(QLVOprob p, int channel, int64_t position, int *failed);
+void kern_wf_tell(QLVOprob p, int channel, int64_t *position, int *failed);
+void kern_wf_size(QLVOprob p, int channel, int64_t *position, int *failed);
+int kern_wf_select_part(QLVOprob p, int channel, int record, int *indexInPart);
+void kern_set_thread_group(void *thread, int index);
+void kern_store_pointer(void *unused, void *value, void **out);
+int kern_pause_prompt(QLVOprob p, int *out);
+void kern_exit(void *unused, int code);
+void kern_exit_by_ref(void *unused, const int *code);
+void kern_debug_break();
+void kern_nop();
 
 // ---- process clock handle (set when a problem is created) ---------------------------------
 void kern_note_process_handle();

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -678,6 +680,35 @@ TEST_F(Prob, ThreadsCreateAndDestroyTogether) {
     for (std::thread &t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(zq_ge_objects_count(), 1);
+}
+
+TEST_F(Prob, WorkFilePartSelection) {
+    WorkFileChannel &c = p->io.wf.ch[3];
+    c.state = 3;
+    c.recordLength = 8;
+    c.recordsPerPart = 10;
+    c.openFlags = O_RDWR | O_CREAT;
+    const std::string base = testing::TempDir() + "core_wf";
+    std::snprintf(c.fileName, sizeof c.fileName, "%s", base.c_str());
+    int index = 0;
+    EXPECT_EQ(kern_wf_select_part(p, 3, 1, &index), 0);
+    EXPECT_EQ(c.currentPart, 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(kern_wf_select_part(p, 3, 25, &index), 0);
+    EXPECT_EQ(c.currentPart, 2);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(c.lastOfPart, 29);
+    EXPECT_EQ(kern_wf_select_part(p, 3, 10 * 50 + 1, &index), 1);  // part 50: out of reach
+    int64_t pos = 0;
+    int failed = 1;
+    kern_wf_size(p, 3, &pos, &failed);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(pos, 0);
+    for (int part : {0, 2}) {
+        close(c.partFd[part]);
+        std::remove((base + "." + std::to_string(part)).c_str());
+    }
+    c = WorkFileChannel{};
 }
 
 }  // namespace
