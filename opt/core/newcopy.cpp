@@ -17,8 +17,21 @@ constexpr int kShareOriginal = 0x1, kShareMatrix = 0x2, kShareNames = 0x8, kShar
               kShareObjective = 0x20, kShareGlobals = 0x80, kShareParcom = 0x200, kShareCbbs = 0x800,
               kShareEventobs = 0x1000;
 constexpr int kCodeFailed = 32;
+constexpr int kPresolved = 0x6;  // PRESOLVESTATE bits of a presolved problem
 constexpr int64_t kSuffixSpace = 456976;  // 26^4 names per round of capitals
 constexpr int kSuffixCapitals = 4;
+
+// The original problem kept in the source's saved halves goes to the
+// destination's saved halves (copied, or borrowed with the share bit 0x1).
+int copy_saved_slot(QLVOprob d, QLVOprob s, int slot, bool borrow) {
+    const ProbSlotHalf &h = s->slots.saved[slot];
+    if (!h.block) return 0;
+    void *cur = probmem_block(d, slot);
+    probmem_free(d, slot, &cur);
+    if (newprob_copy_slot(d, slot, h.block, h.size, borrow ? 1 : 0) != 0) return 1;
+    zq_SwapMemory(d, slot, nullptr);
+    return 0;
+}
 
 int copy_slot(QLVOprob d, QLVOprob s, int slot, uint64_t bytes, bool borrow) {
     const void *src = probmem_block(s, slot);
@@ -65,6 +78,14 @@ int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
     d->ca.icom.hasMipSolOrig = 0;
     d->ca.icom.hasMipSolPres = 0;
     prob_set_name(d, name ? name : (s->name.text ? s->name.text : ""));
+    if (s->ca.icom.probstatus & kPresolved) {
+        static const int kOriginalSlots[] = {1, 2, 3, 135, 4, 5, 6, 7, 8, 9, 137, 58, 42, 158,
+                                             10, 11, 12, 15, 16, 17, 18, 86, 20};
+        d->presolveState = s->presolveState;  // the state is the presolve module's to duplicate
+        d->presolveOwned = 0;
+        for (int slot : kOriginalSlots)
+            if (copy_saved_slot(d, s, slot, (share & kShareOriginal) != 0)) goto fail;
+    }
     {
         const CaProblem &c = s->ca;
         const uint64_t rows = static_cast<uint64_t>(c.icom.nrow) + c.icom.nrspar;
@@ -134,7 +155,6 @@ int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
         d->ca.icom.probstatus &= ~0x10;
         ParamsManager_ResetDefaults(d);
     }
-    (void)kShareOriginal;
     return 0;
 fail:
     zq_Messaging_Raise(s, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);

@@ -711,4 +711,26 @@ TEST_F(Prob, WorkFilePartSelection) {
     c = WorkFileChannel{};
 }
 
+TEST_F(Prob, CopyOfPresolvedProblemTakesTheOriginalArrays) {
+    ASSERT_EQ(newprob_init_dimensions(p, 1, 2, 0), 0);
+    ASSERT_EQ(newprob_alloc_rowcol_arrays(p, 0, 0), 0);
+    const int k = p->ca.icom.kscol;
+    p->a.dlb_v[k] = -7;
+    void *b = p->a.dlb;
+    ASSERT_EQ(probmem_push_and_alloc(p, 8, &b, p->ca.icom.nseq, 0, sizeof(double)), 0);
+    p->a.dlb_v[k] = 3;  // the presolved value
+    p->ca.icom.probstatus = 0x2;
+    p->ca.icom.istate = 1;
+    QLVOprob d = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&d), 0);
+    for (int share : {0, 1}) {
+        ASSERT_EQ(newprob_copy(d, p, "c", share), 0);
+        EXPECT_EQ(d->a.dlb_v[k], 3.0);
+        EXPECT_EQ(static_cast<double *>(d->slots.saved[8].block)[k - 1], -7.0);
+        EXPECT_EQ(d->slots.saved[8].flags, share ? kSlotFlagBorrowed : kSlotFlagOwned);
+    }
+    EXPECT_EQ(QLVOdestroyprob(d), 0);
+    p->ca.icom.probstatus = 0;
+}
+
 }  // namespace
