@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "core/runtime_assert.h"
+#include "io/simplestream.h"
 #include "util/format.h"
 
 namespace {
@@ -43,9 +44,6 @@ constexpr int kArrayDoubleUpTo = 1024;
 constexpr int kArrayLinearStep = 32;
 // String array: no halving at or below this capacity.
 constexpr int kArrayShrinkAbove = 32;
-// Line reader: first buffer and growth step.
-constexpr uint64_t kLineFirstSize = 256;
-constexpr uint64_t kLineStep = 256;
 // Hexadecimal digits of a pointer text.
 constexpr int kPointerDigits = 16;
 // Source line of the unknown-bracket report.
@@ -861,10 +859,9 @@ int StringTokenizer_SetTextN(StringTokenizer *tok, const char *text, uint64_t n)
     return set_text(tok, text, bounded_length(text, n), true);
 }
 
-int StringTokenizer_ReadLineFrom(StringTokenizer *tok, StringTokenizer_LineReader reader, void *source,
-                                 int skipBlank) {
+int StringTokenizer_ReadLine(StringTokenizer *tok, SimpleInputStream *in, int skipBlank) {
     for (;;) {
-        const int r = reader(source, &tok->text, &tok->capacity);
+        const int r = SimpleInputStream_ReadLineAlloc(in, &tok->text, &tok->capacity);
         if (r != 0) {
             // The buffer no longer holds the old text.
             tok->length = 0;
@@ -958,36 +955,6 @@ int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index) {
         }
     }
     return n;
-}
-
-int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capacity) {
-    std::FILE *f = static_cast<std::FILE *>(file);
-    if (!*buffer || *capacity == 0) {
-        char *b = static_cast<char *>(heap_realloc(*buffer, kLineFirstSize));
-        if (!b) {
-            std::fprintf(stderr, "Memory allocation failed\n");
-            return 1;
-        }
-        *buffer = b;
-        *capacity = kLineFirstSize;
-    }
-    uint64_t n = 0;
-    int c = 0;
-    while ((c = std::fgetc(f)) != EOF) {
-        if (n + 1 >= *capacity) {
-            char *b = static_cast<char *>(heap_realloc(*buffer, *capacity + kLineStep));
-            if (!b) {
-                std::fprintf(stderr, "Memory allocation failed\n");
-                break;
-            }
-            *buffer = b;
-            *capacity += kLineStep;
-        }
-        (*buffer)[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    (*buffer)[n] = '\0';
-    return n == 0 && c == EOF ? 1 : 0;
 }
 
 // ===========================================================================

@@ -23,6 +23,8 @@
 
 #include "qlvo.h"
 
+struct SimpleInputStream;
+
 // ---------------------------------------------------------------------------
 // zq_String. The all-zero record is a valid empty string.
 struct zq_String {
@@ -155,22 +157,18 @@ struct StringTokenizer {
     uint64_t workCapacity;
 };
 
-// Reads one line, line feed included, into a heap buffer that it allocates (256
-// bytes) or grows (by 256 bytes) as needed, updating *buffer and *capacity.
-// 0 when a line was read; non-zero at end of input (or when the first
-// allocation failed). The contract of the input streams' line reader.
-typedef int (*StringTokenizer_LineReader)(void *source, char **buffer, uint64_t *capacity);
-
 StringTokenizer *StringTokenizer_Create(const char *tokenChars, const char *separatorChars);
 void StringTokenizer_Free(StringTokenizer *tok);
 void StringTokenizer_SetQuotedStrings(StringTokenizer *tok, int on);
 void StringTokenizer_SetBrackets(StringTokenizer *tok, const char *set);
 int StringTokenizer_SetText(StringTokenizer *tok, const char *text);
 int StringTokenizer_SetTextN(StringTokenizer *tok, const char *text, uint64_t n);
-// Reads the next line from source through reader as the new text; with
-// skipBlank, lines of separators only are skipped. 0, or the reader's result.
-int StringTokenizer_ReadLineFrom(StringTokenizer *tok, StringTokenizer_LineReader reader, void *source,
-                                 int skipBlank);
+// Reads the next line of the input stream (SimpleInputStream_ReadLineAlloc into
+// the text buffer, which it allocates or grows in 256-byte steps) as the new
+// text, without its line feed and a carriage return before it; with skipBlank,
+// lines of separators only are skipped. 0 when a line is ready, otherwise the
+// stream's non-zero result (end of input or failure) with an empty text.
+int StringTokenizer_ReadLine(StringTokenizer *tok, SimpleInputStream *in, int skipBlank);
 char *StringTokenizer_NextToken(StringTokenizer *tok);
 // Up to n tokens (at most 64 per call; outputs beyond get null) into the n
 // char** outputs; the count delivered.
@@ -180,10 +178,6 @@ int StringTokenizer_Split(StringTokenizer *tok, const char *text, int n, ...);
 char *StringTokenizer_Rest(StringTokenizer *tok);
 void StringTokenizer_Rewind(StringTokenizer *tok);
 int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index);
-
-// Stand-in line reader over a C stream (FILE *) with the contract above, until
-// the input streams exist.
-int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capacity);
 
 // ---------------------------------------------------------------------------
 // Quoting, Base64, integer parsing, pointers.

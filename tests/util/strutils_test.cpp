@@ -4,11 +4,14 @@
 #include "util/strutils.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "io/simplestream.h"
 
 namespace {
 
@@ -687,38 +690,94 @@ TEST(Tokenizer, SetTextBufferSizes) {
     EXPECT_STREQ(StringTokenizer_NextToken(g.t), "longer");
 }
 
-TEST(Tokenizer, ReadLines) {
-    std::FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    std::fputs("one two\n  \nthree four\n  \nfive six seven\r\nlast", f);
-    std::rewind(f);
-    TokGuard g;
-    auto count = [&]() { return all_tokens(g.t).size(); };
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 0), 0);
-    EXPECT_EQ(g.t->capacity, 256u);
-    EXPECT_EQ(count(), 2u);
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 0), 0);
-    EXPECT_EQ(count(), 0u);
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 0), 0);
-    EXPECT_EQ(count(), 2u);
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 1), 0);
-    EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"five", "six", "seven"}));
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 1), 0);
-    EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"last"}));
-    EXPECT_NE(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 1), 0);
-    EXPECT_EQ(StringTokenizer_NextToken(g.t), nullptr);
-    std::fclose(f);
+// A scratch file with the given bytes, removed at the end of the test.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const std::string &bytes) {
+        char name[] = "/tmp/qlvo_strutils_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            path = name;
+            const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            ::close(fd);
+            if (!ok) path.clear();
+        }
+    }
+    ~ScratchFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
 
-    // A line longer than the first block grows the buffer in 256-byte steps.
-    std::FILE *l = std::tmpfile();
-    const std::string longWord(600, 'w');
-    std::fputs((longWord + "\n").c_str(), l);
-    std::rewind(l);
-    TokGuard h;
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(h.t, strutils_ReadLineAllocFile_standin, l, 1), 0);
-    EXPECT_EQ(h.t->capacity, 768u);
-    EXPECT_EQ(all_tokens(h.t), (std::vector<std::string>{longWord}));
-    std::fclose(l);
+// The input streams a tokenizer reads lines from: a file, and a file behind a
+// small buffer (a line then spans several refills).
+enum class LineSource { File, Buffered };
+
+SimpleInputStream *open_lines(const ScratchFile &file, LineSource kind) {
+    SimpleInputStream *in = SimpleInputStream_File_Create(file.path.c_str());
+    if (in && kind == LineSource::Buffered) {
+        SimpleInputStream *b = SimpleInputStream_Buffered_Create(in, 7);
+        if (!b) in->ops->close(in);
+        in = b;
+    }
+    return in;
+}
+
+TEST(Tokenizer, ReadLines) {
+    for (const LineSource kind : {LineSource::File, LineSource::Buffered}) {
+        SCOPED_TRACE(kind == LineSource::File ? "file" : "buffered");
+        ScratchFile file("one two\n  \nthree four\n  \nfive six seven\r\nlast");
+        ASSERT_FALSE(file.path.empty());
+        SimpleInputStream *in = open_lines(file, kind);
+        ASSERT_NE(in, nullptr);
+        TokGuard g;
+        auto count = [&]() { return all_tokens(g.t).size(); };
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 0), 0);
+        EXPECT_EQ(g.t->capacity, 256u);
+        EXPECT_EQ(count(), 2u);
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 0), 0);  // a blank line, not skipped
+        EXPECT_EQ(g.t->length, 2u);
+        EXPECT_EQ(count(), 0u);
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 0), 0);
+        EXPECT_EQ(count(), 2u);
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 1), 0);  // skips the blank line; CR LF removed
+        EXPECT_EQ(g.t->length, 14u);
+        EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"five", "six", "seven"}));
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 1), 0);  // the last line has no line feed
+        EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"last"}));
+        EXPECT_NE(StringTokenizer_ReadLine(g.t, in, 1), 0);
+        EXPECT_EQ(g.t->length, 0u);
+        EXPECT_EQ(StringTokenizer_NextToken(g.t), nullptr);
+        in->ops->close(in);
+    }
+
+    for (const LineSource kind : {LineSource::File, LineSource::Buffered}) {
+        SCOPED_TRACE(kind == LineSource::File ? "file" : "buffered");
+        // A line longer than the first block grows the buffer in 256-byte steps;
+        // a tokenizer that already holds a text starts from its buffer.
+        const std::string longWord(600, 'w');
+        ScratchFile file(longWord + "\n\n \n");
+        SimpleInputStream *in = open_lines(file, kind);
+        ASSERT_NE(in, nullptr);
+        TokGuard h;
+        ASSERT_EQ(StringTokenizer_SetText(h.t, "earlier"), 0);
+        ASSERT_EQ(StringTokenizer_ReadLine(h.t, in, 1), 0);
+        EXPECT_EQ(h.t->capacity, 8u + 3 * 256u);
+        EXPECT_EQ(all_tokens(h.t), (std::vector<std::string>{longWord}));
+        // Only blank lines up to the end: the end of input comes through.
+        EXPECT_NE(StringTokenizer_ReadLine(h.t, in, 1), 0);
+        EXPECT_EQ(StringTokenizer_NextToken(h.t), nullptr);
+        in->ops->close(in);
+    }
+
+    // An empty file: end of input at once, no text.
+    ScratchFile empty("");
+    SimpleInputStream *in = open_lines(empty, LineSource::File);
+    ASSERT_NE(in, nullptr);
+    TokGuard e;
+    EXPECT_NE(StringTokenizer_ReadLine(e.t, in, 0), 0);
+    EXPECT_EQ(e.t->length, 0u);
+    EXPECT_EQ(StringTokenizer_NextToken(e.t), nullptr);
+    in->ops->close(in);
 }
 
 // ---------------------------------------------------------------------------
