@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "core/runtime_assert.h"
+#include "io/kern_wf.h"
 #include "io/simplestream.h"
 #include "util/format.h"
 
@@ -46,11 +47,8 @@ constexpr int kArrayLinearStep = 32;
 constexpr int kArrayShrinkAbove = 32;
 // Hexadecimal digits of a pointer text.
 constexpr int kPointerDigits = 16;
-// Source line of the unknown-bracket report.
 // Restore reads a saved buffer in blocks from this size up, doubling.
 constexpr uint64_t kRestoreFirstBlock = 65536;
-// Work-file channels the save stand-in can bind.
-constexpr int kStandinChannels = 16;
 
 const char kEmpty[] = "";
 
@@ -411,57 +409,24 @@ uint64_t get_le64(const unsigned char *b) {
     return v;
 }
 
-struct ChannelBinding {
-    QLVOprob prob;
-    int channel;
-    zq_SaveChannel *record;
-};
-thread_local ChannelBinding g_bindings[kStandinChannels];
-
-zq_SaveChannel *bound_channel(QLVOprob prob, int channel) {
-    for (ChannelBinding &b : g_bindings)
-        if (b.record && b.prob == prob && b.channel == channel) return b.record;
-    return nullptr;
-}
-
 }  // namespace
 
-int strutils_BindWorkChannel_standin(QLVOprob prob, int channel, zq_SaveChannel *record) {
-    for (ChannelBinding &b : g_bindings)
-        if (b.record && b.prob == prob && b.channel == channel) {
-            b.record = record;
-            return 0;
-        }
-    if (!record) return 0;
-    for (ChannelBinding &b : g_bindings)
-        if (!b.record) {
-            b = ChannelBinding{prob, channel, record};
-            return 0;
-        }
-    return 1;
-}
-
-int zq_String_SaveTo(const zq_String *s, zq_SaveChannel *channel) {
+int zq_String_Save(const zq_String *s, QLVOprob prob, int channel) {
     unsigned char field[kSaveFieldBytes];
     int failed = 0;
     put_le64(field, s->capacity);
-    failed |= channel->write(channel->owner, field, kSaveFieldBytes) != 0;
+    failed |= kern_wf_write(prob, channel, field, kSaveFieldBytes) != 0;
     put_le64(field, s->length);
-    failed |= channel->write(channel->owner, field, kSaveFieldBytes) != 0;
-    if (s->capacity > 0) failed |= channel->write(channel->owner, s->text, s->capacity) != 0;
+    failed |= kern_wf_write(prob, channel, field, kSaveFieldBytes) != 0;
+    if (s->capacity > 0) failed |= kern_wf_write(prob, channel, s->text, s->capacity) != 0;
     return failed ? 1 : 0;
 }
 
-int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
+int zq_String_Restore(zq_String *s, QLVOprob prob, int channel) {
     unsigned char field[kSaveFieldBytes];
-    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
+    if (kern_wf_read(prob, channel, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t c = get_le64(field);
-    // A stored capacity is never believed beyond the bytes the channel holds.
-    if (channel->available) {
-        const uint64_t avail = channel->available(channel->owner);
-        if (avail < kSaveFieldBytes || c > avail - kSaveFieldBytes) return 1;
-    }
-    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
+    if (kern_wf_read(prob, channel, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t length = get_le64(field);
     if (c == 0) {
         if (length != 0) return 1;
@@ -469,14 +434,17 @@ int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
         return 0;
     }
     if (length >= c) return 1;
-    // Read into a block that grows only as the bytes arrive, so that a corrupt
-    // capacity on a channel of unknown size fails at the read, not in memory.
+    // The channel cannot tell how many bytes it holds, so a stored capacity is
+    // never believed in advance: the buffer is read into a block that grows
+    // (doubling) only as the bytes arrive, and a capacity beyond what the
+    // channel holds fails at the short read, with memory bounded by about twice
+    // the bytes that were there.
     char *block = nullptr;
     uint64_t filled = 0;
     uint64_t size = c < kRestoreFirstBlock ? c : kRestoreFirstBlock;
     for (;;) {
         char *b = static_cast<char *>(heap_realloc(block, size));
-        if (!b || channel->read(channel->owner, b + filled, size - filled) != 0) {
+        if (!b || kern_wf_read(prob, channel, b + filled, size - filled) != 0) {
             std::free(b ? b : block);
             return 1;
         }
@@ -502,16 +470,6 @@ int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
     }
     s->length = length;
     return 0;
-}
-
-int zq_String_Save(const zq_String *s, QLVOprob prob, int channel) {
-    zq_SaveChannel *ch = bound_channel(prob, channel);
-    return ch ? zq_String_SaveTo(s, ch) : 1;
-}
-
-int zq_String_Restore(zq_String *s, QLVOprob prob, int channel) {
-    zq_SaveChannel *ch = bound_channel(prob, channel);
-    return ch ? zq_String_RestoreFrom(s, ch) : 1;
 }
 
 // ===========================================================================

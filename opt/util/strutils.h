@@ -86,32 +86,16 @@ void zq_String_TrimRight(zq_String *s);
 // Removes first and last when the text (2+ characters) is enclosed by them: 0; else 1.
 int zq_String_StripEnclosing(zq_String *s, char first, char last);
 
-// Save record: capacity (8 bytes LE), length (8 bytes LE), the whole buffer.
-// A channel of a problem's work file: what the save and restore need of it.
-struct zq_SaveChannel {
-    void *owner;
-    // Writes length bytes: 0, or -1 on an error or a short write.
-    int (*write)(void *owner, const void *data, uint64_t length);
-    // Reads exactly length bytes: 0, or -1 on a read error.
-    int (*read)(void *owner, void *buffer, uint64_t length);
-    // Bytes that can still be read from the channel; may be null when the
-    // channel cannot tell (the restore then grows its block as bytes arrive).
-    uint64_t (*available)(void *owner);
-};
+// Save record on work-file channel `channel` of the problem (kern_wf_write /
+// kern_wf_read): capacity (8 bytes LE), length (8 bytes LE), the whole buffer
+// (absent when the capacity is 0).
 // 0, or 1 when any write failed (all three are attempted).
-int zq_String_SaveTo(const zq_String *s, zq_SaveChannel *channel);
+int zq_String_Save(const zq_String *s, QLVOprob prob, int channel);
 // 0, or 1 when a read failed, memory ran out, or the record is inconsistent:
 // a capacity beyond the bytes the channel holds, a length not below the
 // capacity (or non-zero without buffer), or a text not terminated at its
 // length. On failure the string is unchanged.
-int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel);
-// The same on work-file channel `channel` of the problem.
-int zq_String_Save(const zq_String *s, QLVOprob prob, int channel);
 int zq_String_Restore(zq_String *s, QLVOprob prob, int channel);
-// Stand-in until the problem's work files exist: binds (prob, channel) to a
-// channel record for zq_String_Save/Restore (null unbinds). 0, or 1 when the
-// binding table is full.
-int strutils_BindWorkChannel_standin(QLVOprob prob, int channel, zq_SaveChannel *record);
 
 // ---------------------------------------------------------------------------
 // zq_StringArray. The all-zero record is the empty array.
