@@ -140,9 +140,14 @@ inline uint64_t bounded_length(const char *text, uint64_t n) {
 inline bool in_set(const char *set, char c) { return c != '\0' && set && std::strchr(set, c) != nullptr; }
 
 // --- Formatted text: growable sink over the format engine ------------------
-// Stand-in for the string output stream of the streams module: a growable
-// NUL-terminated buffer, 256 bytes at first, grown in 256-byte steps, with an
-// error flag.
+// A growable NUL-terminated buffer, 256 bytes at first, grown in 256-byte
+// steps, with an error flag, fed by the format engine directly. The string
+// output stream (SimpleStream_String_Create + SimpleStream_vprintf) is not
+// used here on purpose: its printf hands only some directives whole to the
+// engine, so '*' widths and precisions of numeric conversions and the 'q'
+// 64-bit size letter would come out differently, and it cannot report running
+// out of memory (a string stream sets no error flag), which would turn into a
+// silently cut text instead of the result 1 with the string unchanged.
 struct FormatSink {
     char *buffer = nullptr;
     uint64_t size = 0;

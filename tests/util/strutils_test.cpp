@@ -159,6 +159,36 @@ TEST(String, AssignAppendAndFormat) {
     EXPECT_EQ(g.s.capacity, 1006u);
 }
 
+// zq_String_SetFormattedV into a fresh string.
+std::string formatted(const char *format, ...) {
+    StringGuard g;
+    va_list ap;
+    va_start(ap, format);
+    const int r = zq_String_SetFormattedV(&g.s, format, ap);
+    va_end(ap);
+    return r == 0 ? str(g.s) : std::string("<failed>");
+}
+
+// Conversions of the format engine that the formatted forms rely on.
+TEST(String, FormattedConversionTable) {
+    struct Case {
+        const char *what;
+        std::string (*make)();
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"star width of an integer", [] { return formatted("[%*d]", 5, 42); }, "[   42]"},
+        {"star width, left-justified", [] { return formatted("[%-*d]", 4, 7); }, "[7   ]"},
+        {"star precision of a double", [] { return formatted("%.*f", 2, 3.14159); }, "3.14"},
+        {"star width and precision of a text", [] { return formatted("[%*.*s]", 6, 2, "abcdef"); }, "[    ab]"},
+        {"I64 size letter", [] { return formatted("%I64d", int64_t{1} << 40); }, "1099511627776"},
+        {"q size letter", [] { return formatted("%qd", int64_t{1} << 42); }, "4398046511104"},
+        {"null text", [] { return formatted("%s", static_cast<const char *>(nullptr)); }, "(null)"},
+        {"percent sign", [] { return formatted("100%%"); }, "100%"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.make(), c.expected) << c.what;
+}
+
 TEST(String, OwnTextAsSource) {
     StringGuard g;
     ASSERT_EQ(zq_String_Set(&g.s, "abcdef"), 0);
