@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/simplestream.h"
 #include "msg/roriv4e.h"
 
+// A unit's log stream: the file layer's CR LF text stream ("textfile").
 struct MsgCrlfStream {
-    FILE *file;
+    SimpleStream *text;
 };
 
 namespace {
@@ -39,33 +41,25 @@ int zq_Messaging_MessagesSwitch() { return g_messages_switch.load(); }
 // ---- CR LF text stream ---------------------------------------------------------------
 
 MsgCrlfStream *msg_crlf_stream_create(const char *name, int append) {
-    FILE *f = std::fopen(name, append ? "ab" : "wb");
-    if (!f) return nullptr;
     MsgCrlfStream *s = static_cast<MsgCrlfStream *>(std::malloc(sizeof(MsgCrlfStream)));
-    if (!s) {
-        std::fclose(f);
+    if (!s) return nullptr;
+    s->text = SimpleStream_TextFile_Create(name, append);
+    if (!s->text) {
+        std::free(s);
         return nullptr;
     }
-    s->file = f;
     return s;
 }
 
 int msg_crlf_stream_write(MsgCrlfStream *s, const char *text, int length) {
-    int written = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == '\n') {
-            if (std::fwrite(kLineEnd, 1, kLineEndLength, s->file) != kLineEndLength) return -1;
-        } else if (std::fputc(text[i], s->file) == EOF) {
-            return -1;
-        }
-        ++written;
-    }
-    return written;
+    if (length <= 0) return 0;
+    const uint64_t n = static_cast<uint64_t>(length);
+    return s->text->ops->write(s->text, text, n) == n ? length : -1;
 }
 
 void msg_crlf_stream_close(MsgCrlfStream **s) {
     if (!*s) return;
-    std::fclose((*s)->file);
+    (*s)->text->ops->close((*s)->text);
     std::free(*s);
     *s = nullptr;
 }
