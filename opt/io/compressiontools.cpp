@@ -3,6 +3,7 @@
 #include "io/compressiontools.h"
 
 #include "util/utils4c.h"
+#include "util/utils4c_text.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -1717,14 +1718,7 @@ constexpr uint64_t kCountInterval = 10000000;    // bytes counted between code c
     } while (0)
 
 uint32_t rngStep(uint32_t &s) {
-    s = (s ? s : kSelfTestSeed) * 4097u;
-    s ^= s >> 22;
-    s *= 17u;
-    s ^= s >> 9;
-    s *= 1025u;
-    s ^= s >> 2;
-    s *= 129u;
-    s ^= s >> 12;
+    s = zq_utils4c_HashMix(s ? s : kSelfTestSeed);
     return s;
 }
 double rngUniform(uint32_t &s) { return rngStep(s) / 4294967295.0; }
