@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,39 @@ TEST_F(TkFilesTest, GzipCompressedRead) {
     ASSERT_EQ(0, tk_file_open(reg, &h, path("data.txt.gz").c_str(), "rz"));
     tk_filereg_destroy(&reg);
     ASSERT_EQ(0, tk_filereg_create(&reg));
+}
+
+TEST_F(TkFilesTest, ThreadsShareOneRegistry) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    {
+        std::ofstream f(path("shared.txt"), std::ios::binary);
+        f << "shared";
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const std::string own = path("t" + std::to_string(t));
+            for (int r = 0; r < kRounds; ++r) {
+                TrackedFileHandle *w = nullptr, *in = nullptr;
+                const bool opened = tk_file_open(reg, &w, own.c_str(), "w") == 0 &&
+                                    tk_file_open(reg, &in, path("shared.txt").c_str(), "rb") == 0;
+                if (!opened) {
+                    ++failures[t];
+                } else {
+                    char b[8] = {};
+                    int err = 0;
+                    if (tk_file_write_line(w, "x", 1, &err) != 1 || err || tk_file_read(in, b, sizeof b, &err) != 6)
+                        ++failures[t];
+                }
+                tk_file_close(&w);
+                tk_file_close(&in);
+            }
+        });
+    for (std::thread &th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(0, failures[t]) << t;
+    EXPECT_EQ(0, reg->open);
 }
 
 TEST_F(TkFilesTest, RegistryGrowthAndSlots) {
