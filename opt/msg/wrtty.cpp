@@ -10,9 +10,7 @@
 #include "msg/roriv4e.h"
 
 // A unit's log stream: the file layer's CR LF text stream ("textfile").
-struct MsgCrlfStream {
-    SimpleStream *text;
-};
+
 
 namespace {
 constexpr char kLineEnd[] = "\r\n";         // line end of log files
@@ -39,30 +37,6 @@ void zq_Messaging_SetMessagesSwitch(int on) { g_messages_switch.store(on ? 1 : 0
 int zq_Messaging_MessagesSwitch() { return g_messages_switch.load(); }
 
 // ---- CR LF text stream ---------------------------------------------------------------
-
-MsgCrlfStream *msg_crlf_stream_create(const char *name, int append) {
-    MsgCrlfStream *s = static_cast<MsgCrlfStream *>(std::malloc(sizeof(MsgCrlfStream)));
-    if (!s) return nullptr;
-    s->text = SimpleStream_TextFile_Create(name, append);
-    if (!s->text) {
-        std::free(s);
-        return nullptr;
-    }
-    return s;
-}
-
-int msg_crlf_stream_write(MsgCrlfStream *s, const char *text, int length) {
-    if (length <= 0) return 0;
-    const uint64_t n = static_cast<uint64_t>(length);
-    return s->text->ops->write(s->text, text, n) == n ? length : -1;
-}
-
-void msg_crlf_stream_close(MsgCrlfStream **s) {
-    if (!*s) return;
-    (*s)->text->ops->close((*s)->text);
-    std::free(*s);
-    *s = nullptr;
-}
 
 // ---- a problem's log file ---------------------------------------------------------------
 
@@ -176,8 +150,8 @@ int zq_Messaging_LogFileHandler(void *object, void *context, uint64_t thread, co
     }
     if (!id) {
         MessagingUnit *u = rec->unit;
-        if (u->logStream) msg_crlf_stream_close(&u->logStream);
-        u->logStream = msg_crlf_stream_create(name, 0);
+        if (u->logStream) u->logStream->ops->close(u->logStream);
+        u->logStream = SimpleStream_TextFile_Create(name, 0);
         if (u->logStream) return 0;
         id = MSG_LOGFILEFAILEDTOOPEN;
     }

@@ -42,11 +42,3 @@ int zq_Messaging_ProblemListener(MsgNode *node, void *object, const char *typeNa
 // a file name as context, its first call opens that file for the unit.
 int zq_Messaging_LogFileHandler(void *object, void *context, uint64_t thread, const char *text, int type, int number);
 
-// The unit's log stream: the file layer's text output stream that writes "\n"
-// as CR LF (SimpleStream_TextFile_Create; a CR already before the LF is not
-// doubled). append 0 creates the file anew (an existing one is emptied), 1
-// writes at its end. Writes go straight to the file. write: the length, or -1
-// when not all of it was written.
-MsgCrlfStream *msg_crlf_stream_create(const char *name, int append);
-int msg_crlf_stream_write(MsgCrlfStream *stream, const char *text, int length);
-void msg_crlf_stream_close(MsgCrlfStream **stream);

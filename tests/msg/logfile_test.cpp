@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <fstream>
+
+#include "io/simplestream.h"
 #include <sstream>
 #include <string>
 
@@ -134,16 +136,13 @@ TEST_F(LogTest, UnitLogStreamWritesCrLf) {
             std::ofstream f(name, std::ios::binary);
             f << "old\r\n";
         }
-        MsgCrlfStream *s = msg_crlf_stream_create(name.c_str(), c.append);
+        SimpleStream *s = SimpleStream_TextFile_Create(name.c_str(), c.append);
         ASSERT_NE(nullptr, s) << c.what;
-        for (const std::string &w : c.writes)
-            EXPECT_EQ(static_cast<int>(w.size()), msg_crlf_stream_write(s, w.data(), static_cast<int>(w.size())))
-                << c.what;
-        msg_crlf_stream_close(&s);
-        EXPECT_EQ(nullptr, s) << c.what;
+        for (const std::string &w : c.writes) EXPECT_EQ(w.size(), s->ops->write(s, w.data(), w.size())) << c.what;
+        s->ops->close(s);
         EXPECT_EQ(c.expected, slurp(name)) << c.what;
     }
-    EXPECT_EQ(nullptr, msg_crlf_stream_create((dir + "/no/such/folder.log").c_str(), 0));
+    EXPECT_EQ(nullptr, SimpleStream_TextFile_Create((dir + "/no/such/folder.log").c_str(), 0));
 }
 
 TEST_F(LogTest, HandlerRegisteredAgainSwitchesFiles) {
