@@ -75,6 +75,8 @@ int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
         d->ownParcom.uniqueNameCounter = 0;
     }
     d->ca.icom.probstatus &= ~0x800;
+    d->ca.icom.threadID = 0;
+    d->ca.icom.ifkeepart = 1;
     d->ca.icom.hasMipSolOrig = 0;
     d->ca.icom.hasMipSolPres = 0;
     prob_set_name(d, name ? name : (s->name.text ? s->name.text : ""));

@@ -577,7 +577,16 @@ void newprob_unload(QLVOprob p) {
     ca.icom.istate = 0;
     ca.icom.lpstatus = 0;
     ca.icom.mipstatus = 0;
+    ca.icom.nCones = 0;
+    ca.icom.nConeElements = 0;
+    ca.icom.bUnableToRemoveShiftInfeas = 0;
     p->parcom->nextSolutionNumber = 1;
+    // The sixteen nonlinear-problem counts.
+    for (int32_t *n : {&ca.icom.iGeneralNLP, &ca.icom.nNLP_formula, &ca.icom.nNLP_coefficient, &ca.icom.nNLP_variable,
+                       &ca.icom.nNLP_CV, &ca.icom.nNLP_DC, &ca.icom.nNLP_DR, &ca.icom.nNLP_EC, &ca.icom.nNLP_IV,
+                       &ca.icom.nNLP_RX, &ca.icom.nNLP_TX, &ca.icom.nNLP_SB, &ca.icom.nNLP_UF, &ca.icom.nNLP_WT,
+                       &ca.icom.nNLP_XV, &ca.icom.nNLP_CC})
+        *n = 0;
 }
 
 int QLVOunloadprob_internal(QLVOprob p) {

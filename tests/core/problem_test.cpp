@@ -733,4 +733,25 @@ TEST_F(Prob, CopyOfPresolvedProblemTakesTheOriginalArrays) {
     p->ca.icom.probstatus = 0;
 }
 
+TEST_F(Prob, UnloadEmptiesTheDataAndKeepsTheObject) {
+    EXPECT_EQ(QLVOunloadprob(p), 0);  // an empty problem
+    ASSERT_EQ(newprob_init_dimensions(p, 3, 4, 5), 0);
+    ASSERT_EQ(newprob_alloc_rowcol_arrays(p, 0, 1), 0);
+    p->ca.icom.istate = 1;
+    p->ca.icom.probstatus = 0x20;
+    p->ca.icom.nNLP_CC = 4;
+    QLVOsetprobname(p, "kept");
+    EXPECT_EQ(QLVOunloadprob(p), 0);
+    EXPECT_EQ(p->ca.icom.istate, 0);
+    EXPECT_EQ(p->ca.icom.probstatus, 0);
+    EXPECT_EQ(p->ca.icom.nNLP_CC, 0);
+    for (int slot = 1; slot <= kProbSlotCount; ++slot) {
+        EXPECT_EQ(p->slots.current[slot].block, nullptr) << slot;
+        EXPECT_EQ(p->slots.saved[slot].block, nullptr) << slot;
+    }
+    EXPECT_EQ(p->a.mstatus_v, nullptr);
+    EXPECT_STREQ(p->name.text, "kept");
+    EXPECT_NE(p->tracker, nullptr);
+}
+
 }  // namespace
