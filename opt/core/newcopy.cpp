@@ -64,7 +64,16 @@ int copy_blocks(QLVOprob d, QLVOprob s) {
 int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
     newprob_unload(d);
     zq_CaManager_FreeProbTexts(&d->ca);
-    if (copy_blocks(d, s) != 0 || zq_CaManager_ProbCopy(&d->ca, &s->ca, 1) != 0) goto fail;
+    // Each failure is reported as what it is: the slot copies report the slot
+    // whose allocation failed, the others their own message.
+    if (copy_blocks(d, s) != 0) {
+        zq_Messaging_Raise(s, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);
+        goto fail;
+    }
+    if (zq_CaManager_ProbCopy(&d->ca, &s->ca, 1) != 0) {
+        zq_Messaging_Raise(d, kModule, 0, 0, MSG_FAILEDTOCOPYCONTROLS);
+        goto fail;
+    }
     if (share & kShareParcom) {
         d->parcom = s->parcom;
         d->search.copyMark = 1;
@@ -119,7 +128,10 @@ int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
                 d->setNames = NamesManager_Create(d, "S%d");
                 d->origSetNames = nullptr;
                 d->namesShared = 0;
-                if (!d->rowNames || !d->colNames || !d->setNames) goto fail;
+                if (!d->rowNames || !d->colNames || !d->setNames) {
+                    zq_Messaging_Raise(s, kModule, 0, 0, MSG_RESOURCECREATIONFAILURE, "NamesManager");
+                    goto fail;
+                }
             }
             NamesManager_CopyFrom(d->rowNames, s->rowNames);
             NamesManager_CopyFrom(d->colNames, s->colNames);
@@ -159,7 +171,6 @@ int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
     }
     return 0;
 fail:
-    zq_Messaging_Raise(s, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);
     newprob_unload(d);
     return kCodeFailed;
 }

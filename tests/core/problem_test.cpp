@@ -754,4 +754,28 @@ TEST_F(Prob, UnloadEmptiesTheDataAndKeepsTheObject) {
     EXPECT_NE(p->tracker, nullptr);
 }
 
+void *fail_after_first(size_t n) {
+    static int calls = 0;
+    return ++calls % 2 == 0 ? nullptr : std::malloc(n);
+}
+
+TEST_F(Prob, FailedCopyReportsWhatFailed) {
+    ASSERT_EQ(newprob_init_dimensions(p, 1, 2, 0), 0);
+    ASSERT_EQ(newprob_alloc_rowcol_arrays(p, 0, 0), 0);
+    p->ca.icom.istate = 1;
+    QLVOprob d = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&d), 0);
+    const long before = zq_Messaging_RaisedCount(MSG_INSUFFICIENTMEMORY);
+    const std::string text = collected([&] {
+        QLVOsetallocators(fail_after_first, nullptr, nullptr, nullptr);
+        EXPECT_EQ(newprob_copy(d, p, "c", 0), 32);
+        QLVOsetallocators(nullptr, nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_INSUFFICIENTMEMORY), before + 1);
+    // The slot number of the failed allocation, not a bare 0.
+    EXPECT_EQ(text.find("Out of memory (0)"), std::string::npos) << text;
+    EXPECT_EQ(d->ca.icom.istate, 0);
+    EXPECT_EQ(QLVOdestroyprob(d), 0);
+}
+
 }  // namespace
