@@ -3,7 +3,8 @@
 // the built-in tests. Slot positions bind: callers index the table by number.
 // Groups: 0-33 thread-sync singleton, 34-58 solution checker, 59-115 parameter
 // manager, 116-193 solution pool ("mspr", slot 116 is a table of its own),
-// 194-207 change tracker, 208-215 other services. Slots whose module is not in
+// 194-207 change tracker, 208-215 other services. The parameter manager
+// fills its section itself. Slots whose module is not in
 // the library yet hold interfaces_absent_standin, which returns 1; no slot is
 // ever null. Owns: the static table.
 #include <cstdint>
@@ -13,17 +14,17 @@
 #include "params/ca_manager.h"
 #include "qlvo.h"
 #include "sync/threadsync.h"
+#include "util/utils4c.h"
 
 namespace {
 constexpr int kInterfaceSlots = 216;
 
-typedef void (*AnyFn)();
-AnyFn g_table[kInterfaceSlots];
+void *g_table[kInterfaceSlots];
 
 // A module that is not in the library yet: its slot answers "not available".
 int interfaces_absent_standin() { return 1; }
 
-template <class F> AnyFn fn(F f) { return reinterpret_cast<AnyFn>(f); }
+template <class F> void *fn(F f) { return reinterpret_cast<void *>(f); }
 
 // Slot number and function of every slot whose module exists.
 #define QLVO_INTERFACE_SLOTS(X)                                             \
@@ -60,32 +61,13 @@ template <class F> AnyFn fn(F f) { return reinterpret_cast<AnyFn>(f); }
     X(30, zq_ThreadSync01_Sglt_OnHangDetection)                             \
     X(31, zq_ThreadSync01_Sglt_GetObject)                                   \
     X(32, zq_ThreadSync01_Sglt_GetCaInterface)                              \
-    X(59, zq_CaManager_Init)                                                \
-    X(60, zq_CaManager_Free)                                                \
-    X(63, zq_CaManager_DefaultValueToBuffer)                                \
-    X(64, zq_CaManager_ProbSetAllDefaults)                                  \
-    X(65, zq_CaManager_ProbCopy)                                            \
-    X(66, zq_CaManager_ProbGetCaBroadcastReceiver)                          \
-    X(67, zq_CaManager_ProbAccess)                                          \
-    X(68, zq_CaManager_ProbResetParam)                                      \
-    X(69, zq_CaManager_ProbLocateParam)                                     \
-    X(70, zq_CaManager_AutoBitField_PrintState)                             \
-    X(75, zq_CaManager_enum_bitcontrols)                                    \
-    X(78, QLVOgetintattrib2)                                                \
-    X(79, QLVOgetintcontrol2)                                               \
-    X(80, QLVOgetdblattrib2)                                                \
-    X(81, QLVOgetdblcontrol2)                                               \
-    X(86, QLVOsetintattrib2)                                                \
-    X(87, QLVOsetintcontrol2)                                               \
-    X(88, QLVOsetdblattrib2)                                                \
-    X(89, QLVOsetdblcontrol2)                                               \
-    X(90, QLVOsetstrattrib2)                                                \
     X(194, OnProbChangeTracker_Create)                                      \
     X(195, OnProbChangeTracker_Destroy)                                     \
     X(196, on_problem_change_before)                                        \
     X(197, on_problem_change_after)                                         \
     X(198, change_mask_set)                                                 \
-    X(206, Oqvc_TrackedFunctionName)
+    X(206, Oqvc_TrackedFunctionName)                                        \
+    X(213, zq_utils4c_HeapCheckOrBreak)
 }  // namespace
 
 extern "C" QLVO_API int QLVOgetinterfaces(void *const **out) {
@@ -93,6 +75,8 @@ extern "C" QLVO_API int QLVOgetinterfaces(void *const **out) {
 #define QLVO_FILL_SLOT(index, function) g_table[index] = fn(function);
     QLVO_INTERFACE_SLOTS(QLVO_FILL_SLOT)
 #undef QLVO_FILL_SLOT
+    // The parameter manager fills its own section (slots 59 to 115).
+    zq_CaManager_FillInterfaces01(g_table);
     if (out) *out = reinterpret_cast<void *const *>(g_table);
     return 0;
 }
