@@ -47,6 +47,17 @@ TEST(LibraryInit, InitInitFreeFreeAndAgain) {
     EXPECT_EQ(checked, 1);
 }
 
+void *unused_malloc(size_t n) { return std::malloc(n); }
+
+TEST(LibraryInit, SettingsBeforeInitAreReset) {
+    QLVOsetallocators(unused_malloc, nullptr, nullptr, nullptr);
+    QLVOenablemessages(1);
+    ASSERT_EQ(QLVOinit(nullptr), 0);
+    EXPECT_EQ(zq_ge()->mallocHook, nullptr);
+    EXPECT_EQ(zq_ge()->messagesSwitch, 0);
+    EXPECT_EQ(QLVOfree(), 0);
+}
+
 TEST(LibraryInit, GuardRefusesBeforeInit) {
     ASSERT_EQ(zq_ge()->initCount, 0);
     QLVOprob p = nullptr;

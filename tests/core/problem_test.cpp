@@ -480,6 +480,8 @@ TEST_F(Prob, DimensionsAndLimits) {
     QLVOsetprobname(p, "C:\\dir\\model");
     ASSERT_EQ(newprob_init_dimensions(p, 1, 1, 0), 0);
     EXPECT_STREQ(p->ca.ccom.smatnm.text, "\\model");
+    text = collected([&] { prob_announce_read(p); });
+    EXPECT_NE(text.find("Reading Problem \\model"), std::string::npos) << text;
 }
 
 TEST_F(Prob, ArraysAndEntityBounds) {
