@@ -1156,12 +1156,11 @@ int ColumnPair(zq_MpsFile01 *mr01, int j, const char *colName, int field, int *l
 
 bool FieldIs(const char *field, const char *word) { return field && zq_MpsFile01_NamesEqual(field, word); }
 
-int EndColumn(zq_MpsFile01 *mr01, int j, int *len, std::int64_t *total) {
-    if (!mr01->scanning && j > 0) {
-        MPS_CB(mr01->ci.Col_SetCoeffs(mr01->ctx, j, *len, mr01->mrind, mr01->drmatval));
-    }
-    *total += *len;
-    *len = 0;
+int EndColumn(zq_MpsFile01 *mr01, int j, int *count, std::int64_t *total) {
+    const int len = *count;
+    *total += len;
+    *count = 0;
+    if (!mr01->scanning && j > 0) MPS_CB(mr01->ci.Col_SetCoeffs(mr01->ctx, j, len, mr01->mrind, mr01->drmatval));
     return 0;
 }
 
