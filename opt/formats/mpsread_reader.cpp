@@ -660,6 +660,7 @@ void KeepTerm(zq_MpsFile01 *mr01, int pos) {
 int zq_MpsFile01_ResplitFree(zq_MpsFile01 *mr01, int section, int *resplit, int keep, int keep2, int *blank) {
     (void)keep2;
     zq_MpsFile01_RestoreRecord(mr01);
+    if (mr01->scanning && mr01->format >= 0) mr01->switchedInScan = 1;
     mr01->format = -1;
     *resplit = 1;
     *blank = 0;
@@ -1671,7 +1672,7 @@ int OpenInput(zq_MpsInput *in, const char *fileName) {
 }
 
 // One pass over the file. 0 success, 1 failure (reported).
-int RunPass(zq_MpsFile01 *mr01, zq_MpsInput *in, const char *fileName, const char *suffix) {
+int RunPass(zq_MpsFile01 *mr01, zq_MpsInput *in, const char *fileName, const char *suffix, bool announce) {
     mr01->lineNumber = 0;
     for (int k = 1; k <= MpsName_KindCount; ++k) mr01->genCounter[k] = 0;
     if (OpenInput(in, fileName) != 0) {
@@ -1683,7 +1684,8 @@ int RunPass(zq_MpsFile01 *mr01, zq_MpsInput *in, const char *fileName, const cha
     std::memset(mr01->sectionSeen, 0, sizeof(mr01->sectionSeen));
     int end = 0;
     if (mr01->scanning) {
-        if (MPS_MSG(MpsMsgKind_Info, 2, 3, "Reading %sfile : '%s'%s", "", fileName, suffix ? suffix : "")) return 1;
+        if (announce && MPS_MSG(MpsMsgKind_Info, 2, 3, "Reading %sfile : '%s'%s", "", fileName, suffix ? suffix : ""))
+            return 1;
         char *line;
         std::int64_t len;
         do {
@@ -1846,10 +1848,35 @@ int zq_MpsFile01_Read(zq_MpsFile01 *mr01, const char *fileName, void *ctx, const
         }
         mr01->nFormulaWords = mr01->nameCount[MpsName_FormulaWords];
     }
+    mr01->switchedInScan = 0;
+    bool rescanned = false;
     for (int pass = 1; rc == 0 && pass <= 2; ++pass) {
         mr01->scanning = pass == 1 ? 1 : 0;
-        rc = RunPass(mr01, &input, fileName, suffix);
+        rc = RunPass(mr01, &input, fileName, suffix, !rescanned);
         if (rc != 0 || pass == 2) break;
+        // Records counted before a switch to free format were measured by the
+        // fixed columns, which can count fewer items than the read pass then
+        // finds: the scanning pass runs once more, in free format throughout.
+        if (mr01->switchedInScan && !rescanned) {
+            rescanned = true;
+            std::memset(&mr01->dim_max, 0, sizeof(mr01->dim_max));
+            mr01->nCones = 0;
+            mr01->nSlpItems = 0;
+            mr01->longestName = 0;
+            for (auto &p : prefs)
+                if (p.pref && p.counts && static_cast<int>(std::strlen(p.pref)) > mr01->longestName)
+                    mr01->longestName = static_cast<int>(std::strlen(p.pref));
+            DestroyKind(mr01, MpsName_FormulaIds);
+            if (zq_StringStack_Create(&mr01->nameList[MpsName_FormulaIds]) != 0 ||
+                zq_I1xStrHashTable_Create2(&mr01->nameHash[MpsName_FormulaIds], kMpsReservedBuckets, 2.0) != 0) {
+                MPS_MSG(MpsMsgKind_Error, 35, 0, "Insufficient memory ");
+                rc = 1;
+                break;
+            }
+            mr01->nameHash[MpsName_FormulaIds]->bGivenLength = 1;
+            --pass;
+            continue;
+        }
         // Between the passes: settle the format, report the dimensions, size the tables.
         if (mr01->format == 0) mr01->format = 1;
         if (mr01->nSlpItems != 0) ++mr01->dim_max.nCols;

@@ -154,6 +154,7 @@ struct zq_MpsFile01 {
     int sectionSeen[MpsSection_COUNT];
     int longestName;
     int stopRequested;       // Msg_Report asked to stop
+    int switchedInScan;      // the scanning pass moved from fixed to free format
     char *scratch;           // a name copied to be terminated at its key length (owned)
     int scratchCap;
     char *prevCol;           // the current column's name (owned copy)
