@@ -492,3 +492,96 @@ TEST(MpsRead, MessageMapping) {
     EXPECT_EQ(mpsread_report_message(nullptr, 1, 1, 0, &st, 63, MpsMsgKind_CallbackFailure, 0, "x"), 0);
     EXPECT_EQ(st.messageCount, 1);
 }
+
+TEST(MpsRead, ExtensionsCommentNamesAndRepeatedReads) {
+    // The extensions comment selects free format even with fixed-only reading.
+    MpsTestClient e;
+    MpsTestOptions fixedOnly;
+    fixedOnly.mpsformat = 0;
+    ASSERT_EQ(ReadText(e, "* Using Quelvo-MP extensions\nNAME T\nROWS\n N COST\n L LONGROWNAME\nCOLUMNS\n"
+                          " X COST 1 LONGROWNAME 2\nENDATA\n", fixedOnly), 0);
+    EXPECT_EQ(e.elems.size(), 1u);
+    EXPECT_EQ(e.count(10), 0);
+    // Problem name on the next line; a NAME followed by a header gives blanks.
+    for (const char *text : {"NAME\n  PROB1\nROWS\n N C\nENDATA\n", "NAME\nROWS\n N C\nENDATA\n"}) {
+        zq_MpsFile01 r;
+        ASSERT_EQ(zq_MpsFile01_Init(&r, 1), 0);
+        MpsTestClient c;
+        c.memText = text;
+        c.reader = &r;
+        r.format = -1;
+        ASSERT_EQ(zq_MpsFile01_Read(&r, "mem:x", &c, &MpsTestClient::Callbacks(), nullptr), 0);
+        EXPECT_STREQ(r.sProbName, text[5] == ' ' ? "PROB1" : "        ");
+        // A second read with the same reader starts from empty tables.
+        MpsTestClient d;
+        d.memText = kSmallFree;
+        d.reader = &r;
+        ASSERT_EQ(zq_MpsFile01_Read(&r, "mem:y", &d, &MpsTestClient::Callbacks(), nullptr), 0);
+        EXPECT_EQ(d.nRows(), 4);
+        EXPECT_EQ(r.nameCount[MpsName_Rows], 4);
+        EXPECT_STREQ(r.sProbName, "SMALL");
+        zq_MpsFile01_Free(&r, 0);
+    }
+    // Generated names skip taken ones and run out after 999999.
+    zq_MpsFile01 g;
+    ASSERT_EQ(zq_MpsFile01_Init(&g, 1), 0);
+    MpsTestClient c;
+    c.memText = "NAME T\nROWS\n N S0000002\nENDATA\n";
+    g.format = -1;
+    c.reader = &g;
+    ASSERT_EQ(zq_MpsFile01_Read(&g, "mem:z", &c, &MpsTestClient::Callbacks(), nullptr), 0) << c.msgs.back().text;
+    char name[16];
+    ASSERT_EQ(zq_MpsFile01_GenerateName(&g, MpsName_Rows, 'S', name), 0);
+    EXPECT_STREQ(name, "S0000001");
+    ASSERT_EQ(zq_MpsFile01_GenerateName(&g, MpsName_Rows, 'S', name), 0);
+    EXPECT_STREQ(name, "S0000003");
+    g.genCounter[MpsName_Rows] = 999999;
+    EXPECT_EQ(zq_MpsFile01_GenerateName(&g, MpsName_Rows, 'S', name), 1);
+    zq_MpsFile01_Free(&g, 0);
+}
+
+TEST(MpsRead, FixedFormatFieldsAndValues) {
+    struct Case {
+        const char *line;
+        int rc;
+        int msg;
+    };
+    // A value running on past column 36 is one number; a dangling exponent in
+    // verified fixed format suggests free format (34), in free format it is 33.
+    const Case cases[] = {
+        {"    X1        R1        1.00000000000001\n", 0, -1},
+        {"    X1        R1        1.5e\n", 1, 34},
+    };
+    for (const Case &k : cases) {
+        MpsTestClient c;
+        const std::string text = "NAME          T\nROWS\n N  C\n L  R1\nCOLUMNS\n" + std::string(k.line) + "ENDATA\n";
+        EXPECT_EQ(ReadText(c, text), k.rc) << k.line;
+        if (k.msg >= 0) {
+            EXPECT_EQ(c.count(k.msg), 1) << k.line;
+        }
+        if (k.rc == 0) {
+            ASSERT_EQ(c.elems.size(), 1u);
+            EXPECT_EQ(c.elems[0].val, 1.00000000000001);
+        }
+    }
+    MpsTestClient f;
+    MpsTestOptions o;
+    o.mpsformat = 1;
+    EXPECT_EQ(ReadText(f, "NAME T\nROWS\n N C\n L R1\nCOLUMNS\n X1 R1 1.5e\nENDATA\n", o), 1);
+    EXPECT_EQ(f.count(33), 1);
+    // A fixed-format ROWS record ending after the name: code "N " and an 8-character name.
+    zq_MpsFile01 r;
+    ASSERT_EQ(zq_MpsFile01_Init(&r, 1), 0);
+    char line[] = " N  COST";
+    r.rec = line;
+    r.recLen = 8;
+    int blank = 0, resplit = 0;
+    ASSERT_EQ(zq_MpsFile01_SplitRecord(&r, MpsSection_ROWS, &blank, &resplit, 1, 0), 0);
+    EXPECT_STREQ(r.f[MpsFieldEnum_code], "N ");
+    EXPECT_STREQ(r.f[MpsFieldEnum_nam0], "COST    ");
+    EXPECT_EQ(r.flen[MpsFieldEnum_code], 2);
+    EXPECT_EQ(r.flen[MpsFieldEnum_nam0], 8);
+    zq_MpsFile01_RestoreRecord(&r);
+    EXPECT_STREQ(line, " N  COST");
+    zq_MpsFile01_Free(&r, 0);
+}

@@ -242,7 +242,7 @@ struct MpsTestClient {
         MpsTestClient *c = C(ctx);
         const int number = c->reader ? c->reader->lastMsgNumber : -1;
         c->msgs.push_back({number, kind, text});
-        return number == c->stopOnMessage ? 1 : 0;
+        return c->stopOnMessage >= 0 && number == c->stopOnMessage ? 1 : 0;
     }
     static int Bas_SetBasisStatus(void *, int, const char *, const char *, double, double) { return 0; }
     static int Sol_AddNewSolution(void *, const char *) { return 0; }
