@@ -1750,9 +1750,12 @@ int RunPass(zq_MpsFile01 *mr01, zq_MpsInput *in, const char *fileName, const cha
         if (std::strncmp(mr01->rec, "ENDATA", 6) == 0) break;
         int handled = 0;
         if (id == MpsSection_OTHER && !zq_MpsFile01_TextIsBlank(mr01->rec)) {
+            const int lineBefore = mr01->lineNumber;
             if (mr01->ci.Section_HandleUnknown(mr01->ctx, mr01->scanning, mr01->rec, &handled) != 0)
                 return CallbackFailed(mr01, "Section_HandleUnknown");
-            if (mr01->input->eof && !mr01->haveRec) break;
+            if (mr01->input->eof && (!mr01->haveRec || !handled)) break;
+            // A handler that consumed nothing would meet the same header again.
+            if (handled && mr01->lineNumber == lineBefore) handled = 0;
         }
         if (!handled) {
             if (SkipSectionRecords(mr01) != 0) return 1;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kDefaultIterations = 3000;  // per seed text in the ordinary test run
+constexpr int kDefaultIterations = 2000;  // per seed text in the ordinary test run
 
 const char *const kSeeds[] = {
     "NAME          SMALL\nROWS\n N  COST\n L  LIM1\n G  LIM2\n E  MYEQN\nCOLUMNS\n"
@@ -32,6 +32,19 @@ const char *const kSeeds[] = {
     "RHS\n R R1 1 D1 2\nRANGES\n R C1 1\nBOUNDS\n FR B Y\n LI B X 1\n SC B X 2\nSETS\n S1 SOS1 X 1\n"
     "FOO\n bar\nENDATA\n",
 };
+
+// A fixed-format model in exact columns, with every section this reader reads.
+std::string FixedSeed() {
+    auto F = [](const char *c, const char *n0, const char *n1 = "", const char *v1 = "", const char *n2 = "",
+                const char *v2 = "") { return MpsFixedRecord(c, n0, n1, v1, n2, v2); };
+    return "NAME          FIXED\nROWS\n" + F("N", "COST") + F("L", "LIM1") + F("G", "LIM2") + F("E", "MYEQN") +
+           "COLUMNS\n" + F("", "X1", "COST", "1.0", "LIM1", "1.0") + F("", "X1", "LIM2", "1.0") +
+           F("", "MARKER", "'MARKER'", "", "'INTORG'") + F("", "X2", "COST", "2.0", "LIM1", "1.0") +
+           F("", "X2", "MYEQN", "-1.0") + F("", "MARKER", "'MARKER'", "", "'INTEND'") + "RHS\n" +
+           F("", "RHS", "COST", "-5.0") + F("", "RHS", "LIM1", "4.0", "LIM2", "1.0") + "RANGES\n" +
+           F("", "RNG", "LIM1", "2.0", "MYEQN", "-3.0") + "BOUNDS\n" + F("UP", "BND", "X1", "4.0") +
+           F("MI", "BND", "X2") + F("LI", "BND", "X2", "-2") + F("BV", "BND", "X1") + "ENDATA\n";
+}
 
 const char kAlphabet[] = " \t\n\r*0123456789.+-eEXRNLGMABCDOSUPIFT'=()\0";
 
@@ -91,17 +104,27 @@ TEST(MpsReadFuzz, MutatedFilesNeverCrashOrHang) {
     std::mt19937 rng(12345);
     if (const char *e = std::getenv("MPSREAD_FUZZ_SEED")) rng.seed(static_cast<unsigned>(std::atoi(e)));
     const char *keepDir = std::getenv("MPSREAD_FUZZ_KEEP");  // where to write each input before it is read
-    for (const char *seed : kSeeds) {
+    {  // the fixed seed is fixed format indeed
+        MpsTestClient c;
+        c.memText = FixedSeed();
+        MpsTestOptions o;
+        o.mpsformat = 0;
+        ASSERT_EQ(MpsTestRead(c, "mem:seed", o), 0);
+        ASSERT_EQ(c.nCols(), 2);
+    }
+    std::vector<std::string> seeds(std::begin(kSeeds), std::end(kSeeds));
+    seeds.push_back(FixedSeed());
+    for (const std::string &seed : seeds) {
         std::string current = seed;
         for (int it = 0; it < iterations; ++it) {
-            std::string m = Mutate(it % 4 == 0 ? std::string(seed) : current, rng);
+            std::string m = Mutate(it % 4 == 0 ? seed : current, rng);
             if (keepDir) std::ofstream(std::string(keepDir) + "/last.mps", std::ios::binary) << m;
             ReadAllWays(m);
             if (HasFatalFailure()) {
                 ADD_FAILURE() << "input:\n" << m;
                 return;
             }
-            current = m.size() < 4096 ? m : std::string(seed);
+            current = m.size() < 4096 ? m : seed;
         }
     }
 }

@@ -11,19 +11,9 @@
 
 namespace {
 
-// One fixed-format record: fields at columns 2, 5, 15, 25, 40, 50.
 std::string F(const char *code, const char *n0, const char *n1 = "", const char *v1 = "", const char *n2 = "",
               const char *v2 = "") {
-    std::string l(61, ' ');
-    auto put = [&](int col, const char *t) { l.replace(static_cast<size_t>(col - 1), std::strlen(t), t); };
-    put(2, code);
-    put(5, n0);
-    put(15, n1);
-    put(25, v1);
-    put(40, n2);
-    put(50, v2);
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    return l + "\n";
+    return MpsFixedRecord(code, n0, n1, v1, n2, v2);
 }
 
 int ReadText(MpsTestClient &c, const std::string &text, const MpsTestOptions &o = {}, double *objRhs = nullptr) {

@@ -269,6 +269,21 @@ struct MpsTestClient {
     }
 };
 
+// One fixed-format record: fields at columns 2, 5, 15, 25, 40, 50.
+inline std::string MpsFixedRecord(const char *code, const char *n0, const char *n1 = "", const char *v1 = "",
+                                  const char *n2 = "", const char *v2 = "") {
+    std::string l(61, ' ');
+    auto put = [&](int col, const char *t) { l.replace(static_cast<size_t>(col - 1), std::strlen(t), t); };
+    put(2, code);
+    put(5, n0);
+    put(15, n1);
+    put(25, v1);
+    put(40, n2);
+    put(50, v2);
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    return l + "\n";
+}
+
 // Reader options of a test read.
 struct MpsTestOptions {
     int mpsformat = 2;   // 0 fixed only, 1 free, other: detected
