@@ -1911,3 +1911,10 @@ int zq_MpsFile01_Read(zq_MpsFile01 *mr01, const char *fileName, void *ctx, const
     mr01->input = nullptr;
     return rc;
 }
+
+void zq_MpsFile01_SetOptions(zq_MpsFile01 *mr01, int mpsformat, int keepNRows) {
+    mr01->format = mpsformat == 1 ? -1 : 0;
+    mr01->fixedOnly = mpsformat == 0 ? 1 : 0;
+    mr01->keepObjInMatrix = keepNRows > 0 ? 1 : 0;
+    mr01->keepFreeRowCoeffs = keepNRows > 0 ? 1 : 0;
+}

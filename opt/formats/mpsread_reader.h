@@ -203,3 +203,9 @@ int zq_MpsFile01_ParseValue(zq_MpsFile01 *mr01, const char *field, double *value
 int zq_MpsFile01_ApplyRange(zq_MpsFile01 *mr01, int i, double r, int scanning);
 // Applies the BOUNDS record held in the fields. 0, or 1 to stop.
 int zq_MpsFile01_ReadBoundRecord(zq_MpsFile01 *mr01);
+
+// Reader options from the controls, until the client reads them from the
+// problem: MPSFORMAT (0 fixed only, 1 free, other values detected) and
+// KEEPNROWS (positive: objective and free-row coefficients stay in the matrix;
+// the client drops free rows itself when it is negative).
+void zq_MpsFile01_SetOptions(zq_MpsFile01 *mr01, int mpsformat, int keepNRows);

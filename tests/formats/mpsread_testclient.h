@@ -298,9 +298,7 @@ inline int MpsTestRead(MpsTestClient &c, const char *fileName, const MpsTestOpti
     zq_MpsFile01 mr01;
     if (zq_MpsFile01_Init(&mr01, 1) != 0) return 2;
     c.reader = &mr01;
-    mr01.format = o.mpsformat == 1 ? -1 : 0;
-    mr01.fixedOnly = o.mpsformat == 0 ? 1 : 0;
-    mr01.keepObjInMatrix = mr01.keepFreeRowCoeffs = o.keepNRows > 0 ? 1 : 0;
+    zq_MpsFile01_SetOptions(&mr01, o.mpsformat, o.keepNRows);
     mr01.prefObjName = o.objName;
     mr01.prefRhsName = o.rhsName;
     const int rc = zq_MpsFile01_Read(&mr01, fileName, &c, &MpsTestClient::Callbacks(), nullptr);
