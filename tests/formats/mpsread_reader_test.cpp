@@ -575,3 +575,16 @@ TEST(MpsRead, FixedFormatFieldsAndValues) {
     EXPECT_STREQ(line, " N  COST");
     zq_MpsFile01_Free(&r, 0);
 }
+
+TEST(MpsRead, CallOrderOfNameAndEndataOnly) {
+    MpsTestClient c;
+    ASSERT_EQ(ReadText(c, "NAME          EMPTY\nENDATA\n"), 0);
+    EXPECT_EQ(c.trace, "O I22 I0 P0 I21 P21 P22 C D O I22 I0 P0 I21 P21 P22 C ");
+    EXPECT_EQ(c.dims[0], 0);
+    EXPECT_EQ(c.dims[1], 0);
+    EXPECT_EQ(c.dimsElems, 0);
+    EXPECT_EQ(c.dims[4], 8);
+    EXPECT_EQ(c.count(2), 1);  // reading, scan complete, read complete
+    EXPECT_EQ(c.count(3), 1);
+    EXPECT_EQ(c.count(1), 1);
+}

@@ -45,6 +45,7 @@ struct MpsTestClient {
     std::vector<MpsTestMessage> msgs;
     std::vector<std::string> unknownSections;
     int opens = 0, closes = 0;
+    std::string trace;  // O open, C close, I<id>/P<id> section brackets, D dimensions
 
     // File state.
     FILE *fp = nullptr;
@@ -76,6 +77,7 @@ struct MpsTestClient {
     static int File_Open(void *ctx, void **handle, const char *name, const char *) {
         MpsTestClient *c = C(ctx);
         ++c->opens;
+        c->trace += "O ";
         c->memPos = 0;
         if (std::strncmp(name, "mem:", 4) == 0) {
             *handle = c;
@@ -114,6 +116,7 @@ struct MpsTestClient {
         MpsTestClient *c = C(ctx);
         if (!*handle) return 0;
         ++c->closes;
+        c->trace += "C ";
         if (*handle == c->gz) {
             GzipIO_Close(c->gz);
             c->gz = nullptr;
@@ -124,8 +127,14 @@ struct MpsTestClient {
         *handle = nullptr;
         return 0;
     }
-    static int Section_Init(void *ctx, int, int) { return C(ctx)->fails("Section_Init"); }
-    static int Section_Post(void *, int, int) { return 0; }
+    static int Section_Init(void *ctx, int id, int) {
+        C(ctx)->trace += "I" + std::to_string(id) + " ";
+        return C(ctx)->fails("Section_Init");
+    }
+    static int Section_Post(void *ctx, int id, int) {
+        C(ctx)->trace += "P" + std::to_string(id) + " ";
+        return 0;
+    }
     static int Section_HandleUnknown(void *ctx, int scanning, const char *line, int *) {
         if (scanning) C(ctx)->unknownSections.push_back(line);
         return 0;
@@ -144,6 +153,7 @@ struct MpsTestClient {
         c->dims[4] = nameLen;
         c->dimsElems = nElems;
         ++c->setMaxCalls;
+        c->trace += "D ";
         c->rowType.reserve(static_cast<size_t>(nRows) + 1);
         c->colType.reserve(static_cast<size_t>(nCols) + 1);
         c->elems.reserve(static_cast<size_t>(nElems));
