@@ -23,8 +23,8 @@ namespace {
 // ---- constants that drive the reader ---------------------------------------------
 constexpr int kMpsInputInitialBytes = 2048;      // first size of the input buffer (doubles for long lines)
 constexpr int kMpsNameBufferExtra = 32;          // name buffer: n plus this many bytes
-constexpr int kMpsNoWarning = 71;                // last-warning number meaning none
-constexpr int kMpsMessageNumbers = 71;           // reader message numbers 0..70
+constexpr int kMpsNoWarning = kMpsReaderMessageCount;       // last-warning number meaning none
+constexpr int kMpsMessageNumbers = kMpsReaderMessageCount;  // reader message numbers 0..70
 constexpr int kMpsGeneratedNameLimit = 999999;   // last counter of generated names
 constexpr int kMpsReservedBuckets = 100;         // buckets of the formula tables before the scan
 constexpr int kMpsReservedGrowth = 100;          // growth parameters of the formula lists

@@ -80,6 +80,8 @@ struct zq_MpsDimMax {
 
 // Largest number of free-format tokens a split looks at.
 constexpr int kMpsMaxTokens = 7;
+// Reader message numbers 0..70 (repeat counters are kept per number).
+constexpr int kMpsReaderMessageCount = 71;
 
 struct zq_MpsFile01 {
     int fileKind;            // 0 problem file, 1 basis file, 2 solution file
@@ -147,8 +149,8 @@ struct zq_MpsFile01 {
     int nCones;
     std::int64_t nSlpItems;
     int nFormulaWords;
-    int lastWarning;         // 71: none
-    int repeatCount[71];
+    int lastWarning;         // kMpsReaderMessageCount: none
+    int repeatCount[kMpsReaderMessageCount];
     int lastMsgNumber;
     int lastMsgArgCount;
     int sectionSeen[MpsSection_COUNT];
