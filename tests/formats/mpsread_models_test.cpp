@@ -15,16 +15,8 @@
 
 namespace {
 
-// The shared model folder beside the checkout (or beside a worktree's parent).
-std::string SharedDir() {
-    if (const char *e = std::getenv("QLVO_SHARED_DATA")) return e;
-    for (std::string d : {std::string(QLVO_SHARED_DATA_DIR), std::string(QLVO_TEST_DATA_DIR) + "/../../../../shared/data"})
-        if (DIR *h = opendir((d + "/netlib").c_str())) {
-            closedir(h);
-            return d;
-        }
-    return QLVO_SHARED_DATA_DIR;
-}
+// The public model sets bundled with the tests.
+std::string SharedDir() { return QLVO_SHARED_DATA_DIR; }
 const std::string kShared = SharedDir();
 
 std::vector<std::string> ModelFiles(const std::string &dir) {
