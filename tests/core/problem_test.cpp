@@ -74,9 +74,7 @@ TEST_F(Prob, BannerIsCollectedNotDelivered) {
     // The banner of a new problem lands in its collected text, not at a listener.
     const std::string text = p->ms.msg.collectedText;
     EXPECT_EQ(text.rfind("BRAE Quelvo-Optimizer 64-bit v01.00.00", 0), 0u) << text;
-    if (zq_Messaging_Entry(57).name) {
-        EXPECT_NE(text.find('\n'), std::string::npos) << "message 57 on a second line";
-    }
+    EXPECT_NE(text.find("\nCopyright (c) the Quelvo developers"), std::string::npos) << "message 57 on a second line";
 }
 
 TEST_F(Prob, CreateDestroyTenThousandTimesAndManyAlive) {
