@@ -40,6 +40,7 @@ constexpr int32_t kLengthBatch = 256;          // names per batch when the longe
 constexpr size_t kGeneratedNameBytes = 256;    // buffer of a generated name (formats are validated short)
 constexpr int kMaxFormatDigits = 2;            // digits of a generated-name width or precision
 constexpr int32_t kStretchRemovalLimit = 32;   // more stretches than this are removed in one pass
+constexpr int32_t kMaxRunShift = 1024;         // run records a replacement may shift before positions take over
 constexpr int32_t kNoManagerMarker = -1;       // name count of the no-manager record
 constexpr size_t kBlockRecordBytes = 24;       // stream bytes per block record
 constexpr size_t kLoadChunkBytes = 65536;      // a load grows its tables by at most this per read
@@ -636,6 +637,9 @@ static int ReplaceLocked(NamesManager *m, int32_t first, int32_t last, const cha
     while (j <= last && !IsIndividual(m)) {
         int32_t r = FindRun(m, j);
         if (m->runs[r].first < j || m->runs[r].last > last) {
+            // A split shifts the later run records; scattered replacements in a
+            // long run table are answered by positions instead (no shifting).
+            if (m->runCount - r > kMaxRunShift && UseIndividualLocked(m) == 0) break;
             if (EnsureRunRoom(m, 2)) return 1;
             if (m->runs[r].first < j) r = SplitRun(m, r, j);
             if (m->runs[r].last > last) SplitRun(m, r, last + 1);
@@ -700,8 +704,11 @@ static int StoreLocked(NamesManager *m, int32_t first, int32_t last, const char 
         return StoreLocked(m, first + k, last, text + k, len + k);
     }
     ResetReadCache(m);
-    if (first < m->nameCount) return ReplaceLocked(m, first, last, text, len);
-    return AppendLocked(m, last - first + 1, text, len);
+    int rc = first < m->nameCount ? ReplaceLocked(m, first, last, text, len)
+                                  : AppendLocked(m, last - first + 1, text, len);
+    // The statistics were taken for the whole range: after a partial store they are unknown.
+    if (rc) m->longestNameLength = NAMES_LENGTH_UNSET;
+    return rc;
 }
 
 int NamesManager_StoreNames(NamesManager *m, int first, int last, int oneBased, const char *const *text,

@@ -951,3 +951,32 @@ TEST(NamesMemory, GenerationFailureKeepsTheCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// ================================================================ lock
+int g_resolverCalls = 0;
+zq_ThreadSync01_Mutex *CountingResolver(void *) {
+    ++g_resolverCalls;
+    return nullptr;
+}
+
+TEST(NamesLock, OnlyProblemOwnersAreLocked) {
+    struct Owner {
+        int32_t kind;
+    };
+    Owner problem{0}, nameList{4};
+    NamesManager_SetLockResolver(CountingResolver);
+    NamesManager *p = NamesManager_Create(&problem, "R%d");
+    NamesManager *l = NamesManager_Create(&nameList, nullptr);
+    g_resolverCalls = 0;
+    ASSERT_EQ(NamesManager_SetName(l, 0, 0, "x"), 0);
+    EXPECT_EQ(g_resolverCalls, 0);
+    ASSERT_EQ(NamesManager_SetName(p, 0, 0, "x"), 0);
+    EXPECT_GT(g_resolverCalls, 0);
+    NamesManager_SetLockResolver(nullptr);
+    NamesManager_Free(p);
+    NamesManager_Free(l);
+}
+
+}  // namespace
