@@ -17,6 +17,9 @@ extern "C" {
 #define QLVO_API
 #endif
 
+/* Public ids of the controls and attributes (QLVO_LPITERLIMIT, ...). */
+#include "qlvo_params.h"
+
 /* Opaque object handles. */
 typedef struct qlvo_problem_s *QLVOprob;
 

@@ -4,7 +4,8 @@
 Reads opt/msg/messages.def (one message a line, see its header), checks it and
 writes two files into the output folder:
   msgcat_ids.h      the MSG_*/Msp_*/Mse_* id constants and the table size
-  msgcat_table.cpp  the catalogue table indexed by id
+  msgcat_table.cpp  the catalogue table indexed by id (an entry whose text is
+                    not settled yet prints its name and ignores its values)
 Any inconsistency (ids, names, types, ordering of printed numbers, counts,
 string escapes, conversions the format engine does not know) stops the build.
 Run by opt/msg/generate.cmake; standard library only.
@@ -125,6 +126,8 @@ def main():
             if ident in rows:
                 name, mtype, printed, cls, state, body = rows[ident]
                 cname = CLASS_NAMES[cls]
+                if state == '?':
+                    body = name  # until its text is settled the entry prints its name
                 out.write('    {"%s", "%s", %d, %d, %d, %d, %s, %d},\n' % (
                     name, body, mtype, ident, printed, cls,
                     '"%s"' % cname if cname else "nullptr", 1 if state == '=' else 0))

@@ -269,6 +269,20 @@ void zq_Messaging_PrintfApiError(void *object, const char *format, ...) {
     zq_Messaging_RaiseApi(object, "", 0, 0, MSG_GENERICERRORMSG, text);
 }
 
+void zq_Messaging_PrintfTrace(MsgProblemState *ps, const char *name, const char *file, int line,
+                              const char *format, ...) {
+    char trace[kMsgPrintfBufferSize];
+    char text[kMsgPrintfBufferSize];
+    const int thread = ps->mipThreadId ? *ps->mipThreadId : 0;
+    format_bounded(trace, sizeof trace, "[thread %3d | %s:%6d] %s: %s ", thread, file ? file : "", line,
+                   name ? name : "", format ? format : "");
+    va_list ap;
+    va_start(ap, format);
+    format_bounded_v(text, sizeof text, trace, ap);
+    va_end(ap);
+    zq_Messaging_Raise(ps->problem, "", 0, 0, MSG_DISPLAYCSTRING, text);
+}
+
 // ---- the 12-character number form ------------------------------------------------
 
 void zq_Messaging_FormatDouble(void *tolerance, double value, int64_t, char *out, int) {
@@ -357,6 +371,13 @@ void zq_Messaging_SetOutputMode(MsgProblemState *ps, const int *mode) {
         case 6: ps->msg.toOutputFile = 1; ps->msg.toListeners = 0; break;
         default: break;
     }
+}
+
+void kernel_reset_after_error(MsgProblemState *ps) {
+    if (ps->hooks.resetAfterError) ps->hooks.resetAfterError(ps->problem);
+    ps->err.errorCode = 0;
+    ps->err.errorNumber = 0;
+    ps->msg.lastErrorText[0] = 0;
 }
 
 // ---- message handlers --------------------------------------------------------------

@@ -52,6 +52,12 @@ void zq_Messaging_PrintfInfo(void *object, const char *format, ...) __attribute_
 // The same raising 949 "%s" (error).
 void zq_Messaging_PrintfApiError(void *object, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// Builds "[thread %3d | %s:%6d] %s: %s " from the problem's MIPTHREADID, the
+// file, the line, the name and the caller's format, formats the values with it
+// (512 characters at most each) and raises 845 with the result.
+void zq_Messaging_PrintfTrace(MsgProblemState *problem, const char *name, const char *file, int line,
+                              const char *format, ...);
+
 // Number of messages raised so far with `id` (all objects; for tests).
 long zq_Messaging_RaisedCount(int id);
 
@@ -77,6 +83,9 @@ void msg_output_suppress(MsgProblemState *problem);
 void msg_output_restore(MsgProblemState *problem);
 // 0: (toOutputFile, toListeners) = (0, 1); 1: (1, 1); 6: (1, 0); other values: no change.
 void zq_Messaging_SetOutputMode(MsgProblemState *problem, const int *mode);
+// After a fatal work-file message (raised by the caller in output mode 0):
+// closes the problem's work files, clears its stop state and its error state.
+void kernel_reset_after_error(MsgProblemState *problem);
 
 // ---- problem set-up (called by the problem object) -------------------------------
 

@@ -7,7 +7,8 @@
 // destroyed with its last node. A node's chain (the sets a message meets from
 // the node up to the root, each once, the nearest first) is walked directly on
 // the tree at dispatch time. Everything below runs under the administration's
-// recursive mutex except the listener calls of a dispatch.
+// recursive tracked mutex except the listener calls of a dispatch; the
+// thread-sync singleton must be up before the first node is made.
 #include "msg/messagingtools.h"
 
 #include <algorithm>
@@ -19,9 +20,11 @@
 
 #include "msg/roriv4e.h"
 #include "port/thread_id.h"
+#include "sync/threadsync.h"
 
 namespace {
 constexpr int kSlotCount = 4;  // filter slots of a listener set
+constexpr const char *kSourceName = "messagingtools";  // source name in mutex records
 }
 
 struct MsgFilter {
@@ -54,8 +57,21 @@ struct MsgListenerSet {
     MsgListenerEntry *entries[kMsgMaxListeners];
     int count;
     int privateOwner;  // own index of the node that owns it privately; 0 shared
+    int dense;         // 1, 2, ... over the referenced sets in table order; 0 for free sets
     int index;
     int refs;  // nodes whose own set it is; 0: free record
+};
+
+// A node of the chain trie: a path from a chain node up to the trie root is the
+// sequence of sets that a message meets.
+struct MsgChainNode {
+    MsgListenerSet *set;  // the key; null only for the trie root
+    MsgChainNode *parent;
+    MsgChainNode *firstChild;
+    MsgChainNode *prev;
+    MsgChainNode *next;
+    int refs;  // 0 free, -1 inner node where no node's chain ends, else nodes whose chain ends here
+    int index;
 };
 
 struct MsgNode {
@@ -64,6 +80,7 @@ struct MsgNode {
     MsgNode *firstChild;
     MsgNode *prev;
     MsgNode *next;
+    MsgChainNode *chain;  // effective chain, or null when no set lies on the way to the root
     MsgListenerSet *set;
     int inUse;
     int index;
@@ -76,6 +93,7 @@ struct DispatchSlot {
     int inUse = 0;
     TkText *text = nullptr;
     std::vector<std::pair<MsgListenerFn, void *>> served;
+    std::vector<std::pair<MsgListenerSet *, bool>> chain;  // sets of the walk, kept between dispatches
 };
 
 struct DispatchFrame {
@@ -90,8 +108,16 @@ thread_local int tl_depth = 0;
 thread_local DispatchFrame *tl_head = nullptr;
 }  // namespace
 
+// The administration's tracked mutex "Mu_StateUpdate" (recursive, with lock-depth
+// counting), in the shape std::lock_guard expects.
+struct AdminMutex {
+    zq_ThreadSync01_Mutex *m = nullptr;
+    void lock() { zq_ThreadSync01_Mutex_Lock01(m, kSourceName, __LINE__); }
+    void unlock() { zq_ThreadSync01_Mutex_Unlock(m, kSourceName, __LINE__); }
+};
+
 struct MessagingAdmin {
-    std::recursive_mutex mutex;
+    AdminMutex mutex;
     MsgNode *root = nullptr;
     MsgFilter *adminFilter = nullptr;
     uint64_t generation = 0;
@@ -100,14 +126,30 @@ struct MessagingAdmin {
     std::deque<MsgListenerEntry> entries;
     std::deque<MsgListenerSet> sets;
     std::deque<MsgNode> nodes;
-    int liveFilters = 0, liveListeners = 0, liveEntries = 0, liveSets = 0, liveNodes = 0;
+    std::deque<MsgChainNode> chainNodes;
+    MsgChainNode chainRoot{};             // the trie root, with no set
+    std::vector<MsgNode *> marks;         // by dense set number: the node whose set marked it
+    std::vector<MsgNode *> path;          // nodes of the ordered part of a chain being built
+    bool renumberPending = false;         // dense numbers are recomputed before the next build
+    uint64_t fullPending = 0;             // chains need a full rebuild
+    uint64_t inheritPending = 0;          // chains need only the inheritance pass
+    int liveFilters = 0, liveListeners = 0, liveEntries = 0, liveSets = 0, liveNodes = 0, liveChainNodes = 0;
     std::vector<DispatchSlot *> slots;
     int slotsInUse = 0;
 };
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<AdminMutex>;
+
+void bump(uint64_t &counter) {
+    if (++counter == 0) counter = 1;
+}
+// A change of the tree or of which set a node holds: chains need a full rebuild.
+void changed_full(MessagingAdmin *a) {
+    ++a->generation;
+    bump(a->fullPending);
+}
 
 // Takes a free record (refs or inUse 0) or appends a zeroed one.
 template <class T, class FreeTest>
@@ -258,6 +300,8 @@ void set_release(MessagingAdmin *a, MsgListenerSet *s) {
     for (int i = 0; i < kSlotCount; ++i) filter_release(a, &s->slot[i]);
     s->count = 0;
     s->privateOwner = 0;
+    s->dense = 0;
+    a->renumberPending = true;
     --a->liveSets;
 }
 
@@ -267,7 +311,7 @@ void node_give_set(MessagingAdmin *a, MsgNode *n, MsgListenerSet *s) {
     MsgListenerSet *old = n->set;
     n->set = s;
     if (old) set_release(a, old);
-    ++a->generation;
+    changed_full(a);
 }
 
 // A new copy of N's set (or an empty one), private to N when asked, given to N.
@@ -275,6 +319,7 @@ MsgListenerSet *node_copy_set(MessagingAdmin *a, MsgNode *n, bool makePrivate) {
     MsgListenerSet *src = n->set;
     MsgListenerSet *s = take(a->sets, a->liveSets, [](const MsgListenerSet &r) { return r.refs == 0; });
     ++a->liveSets;
+    s->dense = a->renumberPending ? 0 : a->liveSets;
     if (src) {
         for (int i = 0; i < kSlotCount; ++i)
             if ((s->slot[i] = src->slot[i])) ++s->slot[i]->refs;
@@ -393,6 +438,7 @@ void admin_destroy(MessagingAdmin *a) {
         tk_text_free(&s->text);
         delete s;
     }
+    zq_ThreadSync01_Mutex_Destroy(&a->mutex.m, kSourceName, __LINE__);
     delete a;
 }
 
@@ -404,8 +450,8 @@ void for_live_nodes(MessagingAdmin *a, F f) {
 }  // namespace
 
 uint64_t Mu_ThreadId() {
-    uint64_t id = 0;
-    zq_SyncPort_Thread_CurrentId(&id, nullptr);
+    thread_local uint64_t id = 0;  // asked once per thread
+    if (id == 0) zq_SyncPort_Thread_CurrentId(&id, nullptr);
     return id;
 }
 
@@ -416,7 +462,13 @@ int Mu_StateUpdate(MsgNode **slot, MsgNode *parent, MsgNode *move, const char *f
     *slot = nullptr;
     MessagingAdmin *a = parent ? parent->admin : new (std::nothrow) MessagingAdmin();
     if (!a) return 1;
-    std::unique_lock<std::recursive_mutex> lock(a->mutex);
+    if (!parent && (!zq_ThreadSync01_Sglt_IsInitialised() ||
+                    zq_ThreadSync01_Sglt_Mutex_CreateCounted(&a->mutex.m, "Mu_StateUpdate", kSourceName, __LINE__) ||
+                    !a->mutex.m)) {
+        delete a;  // the thread-sync object is not up, or the mutex could not be made
+        return 1;
+    }
+    std::unique_lock<AdminMutex> lock(a->mutex);
     MsgNode *n = take(a->nodes, a->liveNodes, [](const MsgNode &r) { return r.inUse == 0; });
     n->admin = a;
     n->inUse = 1;
@@ -443,10 +495,13 @@ int Mu_StateUpdate(MsgNode **slot, MsgNode *parent, MsgNode *move, const char *f
         move->prev = move->next = nullptr;
         move->parent = n;
         n->firstChild = move;
-        ++a->generation;
+        changed_full(a);
     }
     if (!parent) a->root = n;
-    ++a->generation;
+    if (parent && parent->chain) {
+        ++a->generation;
+        bump(a->inheritPending);
+    }
     *slot = n;
     return 0;
 }
@@ -487,8 +542,9 @@ int Mu_NodeRelease(MsgNode **slot) {
             child = nextChild;
         }
         n->parent = n->firstChild = n->prev = n->next = nullptr;
+        n->chain = nullptr;
         if (n == a->root) a->root = nullptr;
-        ++a->generation;
+        changed_full(a);
         destroy = a->liveNodes == 0;
     }
     if (destroy) {
@@ -641,6 +697,188 @@ int Mu_FiltersReset(MsgNode *node, int allNodes, int slots, int perListener, int
     return 0;
 }
 
+// ---- chains ------------------------------------------------------------------------
+
+namespace {
+
+MsgChainNode *Mu_ChainNodeNew(MessagingAdmin *a, MsgChainNode *parent) {
+    MsgChainNode *c = take(a->chainNodes, a->liveChainNodes, [](const MsgChainNode &r) { return r.refs == 0; });
+    c->refs = -1;
+    ++a->liveChainNodes;
+    c->parent = parent;
+    if (parent) {
+        MsgChainNode **pp = &parent->firstChild;
+        MsgChainNode *last = nullptr;
+        while (*pp) {
+            last = *pp;
+            pp = &(*pp)->next;
+        }
+        *pp = c;
+        c->prev = last;
+    }
+    return c;
+}
+
+void clear_marks(MessagingAdmin *a) { std::fill(a->marks.begin(), a->marks.end(), nullptr); }
+
+bool marked(MessagingAdmin *a, const MsgListenerSet *s) {
+    return s && s->dense > 0 && s->dense < static_cast<int>(a->marks.size()) && a->marks[s->dense];
+}
+void unmark(MessagingAdmin *a, const MsgListenerSet *s) {
+    if (s && s->dense > 0 && s->dense < static_cast<int>(a->marks.size())) a->marks[s->dense] = nullptr;
+}
+
+// Depth-first search below `c` for the deepest path of marked, distinct keys.
+struct ChainSearch {
+    int want;
+    int bestDepth = 0;
+    MsgChainNode *best = nullptr;
+    std::vector<MsgListenerSet *> onPath;
+};
+bool Mu_ChainMatch(MessagingAdmin *a, MsgChainNode *c, int depth, ChainSearch &st) {
+    for (MsgChainNode *k = c->firstChild; k; k = k->next) {
+        if (!marked(a, k->set)) continue;
+        if (std::find(st.onPath.begin(), st.onPath.end(), k->set) != st.onPath.end()) continue;
+        if (depth + 1 > st.bestDepth) {
+            st.bestDepth = depth + 1;
+            st.best = k;
+            if (st.bestDepth == st.want) return true;
+        }
+        st.onPath.push_back(k->set);
+        bool done = Mu_ChainMatch(a, k, depth + 1, st);
+        st.onPath.pop_back();
+        if (done) return true;
+    }
+    return false;
+}
+
+int Mu_ChainBuild(MessagingAdmin *a, MsgNode *n) {
+    if (a->renumberPending) {
+        int dense = 0;
+        for (auto &s : a->sets) s.dense = s.refs > 0 ? ++dense : 0;
+        a->renumberPending = false;
+    }
+    a->marks.assign(static_cast<size_t>(a->liveSets) + 1, nullptr);
+    a->path.clear();
+    // Walk up: mark each set once; from the lowest private set on, keep the order.
+    int markedCount = 0;
+    bool ordered = false;
+    for (MsgNode *m = n; m; m = m->parent) {
+        MsgListenerSet *s = m->set;
+        if (!s || s->dense <= 0 || s->dense >= static_cast<int>(a->marks.size()) || a->marks[s->dense]) continue;
+        a->marks[s->dense] = m;
+        ++markedCount;
+        if (s->privateOwner) ordered = true;
+        if (ordered) a->path.push_back(m);
+    }
+    // Ordered part, from the highest set down.
+    MsgChainNode *cur = &a->chainRoot;
+    int i = static_cast<int>(a->path.size()) - 1;
+    for (; i >= 0; --i) {
+        MsgListenerSet *s = a->path[static_cast<size_t>(i)]->set;
+        MsgChainNode *hit = nullptr;
+        for (MsgChainNode *k = cur->firstChild; k && !hit; k = k->next)
+            if (k->set == s) hit = k;
+        if (!hit) break;
+        unmark(a, s);
+        --markedCount;
+        cur = hit;
+    }
+    if (i >= 0) {
+        // New nodes for path entries 0..i: the lowest first, each the parent of the one before.
+        MsgChainNode *lowest = nullptr, *prevNode = nullptr;
+        for (int k = 0; k <= i; ++k) {
+            MsgChainNode *c = Mu_ChainNodeNew(a, nullptr);
+            c->set = a->path[static_cast<size_t>(k)]->set;
+            unmark(a, c->set);
+            --markedCount;
+            if (prevNode) {
+                prevNode->parent = c;
+                c->firstChild = prevNode;
+            } else {
+                lowest = c;
+            }
+            prevNode = c;
+        }
+        prevNode->parent = cur;
+        MsgChainNode **pp = &cur->firstChild;
+        MsgChainNode *last = nullptr;
+        while (*pp) {
+            last = *pp;
+            pp = &(*pp)->next;
+        }
+        *pp = prevNode;
+        prevNode->prev = last;
+        cur = lowest;
+    }
+    // Unordered part: the sets marked before the lowest private one.
+    if (markedCount > 0) {
+        ChainSearch st;
+        st.want = markedCount;
+        Mu_ChainMatch(a, cur, 0, st);
+        if (st.best) cur = st.best;
+        for (MsgChainNode *c = cur; c; c = c->parent) unmark(a, c->set);
+        for (int d = static_cast<int>(a->marks.size()) - 1; d > 0; --d) {
+            if (!a->marks[static_cast<size_t>(d)]) continue;
+            MsgChainNode *c = Mu_ChainNodeNew(a, cur);
+            c->set = a->marks[static_cast<size_t>(d)]->set;
+            a->marks[static_cast<size_t>(d)] = nullptr;
+            cur = c;
+        }
+    }
+    clear_marks(a);
+    cur->refs = cur->refs < 0 ? 1 : cur->refs + 1;
+    n->chain = cur;
+    return 0;
+}
+
+void Mu_ChainInherit(MessagingAdmin *a) {
+    MsgNode *root = a->root;
+    if (!root) return;
+    if (!root->set) root->chain = nullptr;
+    // Down the tree in child order: a node without its own set takes its parent's chain.
+    std::vector<MsgNode *> stack;
+    for (MsgNode *c = root->firstChild; c; c = c->next) stack.push_back(c);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        MsgNode *n = stack.back();
+        stack.pop_back();
+        if (!n->set) n->chain = n->parent ? n->parent->chain : nullptr;
+        std::vector<MsgNode *> kids;
+        for (MsgNode *c = n->firstChild; c; c = c->next) kids.push_back(c);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+int Mu_ChainsUpdate(MessagingAdmin *a) {
+    if (a->fullPending) {
+        for (auto &c : a->chainNodes)
+            if (c.refs != 0) {
+                int index = c.index;
+                c = MsgChainNode{};
+                c.index = index;
+                --a->liveChainNodes;
+            }
+        a->chainRoot.firstChild = nullptr;
+        for (auto &n : a->nodes) {
+            if (!n.inUse) continue;
+            n.chain = nullptr;
+            if (n.set && Mu_ChainBuild(a, &n)) {
+                clear_marks(a);
+                return 1;
+            }
+        }
+        Mu_ChainInherit(a);
+        a->fullPending = a->inheritPending = 0;
+    } else if (a->inheritPending) {
+        Mu_ChainInherit(a);
+        a->inheritPending = 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 // ---- dispatch ----------------------------------------------------------------------
 
 int Mu_Dispatch(MsgNode *node, void *object, const char *typeName, int type, int number, const char *, int,
@@ -648,7 +886,7 @@ int Mu_Dispatch(MsgNode *node, void *object, const char *typeName, int type, int
                 va_list ap) {
     if (!node) return 0;
     MessagingAdmin *a = node->admin;
-    std::unique_lock<std::recursive_mutex> lock(a->mutex);
+    std::unique_lock<AdminMutex> lock(a->mutex);
     if (filter_matches(a->adminFilter, type, number)) return 0;
 
     // A dispatch slot: searched from the end while at most half are busy.
@@ -682,15 +920,17 @@ int Mu_Dispatch(MsgNode *node, void *object, const char *typeName, int type, int
         bool restart = true;
         while (restart) {
             restart = false;
-            // The chain: N's own set first, then each ancestor's, every set once.
-            std::vector<std::pair<MsgListenerSet *, bool>> chain;
-            for (MsgNode *n = node; n; n = n->parent) {
-                MsgListenerSet *s = n->set;
-                if (!s) continue;
-                bool seen = false;
-                for (auto &c : chain) seen |= c.first == s;
-                if (!seen) chain.emplace_back(s, n == node);
+            if (Mu_ChainsUpdate(a)) {
+                rc = 1;
+                break;
             }
+            // The chain: from N's chain node up to the trie root.
+            auto &chain = slot->chain;
+            chain.clear();
+            const bool own = node->set != nullptr;
+            int level = 0;
+            for (MsgChainNode *c = node->chain; c && c->set; c = c->parent, ++level)
+                chain.emplace_back(c->set, own && level == 0);
             for (auto &c : chain) {
                 MsgListenerSet *s = c.first;
                 const int mute = c.second ? kSlotOwnMute : kSlotBelowMute;
@@ -761,6 +1001,15 @@ int Mu_NodeListenerCount(MsgNode *node) {
     if (!node) return 0;
     Lock lock(node->admin->mutex);
     return node->set ? node->set->count : 0;
+}
+
+int Mu_ChainRefCount(MsgNode *node, int *sameAs, MsgNode *other) {
+    if (!node) return 0;
+    MessagingAdmin *a = node->admin;
+    Lock lock(a->mutex);
+    if (Mu_ChainsUpdate(a)) return -1;
+    if (sameAs) *sameAs = other && other->admin == a && other->chain == node->chain;
+    return node->chain ? node->chain->refs : 0;
 }
 
 int Mu_NodesShareSet(MsgNode *a, MsgNode *b) {

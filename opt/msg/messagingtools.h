@@ -90,3 +90,6 @@ int Mu_GetStats(const MsgNode *node, MuStats *stats);
 // Listener count of the node's set (0 without a set), and whether two nodes hold the same set.
 int Mu_NodeListenerCount(MsgNode *node);
 int Mu_NodesShareSet(MsgNode *a, MsgNode *b);
+// Brings the chains up to date and gives the reference count of the node's chain
+// node (0 without a chain); *sameAs tells whether `other` ends on the same one.
+int Mu_ChainRefCount(MsgNode *node, int *sameAs, MsgNode *other);

@@ -92,6 +92,9 @@ struct MsgProblemHooks {
     // Takes or releases the problem's callback section held across a dispatch
     // (absent when the problem has no parallel communication block).
     void (*callbackSection)(void *problem, int lock);
+    // After a fatal work-file message: closes every work-file channel of the
+    // problem and clears its stop state.
+    void (*resetAfterError)(void *problem);
 };
 
 // The message fields of a problem. The core fills it at problem initialisation:
@@ -103,6 +106,7 @@ struct MsgProblemState {
     ProbMessageState msg;
     ProbErrorState err;
     int32_t *outputLog;        // storage of the control OUTPUTLOG (0, 1, 3, 4); null reads 1
+    const int32_t *mipThreadId;  // storage of the attribute MIPTHREADID; null reads 0
     ProbLogFile *log;          // the log file in use (a derived problem uses its parent's)
     ProbLogFile ownLog;        // the problem's own log file record
     MsgProblemHooks hooks;

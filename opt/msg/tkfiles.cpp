@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "port/files.h"
+#include "sync/threadsync.h"
 
 namespace {
 constexpr int kCwdBufferSize = 1025;     // working directory read at opening
@@ -20,7 +21,16 @@ constexpr int kCreatePermission = 0666;  // permission of created files
 constexpr char kLineEnd[] = "\r\n";
 constexpr size_t kLineEndLength = 2;
 
-std::mutex &mutex_of(TrackedFileHandles01 *r) { return *static_cast<std::mutex *>(r->adminMutex); }
+constexpr const char *kSourceName = "tkfiles";  // source name in mutex records
+
+// The registry's tracked mutex "TrackedFileHandles01_AdminMutex", in the shape
+// std::lock_guard expects.
+struct RegistryLock {
+    zq_ThreadSync01_Mutex *m;
+    void lock() { zq_ThreadSync01_Mutex_Lock01(m, kSourceName, __LINE__); }
+    void unlock() { zq_ThreadSync01_Mutex_Unlock(m, kSourceName, __LINE__); }
+};
+RegistryLock mutex_of(TrackedFileHandles01 *r) { return RegistryLock{static_cast<zq_ThreadSync01_Mutex *>(r->adminMutex)}; }
 
 // ---- gzip input ----
 // Compressed input goes through the gzip reader of the file layer; until it is
@@ -151,8 +161,9 @@ void close_and_free(TrackedFileHandle *h) {
 int tk_file_open(TrackedFileHandles01 *r, TrackedFileHandle **out, const char *name, const char *mode) {
     *out = nullptr;
     if (!name) return 1;
-    std::unique_lock<std::mutex> lock;
-    if (r) lock = std::unique_lock<std::mutex>(mutex_of(r));
+    RegistryLock rl{r ? static_cast<zq_ThreadSync01_Mutex *>(r->adminMutex) : nullptr};
+    std::unique_lock<RegistryLock> lock;
+    if (r) lock = std::unique_lock<RegistryLock>(rl);
     ParsedMode m = parse_mode(mode);
     char cwd[kCwdBufferSize];
     long cwdLength = qlvo::port::current_directory(cwd, sizeof cwd);
@@ -198,7 +209,8 @@ void tk_file_close(TrackedFileHandle **ph) {
     TrackedFileHandle *h = *ph;
     *ph = nullptr;
     if (TrackedFileHandles01 *r = h->registry) {
-        std::lock_guard<std::mutex> lock(mutex_of(r));
+        RegistryLock rl = mutex_of(r);
+        std::lock_guard<RegistryLock> lock(rl);
         unregister_handle(r, h);
     }
     close_and_free(h);
@@ -248,11 +260,12 @@ int tk_filereg_create(TrackedFileHandles01 **out) {
     *out = nullptr;
     auto *r = static_cast<TrackedFileHandles01 *>(std::calloc(1, sizeof(TrackedFileHandles01)));
     auto *d = static_cast<TkArrayDescriptor *>(std::calloc(1, sizeof(TkArrayDescriptor)));
-    auto *m = new (std::nothrow) std::mutex();
-    if (!r || !d || !m) {
+    zq_ThreadSync01_Mutex *m = nullptr;
+    if (!r || !d || zq_ThreadSync01_Sglt_Mutex_Create(&m, "TrackedFileHandles01_AdminMutex", kSourceName, __LINE__) ||
+        !m) {
         std::free(r);
         std::free(d);
-        delete m;
+        if (m) zq_ThreadSync01_Mutex_Destroy(&m, kSourceName, __LINE__);
         return 1;
     }
     d->elementSize = sizeof(TrackedFileHandle *);
@@ -268,7 +281,8 @@ void tk_filereg_destroy(TrackedFileHandles01 **pr) {
     if (!pr || !*pr) return;
     TrackedFileHandles01 *r = *pr;
     {
-        std::lock_guard<std::mutex> lock(mutex_of(r));
+        RegistryLock rl = mutex_of(r);
+        std::lock_guard<RegistryLock> lock(rl);
         for (int slot = 1; slot <= r->count; ++slot) {
             TrackedFileHandle *h = r->Handles[slot];
             if (!h) continue;
@@ -278,7 +292,8 @@ void tk_filereg_destroy(TrackedFileHandles01 **pr) {
         std::free(r->Handles);
         std::free(r->descriptor);
     }
-    delete static_cast<std::mutex *>(r->adminMutex);
+    zq_ThreadSync01_Mutex *m = static_cast<zq_ThreadSync01_Mutex *>(r->adminMutex);
+    zq_ThreadSync01_Mutex_Destroy(&m, kSourceName, __LINE__);
     std::free(r);
     *pr = nullptr;
 }

@@ -9,7 +9,8 @@
 // problem's readers and writers (MPS reader, SLX and basis writers, the pool's
 // writer without a registry), problem creation and destruction. Owns: each
 // handle (one allocation with its texts) and each registry with its slot array
-// and mutex. Registries may be shared by problems and threads (registration runs
+// and tracked mutex (the thread-sync singleton must be up to create a registry).
+// Registries may be shared by problems and threads (registration runs
 // under the registry's mutex); one handle is used by one thread at a time.
 // Nothing here prints: callers report failures themselves.
 #pragma once
@@ -51,7 +52,7 @@ struct TrackedFileHandles01 {
     int32_t freeHint;   // lowest slot that may be free
     TkArrayDescriptor *descriptor;
     TrackedFileHandle **Handles;  // slots 1..capacity; slot 0 holds nothing
-    void *adminMutex;             // guards the registry and every registration
+    void *adminMutex;             // zq_ThreadSync01_Mutex; guards the registry and every registration
 };
 
 // A problem's registry link: the core embeds one in each problem.

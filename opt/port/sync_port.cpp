@@ -6,10 +6,10 @@
 // (single, all, any) sleeps. Nothing here spins.
 #include "port/sync_port.h"
 
+#include "port/thread_id.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -34,7 +34,7 @@ constexpr uint64_t k100nsPerSecond = 10000000;  // 100-nanosecond units per seco
 constexpr uint64_t k100nsPerMicrosecond = 10;   // 100-nanosecond units per microsecond
 
 // ---- counters and process-wide set-up ------------------------------------
-std::mutex g_counterLock;  // leaf lock of the live-object counters
+std::mutex &g_counterLock = *new std::mutex;  // leaf lock of the counters (never destroyed, as above)
 zq_SyncPort_Counters g_counters{};
 int g_globalRefCount = 0;             // references of zq_SyncPort_Global_Init
 zq_SyncPort_Mutex g_globalLock = nullptr;  // the set-up's counted global lock
@@ -44,9 +44,11 @@ void count(int zq_SyncPort_Counters::*field, int delta) {
     g_counters.*field += delta;
 }
 
+// The calling thread's id, asked of the system once per thread.
+thread_local uint64_t tl_selfId = 0;  // constant-initialised: no guard on the lock path
 uint64_t self_id() {
-    thread_local uint64_t id = static_cast<uint64_t>(::syscall(SYS_gettid));
-    return id;
+    if (__builtin_expect(tl_selfId == 0, 0)) zq_SyncPort_Thread_CurrentId(&tl_selfId, nullptr);
+    return tl_selfId;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -116,8 +118,10 @@ uint64_t zq_SyncPort_SelfThreadId() { return self_id(); }
 // ---------------------------------------------------------------------------
 // Mutexes
 // ---------------------------------------------------------------------------
+// Re-entrancy is counted here over a plain mutex: only the holder ever finds
+// its own id in `owner`, so the test needs no lock.
 struct zq_SyncPort_MutexRec {
-    std::recursive_mutex lock;
+    std::mutex lock;
     std::atomic<uint64_t> owner{0};  // holder's id, 0 when free
     int depth = 0;                   // written by the holder only
 };
@@ -133,14 +137,22 @@ int zq_SyncPort_Mutex_Create(zq_SyncPort_Mutex *handle, zq_SyncPort_ErrorCallbac
 }
 
 int zq_SyncPort_Mutex_Lock(zq_SyncPort_Mutex m, zq_SyncPort_ErrorCallback *) {
+    uint64_t me = self_id();
+    if (m->owner.load(std::memory_order_relaxed) == me) {
+        ++m->depth;
+        return 0;
+    }
     m->lock.lock();
-    if (m->depth++ == 0) m->owner.store(self_id(), std::memory_order_relaxed);
+    m->owner.store(me, std::memory_order_relaxed);
+    m->depth = 1;
     return 0;
 }
 
 int zq_SyncPort_Mutex_Unlock(zq_SyncPort_Mutex m, zq_SyncPort_ErrorCallback *) {
-    if (--m->depth == 0) m->owner.store(0, std::memory_order_relaxed);
-    m->lock.unlock();
+    if (--m->depth == 0) {
+        m->owner.store(0, std::memory_order_relaxed);
+        m->lock.unlock();
+    }
     return 0;
 }
 
@@ -399,8 +411,10 @@ struct ThreadCore {
     uint64_t finalKernel = 0;
 };
 
-std::mutex g_threadLock;               // guards every core's end state
-std::condition_variable g_threadEnded; // announces every thread end
+// Never destroyed: detached threads may still announce their end while the
+// process runs its exit handlers.
+std::mutex &g_threadLock = *new std::mutex;                           // guards every core's end state
+std::condition_variable &g_threadEnded = *new std::condition_variable;  // announces every thread end
 
 void core_release(ThreadCore *c) {
     if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete c;
@@ -777,6 +791,77 @@ int zq_SyncPort_Thread_GetTimes(zq_SyncPort_Thread handle, uint64_t *user, uint6
     // The thread has not passed its end announcement, so it is still alive.
     if (pthread_getcpuclockid(c->pt, &cid) != 0 || clock_gettime(cid, &ts) != 0) return 1;
     *user = static_cast<uint64_t>(ts.tv_sec) * k100nsPerSecond + static_cast<uint64_t>(ts.tv_nsec) / 100;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Time-sliced threads
+// ---------------------------------------------------------------------------
+int zq_SyncPort_TimeSlicedThread_IsActiveState(int state) {
+    return state == zq_SyncPort_TST_Running || state == zq_SyncPort_TST_Paused ? 1 : 0;
+}
+
+int zq_SyncPort_TimeSlicedThread_Stop(zq_SyncPort_TimeSlicedThread *t, zq_SyncPort_ErrorCallback *cb) {
+    // Lock order: control, then stop, then state. A caller that paused the
+    // thread already holds the control lock and keeps it through the stop.
+    uint64_t me = self_id();
+    bool resumed = false, stopHeld = false;
+    zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+    bool ownPause = t->bPauseRequested && t->iControllingThreadId == me;
+    zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+    if (ownPause) {
+        // the caller paused it: continue it so that it can see the stop
+        zq_SyncPort_Mutex_Lock(t->hStopMutex, cb);
+        stopHeld = true;
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+        t->bStopRequested = 1;
+        t->bPauseRequested = 0;
+        t->iStoppingThreadId = me;
+        zq_SyncPort_Event_Set(t->hContinueEvent, cb);
+        t->iControllingThreadId = 0;
+        resumed = true;
+    } else {
+        zq_SyncPort_Mutex_Lock(t->hControlMutex, cb);
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+    }
+    auto release = [&] {
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+        zq_SyncPort_Mutex_Unlock(t->hControlMutex, cb);
+        if (stopHeld) zq_SyncPort_Mutex_Unlock(t->hStopMutex, cb);
+    };
+    if (t->bStopRequested && !resumed) {
+        // another thread is stopping it: return once that stop has finished
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+        zq_SyncPort_Mutex_Unlock(t->hControlMutex, cb);
+        zq_SyncPort_Mutex_Lock(t->hStopMutex, cb);
+        zq_SyncPort_Mutex_Unlock(t->hStopMutex, cb);
+        return 0;
+    }
+    if (t->hThread) {
+        t->bStopRequested = 1;
+        t->iControllingThreadId = me;
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, cb);
+        int finished = 0;
+        if (zq_SyncPort_Thread_WaitForSingle(t->hThread, -1, &finished, cb) != 0 || !finished) {
+            SP_REPORT(cb, "zq_SyncPort_Thread_WaitForSingle", 0, "Unexpected iWaitReturnStatus");
+            zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+            zq_SyncPort_Thread_CloseHandle(&t->hThread, cb);
+            t->bStopRequested = 0;
+            t->iControllingThreadId = 0;
+            if (resumed) t->iStoppingThreadId = 0;
+            release();
+            return 1;
+        }
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, cb);
+        zq_SyncPort_Thread_CloseHandle(&t->hThread, cb);
+        t->bStopRequested = 0;
+        t->iControllingThreadId = 0;
+    }
+    if (resumed) {
+        t->bStopRequested = 0;
+        t->iStoppingThreadId = 0;
+    }
+    release();
     return 0;
 }
 

@@ -156,8 +156,8 @@ int zq_SyncPort_Thread_CreateCurrentThreadHandle(zq_SyncPort_Thread *target, zq_
 // as a failure, the handle stays open.
 int zq_SyncPort_Thread_Terminate(zq_SyncPort_Thread handle, zq_SyncPort_ErrorCallback *cb);
 void zq_SyncPort_Sleep(int milliseconds);
-// Operating-system id of the calling thread (never 0). Stands in for the
-// port's thread-id query until that lands; same values (the kernel's thread id).
+// Operating-system id of the calling thread, as zq_SyncPort_Thread_CurrentId
+// gives it, asked of the system once per thread.
 uint64_t zq_SyncPort_SelfThreadId();
 // Operating-system id of the thread behind a handle.
 uint64_t zq_SyncPort_Thread_HandleId(zq_SyncPort_Thread handle);
@@ -172,6 +172,43 @@ int zq_SyncPort_Thread_GetTimes(zq_SyncPort_Thread handle, uint64_t *user100ns, 
 
 // Most handles a single wait slice covers (and wait-any covers at all).
 constexpr int zq_SyncPort_MaximumWaitObjects = 64;
+
+// ---------------------------------------------------------------------------
+// Time-sliced threads: a thread that calls its slice procedure over and over
+// (code 0 once at its start, 1 per slice, 2 once when it sees a stop) and can
+// be paused and continued by another thread. The thread body comes with the
+// time-sliced thread module; this port offers the record and its stop.
+// ---------------------------------------------------------------------------
+enum {
+    zq_SyncPort_TST_StoppedBeforeStart = 1,
+    zq_SyncPort_TST_Starting = 2,
+    zq_SyncPort_TST_StartFailed = 3,
+    zq_SyncPort_TST_Running = 4,
+    zq_SyncPort_TST_Paused = 5,
+    zq_SyncPort_TST_EndedByProcedure = 6,
+    zq_SyncPort_TST_NotRunning = 7,
+};
+
+struct zq_SyncPort_TimeSlicedThread {
+    zq_SyncPort_Mutex hStateMutex;    // guards the fields below
+    zq_SyncPort_Mutex hControlMutex;  // held by a pauser until it continues the thread
+    zq_SyncPort_Mutex hStopMutex;     // held by a stop that continued its own pause
+    zq_SyncPort_Event hStartedEvent, hPausedEvent, hContinueEvent, hEndedEvent;
+    int (*pfnSlice)(void *user, int code);
+    void *pUser;
+    int iState;
+    int bPauseRequested;            // paused flag
+    int bStopRequested;             // stopping flag
+    zq_SyncPort_Thread hThread;
+    uint64_t iControllingThreadId;  // the thread that paused, or is stopping, it
+    uint64_t iStoppingThreadId;     // a thread that continued its own pause in order to stop
+};
+
+// Stops the thread: continues the caller's own pause, waits for a concurrent
+// stop or for the thread to end, closes its handle. 0, or 1 when the wait failed.
+int zq_SyncPort_TimeSlicedThread_Stop(zq_SyncPort_TimeSlicedThread *t, zq_SyncPort_ErrorCallback *cb);
+// 1 for the active states (running, paused), else 0.
+int zq_SyncPort_TimeSlicedThread_IsActiveState(int state);
 
 // ---------------------------------------------------------------------------
 // Time

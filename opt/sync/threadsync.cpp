@@ -10,11 +10,11 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 #include <unordered_set>
 
-#include "core/runtime_assert.h"
+#include "ds/chained_hash_instances.h"
+#include "port/thread_id.h"
+#include "util/utils4c.h"
 #include "sync/threadsync_ca.h"
 #include "util/format.h"
 
@@ -45,10 +45,50 @@ struct zq_ThreadSync01_NumberSet {
     std::unordered_set<int> numbers;
 };
 
+// The registry indexes: 64-bit key or name -> registry slot. The name tables
+// keep the records' own texts as keys (no copies).
 struct zq_ThreadSync01_Indexes {
-    std::unordered_map<uint64_t, int> threadId, mutexKey, eventKey, semaphoreKey;
-    std::unordered_map<std::string, int> threadName, mutexName, eventName, semaphoreName, uniqueName;
+    zq_I1x1pHashTable *threadId, *mutexKey, *eventKey, *semaphoreKey;
+    zq_I1xStrHashTable *threadName, *mutexName, *eventName, *semaphoreName, *uniqueName;
 };
+
+namespace {
+int key_add(zq_I1x1pHashTable *t, uint64_t key, int slot) {
+    zq_I1x1pHashTable_Elem e{0, static_cast<int64_t>(key)}, *out = nullptr;
+    if (zq_I1x1pHashTable_AddValue2(t, &e, &out) != 0 || !out) return 1;
+    out->iValue = slot;
+    return 0;
+}
+int key_find(zq_I1x1pHashTable *t, uint64_t key, zq_I1x1pHashTable_Elem **entry = nullptr) {
+    zq_I1x1pHashTable_Elem e{0, static_cast<int64_t>(key)}, *out = nullptr;
+    if (!zq_I1x1pHashTable_FindRef(t, &e, &out) || !out) return 0;
+    if (entry) *entry = out;
+    return out->iValue;
+}
+int key_remove(zq_I1x1pHashTable *t, uint64_t key) {
+    int slot = key_find(t, key);
+    zq_I1x1pHashTable_Elem e{0, static_cast<int64_t>(key)}, *out = nullptr;
+    if (slot) zq_I1x1pHashTable_Remove(t, &e, &out);
+    return slot;
+}
+int name_add(zq_I1xStrHashTable *t, const char *name, int slot) {
+    zq_I1xStrHashTable_Elem e{0, name, 0}, *out = nullptr;
+    if (zq_I1xStrHashTable_AddValue2(t, &e, &out) != 0 || !out) return 1;
+    out->iValue = slot;
+    return 0;
+}
+int name_find(zq_I1xStrHashTable *t, const char *name) {
+    zq_I1xStrHashTable_Elem e{0, name, 0}, *out = nullptr;
+    if (!zq_I1xStrHashTable_FindRef(t, &e, &out) || !out) return 0;
+    return out->iValue;
+}
+int name_remove(zq_I1xStrHashTable *t, const char *name) {
+    int slot = name_find(t, name);
+    zq_I1xStrHashTable_Elem e{0, name, 0}, *out = nullptr;
+    if (slot) zq_I1xStrHashTable_Remove(t, &e, &out);
+    return slot;
+}
+}  // namespace
 
 // Distribution of latency samples: counts per power of two of the sample.
 struct zq_SyncPort_LatencyHistogram {
@@ -201,10 +241,7 @@ int zq_ThreadSync01_Warning(zq_ThreadSync01 *ts, int position, const char *forma
     std::printf("WARNING : %s(%i) : %s\n", kUnit, position, text);
     std::fflush(stdout);
     if (ts && ts->bWarningsAreFatalErrorsInRelease) {
-        runtime_assert_set_location(kUnit, kFatalWarningLine);
-        runtime_assert_error(nullptr, "Failure signaled : Thread %p : %s(%d) : '%s' (iVal =%d)",
-                             reinterpret_cast<void *>(self_id()), kUnit, kFatalWarningLine,
-                             "Warnings are fatal errors in release", 1);
+        zq_utils4c_SignalFailure("Warnings are fatal errors in release", 1, kUnit, kFatalWarningLine);
     }
     return 0;
 }
@@ -479,12 +516,9 @@ int zq_ThreadSync01_MakeUniqueName(zq_ThreadSync01 *ts, int kind, const char *na
     if (!copy) return 1;
     std::memcpy(copy, base, len + 1);
     blanks_to_underscores(copy);
-    auto &table = ts->idx->uniqueName;
-    int slot;
-    auto it = table.find(copy);
-    if (it != table.end()) {
-        slot = it->second;
-    } else {
+    zq_I1xStrHashTable *table = ts->idx->uniqueName;
+    int slot = name_find(table, copy);
+    if (!slot) {
         slot = 0;
         if (ts->iUniqueNames_LastUsedIndex > ts->iUniqueNamesCount) {
             for (int i = 1; i <= ts->iUniqueNames_LastUsedIndex; ++i)
@@ -510,7 +544,12 @@ int zq_ThreadSync01_MakeUniqueName(zq_ThreadSync01 *ts, int kind, const char *na
             std::free(copy);
             return 1;
         }
-        table.emplace(e.sBaseName, slot);
+        if (name_add(table, e.sBaseName, slot) != 0) {
+            std::free(e.sBaseName);
+            e.sBaseName = nullptr;
+            std::free(copy);
+            return 1;
+        }
         ++ts->iUniqueNamesCount;
         if (ts->iUniqueNamesCount > ts->iUniqueNames_LastUsedIndex)
             ts->iUniqueNames_LastUsedIndex = ts->iUniqueNamesCount;
@@ -533,15 +572,18 @@ int zq_ThreadSync01_ReleaseUniqueName(zq_ThreadSync01 *ts, char **name) {
     while (d > 0 && std::isdigit(static_cast<unsigned char>(s[d - 1]))) --d;
     if (d == 0 || d == len) return 1;
     int number = std::atoi(s + d);
-    std::string base(s, d - 1);
-    auto &table = ts->idx->uniqueName;
-    auto it = table.find(base);
-    if (it == table.end()) return 1;
-    zq_ThreadSync01_UniqueName &e = ts->UniqueNames[it->second];
+    char keep = s[d - 1];
+    s[d - 1] = 0;  // the base name
+    int slot = name_find(ts->idx->uniqueName, s);
+    if (!slot) {
+        s[d - 1] = keep;
+        return 1;
+    }
+    zq_ThreadSync01_UniqueName &e = ts->UniqueNames[slot];
     e.tNumbers->numbers.erase(number);
     if (e.tNumbers->numbers.empty()) {
         --ts->iUniqueNamesCount;
-        table.erase(it);
+        name_remove(ts->idx->uniqueName, e.sBaseName);
         std::free(e.sBaseName);
         e.sBaseName = nullptr;
     }
@@ -650,8 +692,8 @@ struct MutexKind {
     static constexpr bool trackerLock = false;
     static Rec **view(zq_ThreadSync01 *ts) { return ts->Mutexes; }
     static int32_t &count(zq_ThreadSync01 *ts) { return ts->iMutexCount; }
-    static std::unordered_map<uint64_t, int> &keys(zq_ThreadSync01 *ts) { return ts->idx->mutexKey; }
-    static std::unordered_map<std::string, int> &names(zq_ThreadSync01 *ts) { return ts->idx->mutexName; }
+    static zq_I1x1pHashTable *keys(zq_ThreadSync01 *ts) { return ts->idx->mutexKey; }
+    static zq_I1xStrHashTable *names(zq_ThreadSync01 *ts) { return ts->idx->mutexName; }
     static uint64_t key(Rec *r) { return reinterpret_cast<uint64_t>(r->hSpMutex); }
     struct Args {};
     static int make(Rec *r, const Args &, zq_SyncPort_ErrorCallback *cb) {
@@ -668,8 +710,8 @@ struct EventKind {
     static constexpr bool trackerLock = true;
     static Rec **view(zq_ThreadSync01 *ts) { return ts->Events; }
     static int32_t &count(zq_ThreadSync01 *ts) { return ts->iEventCount; }
-    static std::unordered_map<uint64_t, int> &keys(zq_ThreadSync01 *ts) { return ts->idx->eventKey; }
-    static std::unordered_map<std::string, int> &names(zq_ThreadSync01 *ts) { return ts->idx->eventName; }
+    static zq_I1x1pHashTable *keys(zq_ThreadSync01 *ts) { return ts->idx->eventKey; }
+    static zq_I1xStrHashTable *names(zq_ThreadSync01 *ts) { return ts->idx->eventName; }
     static uint64_t key(Rec *r) { return reinterpret_cast<uint64_t>(r->hSpEvent); }
     struct Args {};
     static int make(Rec *r, const Args &, zq_SyncPort_ErrorCallback *cb) {
@@ -686,8 +728,8 @@ struct SemaphoreKind {
     static constexpr bool trackerLock = true;
     static Rec **view(zq_ThreadSync01 *ts) { return ts->Semaphores; }
     static int32_t &count(zq_ThreadSync01 *ts) { return ts->iSemaphoreCount; }
-    static std::unordered_map<uint64_t, int> &keys(zq_ThreadSync01 *ts) { return ts->idx->semaphoreKey; }
-    static std::unordered_map<std::string, int> &names(zq_ThreadSync01 *ts) { return ts->idx->semaphoreName; }
+    static zq_I1x1pHashTable *keys(zq_ThreadSync01 *ts) { return ts->idx->semaphoreKey; }
+    static zq_I1xStrHashTable *names(zq_ThreadSync01 *ts) { return ts->idx->semaphoreName; }
     static uint64_t key(Rec *r) { return reinterpret_cast<uint64_t>(r->hSpSemaphore); }
     struct Args {
         int initial = 0, maximum = 0;
@@ -770,8 +812,9 @@ int create_object(zq_ThreadSync01 *ts, typename K::Rec **out, const char *name, 
     r->h.type = K::kind;
     r->h.iIndex = slot;
     r->h.ts01 = ts;
-    K::keys(ts)[K::key(r)] = slot;
-    K::names(ts)[r->h.sName] = slot;
+    // an index entry that cannot be made leaves that index without it
+    key_add(K::keys(ts), K::key(r), slot);
+    name_add(K::names(ts), r->h.sName, slot);
     gso.sCreateOrDestroy = "Create_";
     gso.sGenericObjectTypeName = K::text;
     gso.sGenericObjectName = dup_text(r->h.sName);
@@ -808,13 +851,8 @@ int destroy_object(typename K::Rec **handle, const char *file, int line) {
         gso.sGenericObjectName = dup_text(r->h.sName);
         zq_ThreadSync01_WriteSequenceLine(ts, 0, 1, "#gso GenSyncO%s %s %s %s\n", " ", "Destroy", K::text,
                                           r->h.sName);
-        int bySlotKey = 0, bySlotName = 0;
-        auto &keys = K::keys(ts);
-        auto ki = keys.find(K::key(r));
-        if (ki != keys.end()) bySlotKey = ki->second, keys.erase(ki);
-        auto &names = K::names(ts);
-        auto ni = names.find(r->h.sName);
-        if (ni != names.end()) bySlotName = ni->second, names.erase(ni);
+        int bySlotKey = key_remove(K::keys(ts), K::key(r));
+        int bySlotName = name_remove(K::names(ts), r->h.sName);
         if (bySlotKey > 0 && bySlotKey == bySlotName) {
             K::view(ts)[bySlotKey] = nullptr;
             free_record<K>(ts, r);
@@ -1067,8 +1105,13 @@ int zq_ThreadSync01_Create(zq_ThreadSync01 *ts) {
     if (zq_SyncPort_Global_Init() != 0) return 1;
     for (int c : kAllRegistries)
         if (zq_ThreadSync01_ReserveSlots(ts, 1, c, 1) != 0) return 1;
-    ts->idx = new (std::nothrow) zq_ThreadSync01_Indexes;
+    ts->idx = static_cast<zq_ThreadSync01_Indexes *>(std::calloc(1, sizeof(zq_ThreadSync01_Indexes)));
     if (!ts->idx) return 1;
+    for (auto **t : {&ts->idx->threadId, &ts->idx->mutexKey, &ts->idx->eventKey, &ts->idx->semaphoreKey})
+        if (zq_I1x1pHashTable_Create(t) != 0) return 1;
+    for (auto **t : {&ts->idx->threadName, &ts->idx->mutexName, &ts->idx->eventName, &ts->idx->semaphoreName,
+                     &ts->idx->uniqueName})
+        if (zq_I1xStrHashTable_Create(t) != 0) return 1;
     ts->ErrorCallback.pfnOnError = zq_ThreadSync01_OnError;
     ts->ErrorCallback.pUser = ts;
     zq_SyncPort_ErrorCallback *cb = &ts->ErrorCallback;
@@ -1161,8 +1204,15 @@ void zq_ThreadSync01_destroy_misc_resources(zq_ThreadSync01 *ts) {
         zq_SyncPort_LatencyTracker_Destroy(&h->LatencyTracker);
         zq_SyncPort_Mutex_Destroy(&h->hHeaderLock);
     }
-    delete ts->idx;
-    ts->idx = nullptr;
+    if (ts->idx) {
+        for (auto **t : {&ts->idx->threadId, &ts->idx->mutexKey, &ts->idx->eventKey, &ts->idx->semaphoreKey})
+            zq_I1x1pHashTable_Destroy(t);
+        for (auto **t : {&ts->idx->threadName, &ts->idx->mutexName, &ts->idx->eventName, &ts->idx->semaphoreName,
+                         &ts->idx->uniqueName})
+            zq_I1xStrHashTable_Destroy(t);
+        std::free(ts->idx);
+        ts->idx = nullptr;
+    }
     zq_ThreadSync01_ReserveSlots(ts, 0, 0, 1);
     zq_SyncPort_Global_Free();
     trap(ts, "destroy_misc_resources", -1);
@@ -1191,16 +1241,11 @@ void zq_ThreadSync01_Delete(zq_ThreadSync01 **ts) {
 // Tracked threads: lookup, registration, references, deregistration
 // ---------------------------------------------------------------------------
 int zq_ThreadSync01_Thread_FindById(zq_ThreadSync01 *ts, uint64_t id, int *slot, void **entry) {
-    auto &m = ts->idx->threadId;
-    auto it = m.find(id);
-    if (it == m.end()) {
-        if (slot) *slot = 0;
-        if (entry) *entry = nullptr;
-        return 0;
-    }
-    if (slot) *slot = it->second;
-    if (entry) *entry = &it->second;
-    return 1;
+    zq_I1x1pHashTable_Elem *e = nullptr;
+    int s = key_find(ts->idx->threadId, id, &e);
+    if (slot) *slot = s;
+    if (entry) *entry = s ? e : nullptr;
+    return s ? 1 : 0;
 }
 
 namespace {
@@ -1305,8 +1350,8 @@ int zq_ThreadSync01_Thread_RegisterRecord(zq_ThreadSync01 *ts, zq_ThreadSync01_T
         return fail();
     t->sName = unique;
     unique = nullptr;
-    ts->idx->threadId[id] = taken;
-    ts->idx->threadName[t->sName] = taken;
+    if (key_add(ts->idx->threadId, id, taken) != 0) return fail();
+    name_add(ts->idx->threadName, t->sName, taken);
     int ps = 0;
     if (parentId && zq_ThreadSync01_Thread_FindById(ts, parentId, &ps, nullptr)) append_child(ts->Threads[ps], t);
     t->iSerial = ++ts->iRegistrationCounter;
@@ -1378,9 +1423,8 @@ int zq_ThreadSync01_Thread_Deregister(zq_ThreadSync01 *ts, zq_ThreadSync01_Threa
         zq_ThreadSync01_DebugLogPrint(ts, "Dls_CloseThread : %8d %08x %08x %s", t->iIndex,
                                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)),
                                       static_cast<unsigned>(t->hThreadId), t->sName ? t->sName : "");
-    auto ti = ts->idx->threadId.find(t->hThreadId);
-    if (ti != ts->idx->threadId.end() && ti->second == t->iIndex) ts->idx->threadId.erase(ti);
-    if (t->sName) ts->idx->threadName.erase(t->sName);
+    if (key_find(ts->idx->threadId, t->hThreadId) == t->iIndex) key_remove(ts->idx->threadId, t->hThreadId);
+    if (t->sName && name_find(ts->idx->threadName, t->sName) == t->iIndex) name_remove(ts->idx->threadName, t->sName);
     t->bClosed = 1;
     t->pCurrentAccess = nullptr;
     t->sCurrentAccessFile = nullptr;
@@ -2047,7 +2091,12 @@ int zq_ThreadSync01_Sglt_Init() {
     std::lock_guard<std::mutex> g(g_singletonLock);
     int32_t count = zq_ThreadSync01_Sglt_RefCount;
     zq_ThreadSync01 *obj = zq_ThreadSync01_Sglt_Object;
-    if (count < 0 || (count == 0) != (obj == nullptr)) return 0;
+    if (count < 0 || (count == 0) != (obj == nullptr)) {
+        // An inconsistent singleton state is left alone, and reported as a failure.
+        zq_ThreadSync01_Warning(nullptr, __LINE__, "Inconsistent thread-sync singleton state: count %d, object %p",
+                                static_cast<int>(count), static_cast<void *>(obj));
+        return 1;
+    }
     if (count > 0) {
         ++zq_ThreadSync01_Sglt_RefCount;
         return 0;
@@ -2217,4 +2266,31 @@ int zq_ThreadSync01_Sglt_LogMemoryState(int, const void *, const char *const *, 
     SGLT(1);
     (void)ts;
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Interface-table slots 0 to 33
+// ---------------------------------------------------------------------------
+#define ZQ_TS01_SLOT_ENTRIES(X)                                                                                   \
+    X(zq_ThreadSync01_Sglt_Init) X(zq_ThreadSync01_Sglt_Free) X(zq_ThreadSync01_Sglt_IsInitialised)               \
+    X(zq_ThreadSync01_Sglt_UniformRandom) X(zq_ThreadSync01_Sglt_UniformRandom_SetSeed)                          \
+    X(zq_ThreadSync01_Sglt_UniformRandom_GetSeed) X(zq_ThreadSync01_Sglt_SetRunningMode)                         \
+    X(zq_ThreadSync01_Sglt_SetHangDetectionMode) X(zq_ThreadSync01_Sglt_Mutex_GetOwnerThreadId)                  \
+    X(zq_ThreadSync01_Sglt_Mutex_CheckOwnedByCurrentThread) X(zq_ThreadSync01_Sglt_Mutex_Destroy)                \
+    X(zq_ThreadSync01_Sglt_Mutex_Create) X(zq_ThreadSync01_Sglt_Mutex_CreateCounted)                             \
+    X(zq_ThreadSync01_Sglt_Mutex_GetLockDepth) X(zq_ThreadSync01_Sglt_Mutex_Unlock)                              \
+    X(zq_ThreadSync01_Sglt_Mutex_Lock01) X(zq_ThreadSync01_Sglt_Event_Destroy) X(zq_ThreadSync01_Sglt_Event_Create) \
+    X(zq_ThreadSync01_Sglt_Event_Set) X(zq_ThreadSync01_Sglt_Event_Wait) X(zq_ThreadSync01_Sglt_Thread_Create)     \
+    X(zq_ThreadSync01_Sglt_Thread_GetUserTime) X(zq_ThreadSync01_Sglt_Thread_Reference_Get)                      \
+    X(zq_ThreadSync01_Sglt_Thread_Reference_Release) X(zq_ThreadSync01_Sglt_Thread_CurrentId)                    \
+    X(zq_ThreadSync01_Sglt_Thread_GetName) X(zq_ThreadSync01_Sglt_Thread_AssertCurrentThreadIsOnlyRemainingThread) \
+    X(zq_ThreadSync01_Sglt_Thread_GetRelationship) X(zq_ThreadSync01_Sglt_Thread_SetSimpleAncestry)              \
+    X(zq_ThreadSync01_Sglt_Thread_WaitForMultiple3) X(zq_ThreadSync01_Sglt_OnHangDetection)                      \
+    X(zq_ThreadSync01_Sglt_GetObject) X(zq_ThreadSync01_Sglt_GetCaInterface) X(zq_ThreadSync01_Sglt_LogMemoryState)
+
+void zq_ThreadSync01_Sglt_FillInterfaceSlots(zq_ThreadSync01_AnyFn *slots) {
+    int i = 0;
+#define ZQ_TS01_FILL(fn) slots[i++] = reinterpret_cast<zq_ThreadSync01_AnyFn>(fn);
+    ZQ_TS01_SLOT_ENTRIES(ZQ_TS01_FILL)
+#undef ZQ_TS01_FILL
 }

@@ -440,6 +440,13 @@ int zq_ThreadSync01_Sglt_LogMemoryState(int itemCount, const void *values, const
                                         const int64_t *chunkLimits, const void *p1, const void *p2, int i1,
                                         const char *file, int line);
 
+// Number of interface-table slots the thread-sync entries fill (0 to 33).
+constexpr int zq_ThreadSync01_InterfaceSlotCount = 34;
+typedef void (*zq_ThreadSync01_AnyFn)();
+// Writes the 34 singleton entries, in slot order, into slots[0..33] of the
+// process-wide interface table.
+void zq_ThreadSync01_Sglt_FillInterfaceSlots(zq_ThreadSync01_AnyFn *slots);
+
 // Singleton state, for tests of the reference counting.
 extern zq_ThreadSync01 *zq_ThreadSync01_Sglt_Object;
 extern int32_t zq_ThreadSync01_Sglt_RefCount;

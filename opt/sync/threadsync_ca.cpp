@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
-#include <unordered_map>
 
 #include "sync/threadsync.h"
+#include "ds/chained_hash_instances.h"
 #include "util/format.h"
+#include "util/utils4c.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr int kListingDblBit = 0x02;
 constexpr int kListingStrBit = 0x04;
 constexpr int kOrdSeed = 23;                   // iUniformRandomSeed
 constexpr int kOrdTrackCallStacks = 22;        // bTrackCallStacksForRecord
-constexpr uint32_t kCksumPolynomial = 0x04C11DB7u;
 
 // Field-pass options.
 enum : int {
@@ -65,7 +65,7 @@ struct SharedTables {
     uint32_t keys[zq_ThreadSync01_FieldCount];
     bool sorted = false;
     int refCount = 0;
-    std::unordered_map<int, int> *idIndex = nullptr;
+    zq_I1x1iHashTable *idIndex = nullptr;  // id -> ordinal
 };
 SharedTables g_tables;
 
@@ -76,18 +76,8 @@ int icmp(const char *a, const char *b) {
     }
 }
 
-// POSIX cksum form of the CRC-32 over a text.
-uint32_t cksum(const char *s) {
-    uint32_t crc = 0;
-    size_t n = std::strlen(s);
-    auto byte = [&crc](unsigned char b) {
-        crc ^= static_cast<uint32_t>(b) << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ kCksumPolynomial : (crc << 1);
-    };
-    for (size_t i = 0; i < n; ++i) byte(static_cast<unsigned char>(s[i]));
-    for (size_t len = n; len; len >>= 8) byte(static_cast<unsigned char>(len & 0xFF));
-    return ~crc;
-}
+// Key of a field: the POSIX cksum form of the CRC-32 of its name.
+uint32_t cksum(const char *s) { return zq_utils4c_Crc32(s, std::strlen(s), 1, nullptr, 0); }
 
 // Shell sort with the gaps 2^k - 1 not above half the count.
 template <class Less>
@@ -122,25 +112,26 @@ void acquire_tables() {
                    [](int a, int b) { return icmp(kRows[a].name, kRows[b].name) < 0; });
         g_tables.sorted = true;
     }
-    g_tables.idIndex = new (std::nothrow) std::unordered_map<int, int>;
-    if (g_tables.idIndex)
-        for (int i = 0; i < zq_ThreadSync01_FieldCount; ++i) (*g_tables.idIndex)[kRows[i].id] = i;
+    if (zq_I1x1iHashTable_Create(&g_tables.idIndex) != 0) g_tables.idIndex = nullptr;
+    for (int i = 0; g_tables.idIndex && i < zq_ThreadSync01_FieldCount; ++i) {
+        zq_I1x1iHashTable_Elem e{i, kRows[i].id};
+        if (zq_I1x1iHashTable_AddValue(g_tables.idIndex, &e) != 0) zq_I1x1iHashTable_Destroy(&g_tables.idIndex);
+    }
     g_tables.refCount = g_tables.idIndex ? 1 : 0;
 }
 
 void release_tables() {
     if (g_tables.refCount <= 0) return;
     if (g_tables.refCount == 1) {
-        delete g_tables.idIndex;
-        g_tables.idIndex = nullptr;
+        zq_I1x1iHashTable_Destroy(&g_tables.idIndex);
     }
     --g_tables.refCount;
 }
 
 int find_by_id(int id) {
     if (g_tables.idIndex) {
-        auto it = g_tables.idIndex->find(id);
-        if (it != g_tables.idIndex->end()) return it->second;
+        zq_I1x1iHashTable_Elem e{0, id};
+        if (zq_I1x1iHashTable_Find(g_tables.idIndex, &e, 1)) return e.iValue;
     }
     int lo = 0, hi = zq_ThreadSync01_FieldCount - 1;
     while (lo <= hi) {

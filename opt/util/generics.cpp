@@ -517,14 +517,15 @@ template <class Tr> struct TableImpl {
         zq_utils4c_snprintf(line, sizeof line, "Hashtable, keytype=%s, valuetype=%s\n", Tr::kKeyName,
                             Tr::kValueName);
         std::fputs(line, stdout);
+        // the format engine reads "l" as 32 bits
         zq_utils4c_snprintf(line, sizeof line, "%ld items in %ld buckets total (%ld buckets used)\n",
-                            static_cast<long>(t->items), static_cast<long>(t->bucket_count),
-                            static_cast<long>(t->used));
+                            static_cast<int32_t>(t->items), static_cast<int32_t>(t->bucket_count),
+                            static_cast<int32_t>(t->used));
         std::fputs(line, stdout);
         std::fputs("Bucket num   Elems\n-------------------------------------------\n", stdout);
         for (uint64_t b = 0; b < t->bucket_count; ++b) {
             zq_utils4c_snprintf(line, sizeof line, "% 5d     % 5ld\n", static_cast<int>(b),
-                                static_cast<long>(bucket_entries(t, b)));
+                                static_cast<int32_t>(bucket_entries(t, b)));
             std::fputs(line, stdout);
         }
         std::fputs("\n\n", stdout);

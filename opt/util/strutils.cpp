@@ -7,6 +7,7 @@
 // library's format engine into a private growable sink. The pointer registry
 // is the one process-wide structure and has its own mutex.
 #include "util/strutils.h"
+#include "util/textfile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -48,7 +49,6 @@ constexpr uint64_t kLineStep = 256;
 // Hexadecimal digits of a pointer text.
 constexpr int kPointerDigits = 16;
 // Source line of the unknown-bracket report.
-constexpr int kUnknownBracketLine = 252;
 // Restore reads a saved buffer in blocks from this size up, doubling.
 constexpr uint64_t kRestoreFirstBlock = 65536;
 // Work-file channels the save stand-in can bind.
@@ -731,19 +731,6 @@ int zq_StringArray_ToTclList(const zq_StringArray *a, zq_String *out) {
 
 namespace {
 
-char closing_bracket(char open) {
-    switch (open) {
-        case '(': return ')';
-        case '{': return '}';
-        case '[': return ']';
-        case '<': return '>';
-        default:
-            runtime_assert_set_location("strutils", kUnknownBracketLine);
-            runtime_assert_error(nullptr, "Unknown closing bracket for opening bracket '%c'", open);
-            return '\0';
-    }
-}
-
 // Index of the closing double quote of the quoted string opening at start, or -1.
 int64_t closing_quote(const StringTokenizer *tok, int64_t start) {
     const int64_t n = static_cast<int64_t>(tok->length);
@@ -954,7 +941,7 @@ void StringTokenizer_Rewind(StringTokenizer *tok) {
 }
 
 int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index) {
-    const char c = closing_bracket(tok->text[index]);
+    const char c = strutils_ClosingBracket(tok->text[index]);
     const int64_t n = static_cast<int64_t>(tok->length);
     int64_t r = index + 1;
     while (r < n) {

@@ -136,25 +136,43 @@ struct GrowText {
     bool piece(const char *s, size_t n) { return n > 0 && append(s, n) && append(kSearchPathSeparator, 1); }
 };
 
-// ---- checksum table ----------------------------------------------------------
-constexpr std::array<uint32_t, 256> make_crc_table() {
-    std::array<uint32_t, 256> t{};
+// ---- checksum tables ---------------------------------------------------------
+// kCrcTables[0] is the byte table of the cksum polynomial; table k advances a
+// byte by k further zero bytes, so eight bytes are folded per step.
+constexpr int kCrcSlices = 8;  // bytes folded per step of the main loop
+using CrcTables = std::array<std::array<uint32_t, 256>, kCrcSlices>;
+constexpr CrcTables make_crc_tables() {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i << 24;
         for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ kCrcPolynomial : (c << 1);
-        t[i] = c;
+        t[0][i] = c;
     }
+    for (int k = 1; k < kCrcSlices; ++k)
+        for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
     return t;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
+constexpr CrcTables kCrcTables = make_crc_tables();
 
-inline uint32_t crc_byte(uint32_t crc, unsigned char b) { return (crc << 8) ^ kCrcTable[(crc >> 24) ^ b]; }
+inline uint32_t crc_byte(uint32_t crc, unsigned char b) { return (crc << 8) ^ kCrcTables[0][(crc >> 24) ^ b]; }
 
 uint32_t crc_bytes(uint32_t crc, const unsigned char *p, size_t n, uint32_t &sum) {
+    const auto &T = kCrcTables;
+    uint32_t s = 0;
+    while (n >= kCrcSlices) {
+        uint32_t x = crc ^ (static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                            static_cast<uint32_t>(p[2]) << 8 | p[3]);
+        crc = T[7][x >> 24] ^ T[6][(x >> 16) & 0xFF] ^ T[5][(x >> 8) & 0xFF] ^ T[4][x & 0xFF] ^ T[3][p[4]] ^
+              T[2][p[5]] ^ T[1][p[6]] ^ T[0][p[7]];
+        s += static_cast<uint32_t>(p[0]) + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + p[7];
+        p += kCrcSlices;
+        n -= kCrcSlices;
+    }
     for (size_t i = 0; i < n; ++i) {
         crc = crc_byte(crc, p[i]);
-        sum += p[i];
+        s += p[i];
     }
+    sum += s;
     return crc;
 }
 

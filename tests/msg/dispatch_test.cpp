@@ -276,3 +276,115 @@ TEST_F(MsgTest, ConcurrentRaisesAndListenerChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_order;
+int tag_a(MsgNode *, void *, const char *, void *, uint64_t, const char *, int, int, int, int, int removal) {
+    if (!removal) g_order.push_back("a");
+    return 0;
+}
+int tag_b(MsgNode *, void *, const char *, void *, uint64_t, const char *, int, int, int, int, int removal) {
+    if (!removal) g_order.push_back("b");
+    return 0;
+}
+int tag_r(MsgNode *, void *, const char *, void *, uint64_t, const char *, int, int, int, int, int removal) {
+    if (!removal) g_order.push_back("r");
+    return 0;
+}
+
+TEST(Chains, SharedSetsEndOnOneChainNode) {
+    MsgNode *root = nullptr, *c1 = nullptr, *c2 = nullptr, *c3 = nullptr, *g = nullptr;
+    ASSERT_EQ(0, Mu_StateUpdate(&root, nullptr, nullptr, "test", __LINE__));
+    Mu_StateUpdate(&c1, root, nullptr, "test", __LINE__);
+    Mu_StateUpdate(&c2, root, nullptr, "test", __LINE__);
+    Mu_StateUpdate(&c3, root, nullptr, "test", __LINE__);
+    EXPECT_EQ(0, Mu_ChainRefCount(c3, nullptr, nullptr));  // no set on the way to the root: no chain
+    Mu_ListenerUpdate(root, 1, 0, tag_r, nullptr, nullptr);
+    Mu_ListenerUpdate(c1, 1, 0, tag_a, nullptr, nullptr);
+    Mu_ListenerUpdate(c2, 1, 0, tag_a, nullptr, nullptr);
+    int same = 0;
+    EXPECT_EQ(2, Mu_ChainRefCount(c1, &same, c2));
+    EXPECT_EQ(1, same);
+    Mu_ChainRefCount(c3, &same, root);  // a child without its own set has the root's chain
+    EXPECT_EQ(1, same);
+
+    // A child's own set comes first, the root's second.
+    g_order.clear();
+    Mu_DispatchArgs(c1, nullptr, "QLVOprob", 1, 1, "", 0, nullptr, nullptr, nullptr, nullptr, "%s", "x");
+    EXPECT_EQ((std::vector<std::string>{"a", "r"}), g_order);
+
+    // A grandchild below c1 created later inherits c1's chain.
+    Mu_StateUpdate(&g, c1, nullptr, "test", __LINE__);
+    Mu_ChainRefCount(g, &same, c1);
+    EXPECT_EQ(1, same);
+    // A private set on the grandchild comes first.
+    Mu_ListenerUpdate(g, 1, 0, tag_b, nullptr, nullptr);
+    Mu_SlotFilterSet(g, kSlotBelowMute, 1, kFilterNumbers, 77, nullptr);
+    g_order.clear();
+    Mu_DispatchArgs(g, nullptr, "QLVOprob", 1, 1, "", 0, nullptr, nullptr, nullptr, nullptr, "%s", "x");
+    EXPECT_EQ((std::vector<std::string>{"b", "a", "r"}), g_order);
+
+    // Releasing a node with children hands them to its parent.
+    Mu_NodeRelease(&c1);
+    g_order.clear();
+    Mu_DispatchArgs(g, nullptr, "QLVOprob", 1, 1, "", 0, nullptr, nullptr, nullptr, nullptr, "%s", "x");
+    EXPECT_EQ((std::vector<std::string>{"b", "r"}), g_order);
+    Mu_NodeRelease(&g);
+    Mu_NodeRelease(&c2);
+    Mu_NodeRelease(&c3);
+    Mu_NodeRelease(&root);
+    // A fresh administration after the last node went.
+    ASSERT_EQ(0, Mu_StateUpdate(&root, nullptr, nullptr, "test", __LINE__));
+    EXPECT_EQ(0, Mu_NodeListenerCount(root));
+    Mu_NodeRelease(&root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Filters, ValuesAreSharedAndReleased) {
+    MsgNode *root = nullptr, *a = nullptr, *b = nullptr;
+    ASSERT_EQ(0, Mu_StateUpdate(&root, nullptr, nullptr, "test", __LINE__));
+    Mu_StateUpdate(&a, root, nullptr, "test", __LINE__);
+    Mu_StateUpdate(&b, root, nullptr, "test", __LINE__);
+    Mu_ListenerUpdate(a, 1, 0, tag_a, nullptr, nullptr);
+    Mu_ListenerUpdate(b, 1, 0, tag_a, nullptr, nullptr);
+    // Removing a value that is not held changes nothing: the set stays shared.
+    EXPECT_EQ(0, Mu_SlotFilterSet(a, kSlotOwnMute, 0, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(0, Mu_ListenerFilterSet(a, tag_a, nullptr, 0, 0, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(1, Mu_NodesShareSet(a, b));
+    // Failures: a value below 1, a slot above 3, a listener the node does not hold.
+    EXPECT_EQ(1, Mu_SlotFilterSet(a, kSlotOwnMute, 1, kFilterNumbers, 0, nullptr));
+    EXPECT_EQ(1, Mu_SlotFilterSet(a, 4, 1, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(1, Mu_ListenerFilterSet(a, tag_b, nullptr, 0, 1, kFilterNumbers, 5, nullptr));
+    EXPECT_EQ(1, Mu_AdminFilterSet(Mu_NodeAdmin(a), 1, kFilterTypes, 0));
+    // Two places muting the same numbers hold one filter.
+    Mu_SlotFilterSet(a, kSlotOwnMute, 1, kFilterNumbers, 5, nullptr);
+    Mu_SlotFilterSet(b, kSlotOwnMute, 1, kFilterNumbers, 5, nullptr);
+    MuStats st{};
+    Mu_GetStats(root, &st);
+    EXPECT_EQ(1, st.liveFilters);
+    // Changing one leaves the other as it was.
+    Mu_SlotFilterSet(a, kSlotOwnMute, 1, kFilterNumbers, 6, nullptr);
+    Mu_GetStats(root, &st);
+    EXPECT_EQ(2, st.liveFilters);
+    EXPECT_EQ(0, Mu_ListenerFilterGet(a, tag_a, nullptr, kFilterNumbers, 5));  // a slot filter, not the listener's
+    g_order.clear();
+    Mu_DispatchArgs(b, nullptr, "QLVOprob", 1, 6, "", 0, nullptr, nullptr, nullptr, nullptr, "%s", "x");
+    EXPECT_EQ(1u, g_order.size());
+    // Removing the last values releases the filters and shares the sets again.
+    Mu_SlotFilterSet(a, kSlotOwnMute, 0, kFilterNumbers, 5, nullptr);
+    Mu_SlotFilterSet(a, kSlotOwnMute, 0, kFilterNumbers, 6, nullptr);
+    Mu_SlotFilterSet(b, kSlotOwnMute, 0, kFilterNumbers, 5, nullptr);
+    Mu_GetStats(root, &st);
+    EXPECT_EQ(0, st.liveFilters);
+    EXPECT_EQ(1, Mu_NodesShareSet(a, b));
+    EXPECT_EQ(1, st.liveSets);
+    Mu_NodeRelease(&a);
+    Mu_NodeRelease(&b);
+    Mu_NodeRelease(&root);
+}
+
+}  // namespace

@@ -249,4 +249,33 @@ TEST_F(MsgTest, CopyLastError) {
     EXPECT_STREQ("?7 Error: Empty matrix. Please increase EXTRAROWS", buf);
 }
 
+TEST_F(MsgTest, FreeTextRaisersAndResets) {
+    TestProblem *p = problem();
+    std::string longText(600, 'y');
+    zq_Messaging_PrintfInfo(&p->h, "%s", longText.c_str());
+    ASSERT_EQ(1u, p->lines.size());
+    EXPECT_EQ(longText.substr(0, 511), p->lines[0]);
+    int32_t thread = 3;
+    p->ps.mipThreadId = &thread;
+    zq_Messaging_PrintfTrace(&p->ps, "probe", "tree.cpp", 42, "node %d", 17);
+    EXPECT_EQ("[thread   3 | tree.cpp:    42] probe: node 17 ", p->lines.back());
+    zq_Messaging_PrintfApiError(&p->h, "bad %s", "call");
+    EXPECT_EQ("?9999 Error: bad call", p->lines.back());
+    p->ps.hooks.resetAfterError = [](void *problem) { reinterpret_cast<TestProblem *>(problem)->lines.push_back("reset"); };
+    kernel_reset_after_error(&p->ps);
+    EXPECT_EQ("reset", p->lines.back());
+    EXPECT_EQ(0, p->ps.err.errorCode);
+    EXPECT_STREQ("", p->ps.msg.lastErrorText);
+}
+
+TEST_F(MsgTest, UnsettledEntryPrintsItsName) {
+    TestProblem *p = problem();
+    const MessageCatalogueEntry &e = zq_Messaging_Entry(MSG_UNEXPECTEDEOF);
+    EXPECT_EQ(0, e.settled);
+    EXPECT_STREQ("MSG_UNEXPECTEDEOF", e.format);
+    zq_Messaging_Raise(&p->h, "", 0, 0, MSG_UNEXPECTEDEOF, 1, "ignored");
+    ASSERT_EQ(1u, p->lines.size());
+    EXPECT_EQ("?152 Error: MSG_UNEXPECTEDEOF", p->lines[0]);
+}
+
 }  // namespace

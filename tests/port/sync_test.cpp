@@ -399,3 +399,115 @@ TEST(SyncPortGlobal, ReferenceCounted) {
     }
     EXPECT_TRUE(same(counters(), before));
 }
+
+// ---------------------------------------------------------------------------
+// Stopping time-sliced threads (the thread body here is a minimal one that
+// honours the stop and pause flags as the real one does).
+namespace {
+struct Slices {
+    std::atomic<int> starts{0}, slices{0}, stops{0};
+};
+int slice(void *u, int code) {
+    auto *s = static_cast<Slices *>(u);
+    (code == 0 ? s->starts : code == 1 ? s->slices : s->stops)++;
+    return 0;
+}
+uint32_t tst_body(void *p) {
+    auto *t = static_cast<zq_SyncPort_TimeSlicedThread *>(p);
+    t->pfnSlice(t->pUser, 0);
+    for (;;) {
+        zq_SyncPort_Mutex_Lock(t->hStateMutex, nullptr);
+        if (t->bStopRequested) {
+            t->pfnSlice(t->pUser, 2);
+            t->iState = zq_SyncPort_TST_NotRunning;
+            zq_SyncPort_Mutex_Unlock(t->hStateMutex, nullptr);
+            return 0;
+        }
+        if (t->bPauseRequested) {
+            t->iState = zq_SyncPort_TST_Paused;
+            zq_SyncPort_Mutex_Unlock(t->hStateMutex, nullptr);
+            zq_SyncPort_Event_Wait(t->hContinueEvent, -1, nullptr, nullptr);
+            continue;
+        }
+        t->iState = zq_SyncPort_TST_Running;
+        zq_SyncPort_Mutex_Unlock(t->hStateMutex, nullptr);
+        t->pfnSlice(t->pUser, 1);
+        zq_SyncPort_Sleep(1);
+    }
+}
+struct Tst {
+    zq_SyncPort_TimeSlicedThread t{};
+    Slices s;
+    Tst() {
+        zq_SyncPort_Mutex_Create(&t.hStateMutex, nullptr);
+        zq_SyncPort_Mutex_Create(&t.hControlMutex, nullptr);
+        zq_SyncPort_Mutex_Create(&t.hStopMutex, nullptr);
+        zq_SyncPort_Event_Create(&t.hContinueEvent, nullptr);
+        t.pfnSlice = slice;
+        t.pUser = &s;
+        t.iState = zq_SyncPort_TST_NotRunning;
+    }
+    void start() {
+        ASSERT_EQ(zq_SyncPort_Thread_Create(&t.hThread, nullptr, tst_body, &t, nullptr, nullptr, nullptr, 0, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr),
+                  0);
+    }
+    void pause() {  // the caller becomes the controller and holds the control lock
+        zq_SyncPort_Mutex_Lock(t.hControlMutex, nullptr);
+        zq_SyncPort_Mutex_Lock(t.hStateMutex, nullptr);
+        t.bPauseRequested = 1;
+        t.iControllingThreadId = zq_SyncPort_SelfThreadId();
+        zq_SyncPort_Mutex_Unlock(t.hStateMutex, nullptr);
+        for (int i = 0; i < 2000; ++i) {
+            zq_SyncPort_Mutex_Lock(t.hStateMutex, nullptr);
+            int st = t.iState;
+            zq_SyncPort_Mutex_Unlock(t.hStateMutex, nullptr);
+            if (st == zq_SyncPort_TST_Paused) break;
+            zq_SyncPort_Sleep(1);
+        }
+    }
+    ~Tst() {
+        zq_SyncPort_Mutex_Destroy(&t.hStateMutex);
+        zq_SyncPort_Mutex_Destroy(&t.hControlMutex);
+        zq_SyncPort_Mutex_Destroy(&t.hStopMutex);
+        zq_SyncPort_Event_Destroy(&t.hContinueEvent, nullptr);
+    }
+};
+}  // namespace
+
+TEST(SyncPortTimeSliced, ActiveStates) {
+    const int expect[] = {0, 0, 0, 0, 1, 1, 0, 0, 0};
+    for (int s = 0; s <= 8; ++s) EXPECT_EQ(zq_SyncPort_TimeSlicedThread_IsActiveState(s), expect[s]) << s;
+}
+
+TEST(SyncPortTimeSliced, StopRunningPausedAndConcurrent) {
+    auto before = counters();
+    {
+        Tst a;  // running, stopped by another thread
+        a.start();
+        EXPECT_EQ(zq_SyncPort_TimeSlicedThread_Stop(&a.t, nullptr), 0);
+        EXPECT_EQ(a.t.hThread, nullptr);
+        EXPECT_EQ(a.t.iState, zq_SyncPort_TST_NotRunning);
+        EXPECT_EQ(a.s.stops.load(), 1);
+        EXPECT_EQ(a.t.bStopRequested, 0);
+    }
+    {
+        Tst b;  // the pauser stops it without continuing first; a third thread stops too
+        b.start();
+        b.pause();
+        std::atomic<int> third{-1};
+        std::thread other([&] { third = zq_SyncPort_TimeSlicedThread_Stop(&b.t, nullptr); });
+        EXPECT_EQ(zq_SyncPort_TimeSlicedThread_Stop(&b.t, nullptr), 0);
+        other.join();
+        EXPECT_EQ(third.load(), 0);
+        EXPECT_EQ(b.s.stops.load(), 1);
+        EXPECT_EQ(b.t.hThread, nullptr);
+        EXPECT_EQ(b.t.bStopRequested, 0);
+        EXPECT_EQ(b.t.iStoppingThreadId, 0u);
+        // a closed handle: only the flags are cleared
+        b.t.bStopRequested = 0;
+        EXPECT_EQ(zq_SyncPort_TimeSlicedThread_Stop(&b.t, nullptr), 0);
+    }
+    settle(before.iActualThreads);
+    EXPECT_TRUE(same(counters(), before));
+}

@@ -105,10 +105,16 @@ TEST(ThreadSyncSingleton, ReferenceCountedInitAndFree) {
     EXPECT_EQ(zq_ThreadSync01_Sglt_GetObject(nullptr), nullptr);
     zq_ThreadSync01_Sglt_Free();  // a third free does nothing
     EXPECT_EQ(zq_ThreadSync01_Sglt_RefCount, 0);
-    // an inconsistent state is left alone
+    // an inconsistent state is left alone and reported as a failure
     zq_ThreadSync01_Sglt_RefCount = -1;
-    EXPECT_EQ(zq_ThreadSync01_Sglt_Init(), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zq_ThreadSync01_Sglt_Init(), 1);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Inconsistent thread-sync singleton state: count -1"), std::string::npos) << printed;
     EXPECT_EQ(zq_ThreadSync01_Sglt_Object, nullptr);
+    EXPECT_EQ(zq_ThreadSync01_Sglt_RefCount, -1);
+    zq_ThreadSync01_Sglt_Free();  // does nothing either
+    EXPECT_EQ(zq_ThreadSync01_Sglt_RefCount, -1);
     zq_ThreadSync01_Sglt_RefCount = 0;
     expect_baseline(before);
 }
@@ -451,4 +457,31 @@ TEST(ThreadSyncEventsSemaphores, SingletonEventModes) {
         zq_ThreadSync01_Sglt_Event_Destroy(&e, HERE);
     }
     zq_ThreadSync01_Sglt_Free();
+}
+
+TEST(ThreadSyncHangDetection, StopWhenNotRunning) {
+    auto before = counters();
+    {
+        Obj o;
+        // a leftover handle of a finished detection thread is closed
+        zq_SyncPort_Thread_CreateCurrentThreadHandle(&o.ts->hHangDetectionThread, nullptr);
+        zq_ThreadSync01_HangDetection_Stop(o.ts, 0);
+        EXPECT_EQ(o.ts->hHangDetectionThread, nullptr);
+        zq_ThreadSync01_HangDetection_Stop(o.ts, 1);
+    }
+    ASSERT_EQ(zq_ThreadSync01_Sglt_Init(), 0);
+    EXPECT_EQ(zq_ThreadSync01_Sglt_SetHangDetectionMode(nullptr, nullptr, 0), 0);
+    zq_ThreadSync01_Sglt_Free();
+    expect_baseline(before);
+}
+
+TEST(ThreadSyncSingleton, InterfaceSlotsInOrder) {
+    zq_ThreadSync01_AnyFn slots[zq_ThreadSync01_InterfaceSlotCount + 1] = {};
+    zq_ThreadSync01_Sglt_FillInterfaceSlots(slots);
+    EXPECT_EQ(slots[0], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Init));
+    EXPECT_EQ(slots[14], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Mutex_Unlock));
+    EXPECT_EQ(slots[15], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Mutex_Lock01));
+    EXPECT_EQ(slots[24], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_Thread_CurrentId));
+    EXPECT_EQ(slots[33], reinterpret_cast<zq_ThreadSync01_AnyFn>(zq_ThreadSync01_Sglt_LogMemoryState));
+    EXPECT_EQ(slots[34], nullptr);
 }

@@ -264,6 +264,13 @@ TEST(SimpleHashtable, ChunkChains) {
     EXPECT_EQ(largest, 16u);
     EXPECT_EQ(smallest, 16u);
     EXPECT_DOUBLE_EQ(avg, 16.0);
+    testing::internal::CaptureStdout();
+    t->ops->print(t);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find("    1     ")),
+              "Hashtable, keytype=int, valuetype=char*\n16 items in 64 buckets total (1 buckets used)\n"
+              "Bucket num   Elems\n-------------------------------------------\n    0        16\n");
+    EXPECT_EQ(out.substr(out.size() - 18), "   63         0\n\n\n");
     // empty the bucket entirely: the bucket is no longer used
     for (int j = 0; j < 17; ++j) t->ops->remove(t, 64 * j);
     EXPECT_EQ(t->used, 0u);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -205,6 +206,25 @@ TEST(FpPredicates, IntegralitySelfcheckOutput) {
     testing::internal::CaptureStdout();
     fp_integrality_selfcheck();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "1\n1\n0\n0\n1\n1\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FpPredicates, FloorSelfcheckOutput) {
+    testing::internal::CaptureStdout();
+    fp_floor_selfcheck();
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t lines = 0, ones = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (out[i] == '\n') {
+            ++lines;
+            if (i > 0 && out[i - 1] == '1') ++ones;
+        }
+    EXPECT_EQ(lines, 30u);  // 14 values, a blank line, 15 values
+    EXPECT_EQ(ones, 29u);   // floor agrees with the reference for every value
+    EXPECT_EQ(out.rfind(" 1 1\n", 0), 0u);
 }
 
 }  // namespace

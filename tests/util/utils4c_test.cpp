@@ -49,6 +49,14 @@ TEST(Crc32, ReferenceValues) {
     EXPECT_EQ(zq_utils4c_Crc32(nullptr, 0, 8, nullptr, 0), 0xFFFFFFFFu);
     // count * size is what counts: 3 elements of 1 byte equal 1 element of 3 bytes
     EXPECT_EQ(zq_utils4c_Crc32("abc", 1, 3, nullptr, 0), 1219131554u);
+    // values the cksum program reported for these inputs
+    EXPECT_EQ(zq_utils4c_Crc32("123456789", 9, 1, nullptr, 0), 930766865u);
+    std::string xs(70000, 'x');
+    EXPECT_EQ(zq_utils4c_Crc32(xs.data(), xs.size(), 1, nullptr, 0), 4215398528u);
+    std::mt19937 gen(20261217);
+    std::string big(1 << 20, '\0');
+    for (auto &c : big) c = static_cast<char>(gen() & 0xFF);
+    EXPECT_EQ(zq_utils4c_Crc32(big.data(), big.size(), 1, nullptr, 0), 1820100389u);
 }
 
 TEST(Crc32, MatchesCksumProgram) {
@@ -76,6 +84,32 @@ TEST(Crc32, MatchesCksumProgram) {
         for (unsigned char ch : c.data) bytes += ch;
         EXPECT_EQ(sum, bytes) << c.name;
     }
+}
+
+// The cksum register fed one byte at a time, bit by bit: the reference of the table-driven code.
+uint32_t crc_reference(const unsigned char *p, size_t n) {
+    uint32_t crc = 0;
+    auto feed = [&crc](unsigned char b) {
+        crc ^= static_cast<uint32_t>(b) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : (crc << 1);
+    };
+    for (size_t i = 0; i < n; ++i) feed(p[i]);
+    for (size_t len = n; len; len >>= 8) feed(static_cast<unsigned char>(len & 0xFF));
+    return ~crc;
+}
+
+TEST(Crc32, AllLengthsAndOffsetsAgreeWithBitwiseReference) {
+    std::mt19937 gen(7);
+    std::vector<unsigned char> data(300);
+    for (auto &b : data) b = static_cast<unsigned char>(gen());
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t n = 0; n + offset <= data.size(); n += (n < 40 ? 1 : 37)) {
+            uint32_t sum = 0, bytes = 0;
+            for (size_t i = 0; i < n; ++i) bytes += data[offset + i];
+            ASSERT_EQ(zq_utils4c_Crc32(data.data() + offset, n, 1, &sum, 0), crc_reference(data.data() + offset, n))
+                << offset << " " << n;
+            ASSERT_EQ(sum, bytes);
+        }
 }
 
 TEST(Crc32, ZeroFlag) {
@@ -425,6 +459,25 @@ TEST(FailureReporterDeathTest, ReportsAndStops) {
     // an object that is not a live library object
     EXPECT_EXIT(QLVO_msghandler(nullptr, nullptr, nullptr, "x", 1, 0), testing::KilledBySignal(SIGTRAP),
                 "'QLVOgetobjecttypename \\(vQLVOObject, &sObjectName\\)' \\(iVal =1\\)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Demos, OffsetMatrices) {
+    testing::internal::CaptureStdout();
+    zq_utils4c_DemoOffsetMatrix(1, 2, 0, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   0    1    2 \n   3    4    5 \n");
+    double flat[4] = {7, 8, 9, 10};
+    double *table[4] = {nullptr, nullptr, nullptr, nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zq_utils4c_DemoOffsetRows(table, 5, 6, 1, 2, flat, 4, 1, 4), 0);  // room in the holder's table
+    EXPECT_EQ(zq_utils4c_DemoOffsetRows(nullptr, 5, 6, 1, 2, flat, 4, 0, 0), 0);  // a table of its own
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   7    8 \n   9   10 \n   7    8 \n   9   10 \n");
+    EXPECT_EQ(table[1], flat);
+    EXPECT_EQ(table[2], flat + 2);
+    EXPECT_EQ(zq_utils4c_DemoOffsetRows(nullptr, 5, 6, 1, 2, flat, 3, 0, 0), 1);  // array too small
 }
 
 }  // namespace
