@@ -377,6 +377,8 @@ int NamesManager_GetCount(NamesManager *m) {
     return m->nameCount;
 }
 
+const char *NamesManager_Format(const NamesManager *m) { return m ? m->nameFormat : ""; }
+
 int NamesManager_IsIndividualMode(const NamesManager *m) { return IsIndividual(m) ? 1 : 0; }
 
 int NamesManager_IsValidFormat(const char *format, size_t bytes) {
@@ -1363,8 +1365,9 @@ int NamesManager_RemoveAllNames(NamesManager *m) {
 }
 
 // ---------------------------------------------------------------- copy
-int NamesManager_CopyFrom(NamesManager *target, NamesManager *source) {
-    if (target == source) return 0;
+int NamesManager_CopyFrom(NamesManager *target, const NamesManager *constSource) {
+    if (target == constSource) return 0;
+    NamesManager *source = const_cast<NamesManager *>(constSource);  // only its lock is taken
     Locked lt(target);
     Locked ls(source);
     if (RemoveAllLocked(target)) return 1;

@@ -91,6 +91,8 @@ struct NamesManager {
 NamesManager *NamesManager_Create(void *owner, const char *format);
 void NamesManager_Free(NamesManager *m);
 int NamesManager_GetCount(NamesManager *m);
+// The format of generated names ("" for a null manager).
+const char *NamesManager_Format(const NamesManager *m);
 // Stores length[k] characters of text[k] as the name of index first+k. Names
 // between nameCount and first are generated; the manager grows past its end.
 // 0 or 1.
@@ -157,7 +159,7 @@ int NamesManager_RemoveNamesByIndices(NamesManager *m, const int *indices, int c
 // 0, or 1 when a manager in individual-position mode cannot get its run table
 // back: it is then emptied all the same and stays usable in individual mode.
 int NamesManager_RemoveAllNames(NamesManager *m);
-int NamesManager_CopyFrom(NamesManager *target, NamesManager *source);
+int NamesManager_CopyFrom(NamesManager *target, const NamesManager *source);
 
 // ---- save and load ---------------------------------------------------------------------
 // A byte channel: each call moves exactly `bytes` bytes and returns 0, else non-zero.

@@ -52,6 +52,13 @@ int Add(NamesManager *m, int first, const Names &texts) {
     return NamesManager_AddName(m, first, first + static_cast<int>(texts.size()) - 1, 0, p.data());
 }
 
+Names Numbered(int from, int to, const char *fmt = "%05d") {
+    Names v;
+    char b[64];
+    for (int i = from; i <= to; ++i) std::snprintf(b, sizeof b, fmt, i), v.emplace_back(b);
+    return v;
+}
+
 std::string Buffer(const Names &texts) {
     std::string b;
     for (const auto &s : texts) b += s, b.push_back('\0');
@@ -133,7 +140,35 @@ TEST(NamesStorage, NewManager) {
     EXPECT_EQ(m->blocks[0].size, 4096);
     EXPECT_EQ(m->hashIndex, nullptr);
     EXPECT_STREQ(m->nameFormat, "nm%d");
+    EXPECT_STREQ(NamesManager_Format(m), "nm%d");
+    EXPECT_STREQ(NamesManager_Format(nullptr), "");
     Sound(m);
+}
+
+TEST(NamesStorage, EmptiedBlocksAreFreed) {
+    Manager m;
+    Names v = Numbered(0, 59999);
+    ASSERT_EQ(NamesManager_AddNames(m, 0, 59999, 0, Buffer(v).c_str()), 0);
+    const int before = m->blockCount;
+    ASSERT_GT(before, 2);
+    ASSERT_EQ(NamesManager_RemoveNames(m, 0, 49999, 0), 0);
+    EXPECT_LT(m->blockCount, before);
+    EXPECT_EQ(All(m), Range(v, 50000, 59999));
+    // replacing every name by a longer one moves the texts; the old blocks empty
+    ASSERT_EQ(NamesManager_AddNames(m, 0, 9999, 0, Buffer(Numbered(0, 9999, "longer-name-%08d")).c_str()), 0);
+    ASSERT_EQ(NamesManager_FreeEmptyBlocks(m), 0);
+    for (int b = 0; b < m->blockCount; ++b) EXPECT_TRUE(m->blocks[b].used > 0 || m->blockCount == 1);
+    EXPECT_EQ(All(m), Numbered(0, 9999, "longer-name-%08d"));
+    Sound(m);
+}
+
+TEST(NamesStorage, PointerReadWithoutOutputOnlyGenerates) {
+    Manager m("R%d");
+    ASSERT_EQ(NamesManager_GetNamePointers(m, 1, 4, 1, nullptr), 0);
+    EXPECT_EQ(NamesManager_GetCount(m), 4);
+    const char *p[4];
+    ASSERT_EQ(NamesManager_GetNamePointers(m, 0, 3, 0, p), 0);
+    EXPECT_STREQ(p[3], "R4");
 }
 
 TEST(NamesStorage, RunsAndStraddlingStores) {
@@ -169,13 +204,6 @@ TEST(NamesStorage, IndividualPositionsReadBothWays) {
         EXPECT_STREQ(NamesManager_GetName(m, i + 1, 1), kWords[i].c_str());
     }
     Sound(m);
-}
-
-Names Numbered(int from, int to, const char *fmt = "%05d") {
-    Names v;
-    char b[64];
-    for (int i = from; i <= to; ++i) std::snprintf(b, sizeof b, fmt, i), v.emplace_back(b);
-    return v;
 }
 
 TEST(NamesStorage, FifteenThousandNamesAndEverySecondRemoved) {
