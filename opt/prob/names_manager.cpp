@@ -1387,7 +1387,7 @@ int NamesManager_CopyFrom(NamesManager *target, const NamesManager *constSource)
         const NameBlock &s = source->blocks[b];
         blocks[b] = {static_cast<char *>(Alloc(static_cast<size_t>(s.size))), s.size, s.used, s.nameCount};
         if (!blocks[b].text) ok = false;
-        else std::memcpy(blocks[b].text, s.text, static_cast<size_t>(s.used));
+        else if (s.used > 0) std::memcpy(blocks[b].text, s.text, static_cast<size_t>(s.used));
     }
     if (!ok) {
         if (blocks)

@@ -585,6 +585,44 @@ TEST(NamesSetRemove, FifteenThousandScript) {
     Sound(e);
 }
 
+TEST(NamesSetRemove, ScatteredReplacementsInALongRunTable) {
+    Manager m;
+    Names v = Numbered(0, 139999);
+    ASSERT_EQ(NamesManager_AddNames(m, 0, 139999, 0, Buffer(v).c_str()), 0);
+    ASSERT_GT(m->runCount, 1024);
+    for (int i = 7; i < 140000; i += 2801) {
+        v[static_cast<size_t>(i)] = "r" + std::to_string(i);
+        ASSERT_EQ(NamesManager_SetName(m, i, 0, v[static_cast<size_t>(i)].c_str()), 0);
+    }
+    EXPECT_TRUE(NamesManager_IsIndividualMode(m));
+    EXPECT_EQ(All(m), v);
+    EXPECT_EQ(NamesManager_FindNameStr(m, "r2808", 0), 2808);
+    Sound(m);
+}
+
+TEST(NamesSetRemove, ManyStretchesRemovedInOnePass) {
+    for (bool individual : {false, true}) {
+        Manager m;
+        Names v = Numbered(0, 999);
+        ASSERT_EQ(Add(m, 0, v), 0);
+        if (individual) {
+            ASSERT_EQ(NamesManager_UseIndividualPositions(m), 0);
+        }
+        NamesManager_GetLongestNameLength(m);
+        std::vector<int> idx;
+        for (int i = 999; i >= 0; i -= 3) idx.push_back(i), idx.push_back(i);  // descending, each twice
+        idx.push_back(5000);
+        ASSERT_EQ(NamesManager_RemoveNamesByIndices(m, idx.data(), static_cast<int>(idx.size())), 0);
+        Names expect;
+        for (int i = 0; i < 1000; ++i)
+            if ((999 - i) % 3 != 0) expect.push_back(v[static_cast<size_t>(i)]);
+        EXPECT_EQ(All(m), expect);
+        EXPECT_EQ(NamesManager_GetLongestNameLength(m), 5u);
+        EXPECT_EQ(NamesManager_FindNameStr(m, "00998", 0), 665);
+        Sound(m);
+    }
+}
+
 TEST(NamesSetRemove, LengthLimit) {
     Manager m;
     std::string tooLong(NAMES_MAX_LENGTH, 'x');
