@@ -140,7 +140,7 @@ int32_t SkipTexts(const char *base, int32_t off, int32_t count) {
     return off;
 }
 
-int32_t FindRun(const NamesManager *m, int32_t idx) {
+int32_t NamesManager_FindRun(const NamesManager *m, int32_t idx) {
     int32_t lo = 0, hi = m->runCount - 1;
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
@@ -158,7 +158,7 @@ struct Cursor {
     int32_t idx = 0, run = 0, off = 0;
     Cursor(const NamesManager *mgr, int32_t start) : m(mgr), idx(start) {
         if (!IsIndividual(m) && start < m->nameCount) {
-            run = FindRun(m, start);
+            run = NamesManager_FindRun(m, start);
             off = SkipTexts(BlockText(m, m->runs[run].block), m->runs[run].offset, start - m->runs[run].first);
         }
     }
@@ -637,7 +637,7 @@ static int ReplaceLocked(NamesManager *m, int32_t first, int32_t last, const cha
     int32_t target = m->blockCount - 1;
     int32_t j = first;
     while (j <= last && !IsIndividual(m)) {
-        int32_t r = FindRun(m, j);
+        int32_t r = NamesManager_FindRun(m, j);
         if (m->runs[r].first < j || m->runs[r].last > last) {
             // A split shifts the later run records; scattered replacements in a
             // long run table are answered by positions instead (no shifting).
@@ -780,7 +780,7 @@ int NamesManager_GetNamePointers(NamesManager *m, int first, int last, int oneBa
         r = m->seqRun;
         off = m->seqOffset;
     } else {
-        r = FindRun(m, first);
+        r = NamesManager_FindRun(m, first);
         off = SkipTexts(BlockText(m, m->runs[r].block), m->runs[r].offset, first - m->runs[r].first);
         inOrder = false;
     }
@@ -1215,9 +1215,9 @@ static int RemoveLocked(NamesManager *m, int32_t first, int32_t last) {
         }
     }
     if (!IsIndividual(m)) {
-        int32_t r = FindRun(m, first);
+        int32_t r = NamesManager_FindRun(m, first);
         if (m->runs[r].first < first) r = SplitRun(m, r, first);
-        int32_t re = FindRun(m, last);
+        int32_t re = NamesManager_FindRun(m, last);
         if (m->runs[re].last > last) SplitRun(m, re, last + 1);
         for (int32_t i = re; i >= r; --i) {  // from the back, so that ends of blocks are reclaimed
             const NameRun &run = m->runs[i];
