@@ -1511,9 +1511,9 @@ int ReadGrowing(const NamesByteChannel *ch, uint64_t bytes, void **out) {
     char *buf = nullptr;
     uint64_t have = 0, cap = 0;
     while (have < bytes) {
-        const uint64_t piece = std::min<uint64_t>(bytes - have, kLoadChunkBytes);
-        if (have + piece > cap) {
-            uint64_t next = std::min<uint64_t>(bytes, std::max<uint64_t>(cap * 2, have + piece));
+        const uint64_t step = std::min<uint64_t>(bytes - have, kLoadChunkBytes);
+        if (have + step > cap) {
+            uint64_t next = std::min<uint64_t>(bytes, std::max<uint64_t>(cap * 2, have + step));
             char *p = static_cast<char *>(Resize(buf, static_cast<size_t>(next)));
             if (!p) {
                 Release(buf);
@@ -1522,11 +1522,11 @@ int ReadGrowing(const NamesByteChannel *ch, uint64_t bytes, void **out) {
             buf = p;
             cap = next;
         }
-        if (ch->read(ch->context, buf + have, piece)) {
+        if (ch->read(ch->context, buf + have, step)) {
             Release(buf);
             return 2;
         }
-        have += piece;
+        have += step;
     }
     *out = buf;
     return 0;
