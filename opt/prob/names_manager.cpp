@@ -1309,7 +1309,11 @@ int NamesManager_RemoveNamesByIndices(NamesManager *m, const int *indices, int c
     for (int k = 0; k < count; ++k)
         if (list[k] >= 0 && list[k] < m->nameCount && (k == 0 || list[k] > list[k - 1] + 1)) ++stretches;
     int rc = 0;
-    if (stretches > kStretchRemovalLimit && (IsIndividual(m) || UseIndividualLocked(m) == 0)) {
+    // Range removals cost a shift of the position table (or of the later run
+    // records) each; many of them are done as one pass over positions instead.
+    const bool onePass = stretches > kStretchRemovalLimit &&
+                         (IsIndividual(m) || static_cast<int64_t>(stretches) * m->runCount > m->nameCount);
+    if (onePass && (IsIndividual(m) || UseIndividualLocked(m) == 0)) {
         RemoveSortedIndividual(m, list, count);
     } else {
         int pos = count - 1;
