@@ -1364,13 +1364,15 @@ static int RemoveAllLocked(NamesManager *m) {
 }
 
 int NamesManager_RemoveAllNames(NamesManager *m) {
+    if (!m) return 0;
     Locked lk(m);
     return RemoveAllLocked(m);
 }
 
 // ---------------------------------------------------------------- copy
 int NamesManager_CopyFrom(NamesManager *target, const NamesManager *constSource) {
-    if (target == constSource) return 0;
+    if (!target || target == constSource) return 0;
+    if (!constSource) return NamesManager_RemoveAllNames(target);
     NamesManager *source = const_cast<NamesManager *>(constSource);  // only its lock is taken
     Locked lt(target);
     Locked ls(source);

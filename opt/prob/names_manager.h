@@ -158,7 +158,8 @@ int NamesManager_RemoveNames(NamesManager *m, int first, int last, int oneBased)
 int NamesManager_RemoveNamesByIndices(NamesManager *m, const int *indices, int count);
 // 0, or 1 when a manager in individual-position mode cannot get its run table
 // back: it is then emptied all the same and stays usable in individual mode.
-int NamesManager_RemoveAllNames(NamesManager *m);
+int NamesManager_RemoveAllNames(NamesManager *m);  // a null manager: nothing to do
+// A null source empties the target; a null target does nothing.
 int NamesManager_CopyFrom(NamesManager *target, const NamesManager *source);
 
 // ---- save and load ---------------------------------------------------------------------
