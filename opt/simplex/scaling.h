@@ -213,6 +213,8 @@ int scale_to_exponents(ScaleProblemView *prob, const uint32_t *saved_rows, const
 // either may be null; both null: computed as scale_apply does. Returns the
 // problem's error code (0, or 32 after an error message).
 int QLVOscale_internal(ScaleProblemView *prob, const int *mrscal, const int *mcscal);
+// The operation behind QLVOscale_internal (which passes keep_solution 0).
+int scale_rescale(ScaleProblemView *prob, const int *mrscal, const int *mcscal, int keep_solution);
 int QLVOgetscale_internal(ScaleProblemView *prob, int *mrscal, int *mcscal);
 
 void scale_choose_objective_factor(ScaleProblemView *prob);

@@ -190,7 +190,7 @@ int scale_to_exponents(ScaleProblemView *p, const uint32_t *saved_rows, const ui
     return 0;
 }
 
-int QLVOscale_internal(ScaleProblemView *p, const int *mrscal, const int *mcscal) {
+int scale_rescale(ScaleProblemView *p, const int *mrscal, const int *mcscal, int keep_solution) {
     p->error_code = 0;
     p->error_number = 0;
     if (p->istate <= 0) {
@@ -210,7 +210,7 @@ int QLVOscale_internal(ScaleProblemView *p, const int *mrscal, const int *mcscal
         p->presolvestate &= ~kPsPending;
     }
     p->presolvestate |= kPsColwise;
-    scale_unscale(p, 0);
+    scale_unscale(p, keep_solution);
     if (mrscal || mcscal) {
         // Caller exponents are checked before they are biased: a value outside
         // -63..63 would give no valid byte (and could overflow when biased).
@@ -231,12 +231,16 @@ int QLVOscale_internal(ScaleProblemView *p, const int *mrscal, const int *mcscal
         for (int s = 0; s <= last; ++s) v[s] = kScaleBias;
         for (int i = 1; mrscal && i <= p->rows; ++i) v[i] = mrscal[i - 1] + kScaleBias;
         for (int c = 1; mcscal && c <= p->cols; ++c) v[p->kscol + c - 1] = mcscal[c - 1] + kScaleBias;
-        if (scale_apply_exponents(p, v, 0) == 0) p->ifscaled = 1;
+        if (scale_apply_exponents(p, v, keep_solution) == 0) p->ifscaled = 1;
         scale_free(v);
-    } else if (scale_apply(p, 0) != 0 && p->error_code == 0) {
+    } else if (scale_apply(p, keep_solution) != 0 && p->error_code == 0) {
         p->error_code = kErrorCode;
     }
     return p->error_code;
+}
+
+int QLVOscale_internal(ScaleProblemView *p, const int *mrscal, const int *mcscal) {
+    return scale_rescale(p, mrscal, mcscal, 0);
 }
 
 int QLVOgetscale_internal(ScaleProblemView *p, int *mrscal, int *mcscal) {

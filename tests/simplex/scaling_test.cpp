@@ -390,3 +390,63 @@ TEST(Scaling, LargestModels) {
                     std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
 }
+
+// Integer-row correction: in a global search, an inequality row scaled far down
+// whose continuous entries keep modest exponents returns to 64.
+TEST(Scaling, IntegerRowCorrection) {
+    for (bool globalSearch : {false, true}) {
+        SCOPED_TRACE(globalSearch);
+        ScaleTestModel m;
+        m.build("LG", {{{1, 1.0e6}, {2, 1.0}}, {{1, 1.0}, {2, 2.0}}});
+        m.mckey[4] |= 0x1000 | kVsGlobalEntity;  // column 2 integer
+        m.v.nglent = 1;
+        if (globalSearch) m.v.presolvestate |= kPsGlobalSearch;
+        const auto before = m.snap();
+        ASSERT_EQ(scale_apply(&m.v, 0), 0);
+        EXPECT_EQ(m.byte(1), globalSearch ? 64 : 45);  // 1e6 = 0.95 * 2^20: exponent 64 - 19
+        EXPECT_EQ(m.byte(4), 64);
+        scale_unscale(&m.v, 0);
+        EXPECT_TRUE(m.snap() == before);
+    }
+}
+
+// A MIP from the public set: integer columns stay at 64, the rest is scaled,
+// and unscaling is exact.
+TEST(Scaling, MipModelKeepsIntegerColumns) {
+    for (const char *name : {"p0033", "lseu", "stein27"}) {
+        SCOPED_TRACE(name);
+        ScaleTestModel m;
+        ASSERT_EQ(m.read(Model("miplib3", name)), 0);
+        int ints = 0;
+        for (int j = m.rows + 1; j <= m.nseq(); ++j) ints += (m.mckey[j] & kVsIntegerKinds) != 0;
+        ASSERT_GT(ints, 0);
+        m.v.nglent = ints;
+        m.v.presolvestate |= kPsGlobalSearch;
+        const auto before = m.snap();
+        ASSERT_EQ(scale_apply(&m.v, 0), 0);
+        for (int j = m.rows + 1; j <= m.nseq(); ++j)
+            if (m.mckey[j] & kVsIntegerKinds) { EXPECT_EQ(m.byte(j), 64); }
+        scale_unscale(&m.v, 0);
+        EXPECT_TRUE(m.snap() == before);
+    }
+}
+
+// Keeping the solution: values, reduced costs and duals follow the factors and
+// come back exactly.
+TEST(Scaling, KeepSolutionCarriesValuesAndDuals) {
+    ScaleTestModel m;
+    m.build("LG", {{{1, 3.0}, {2, 5.0}}, {{2, 7.0}}});
+    m.nbv[3] = 1.5;
+    m.nbv[1] = 2.5;
+    m.rc[3] = 0.75;
+    m.rc[2] = -3.0;
+    const auto before = m.snap();
+    const int mr[2] = {2, -1}, mc[2] = {3, 0};
+    ASSERT_EQ(scale_rescale(&m.v, mr, mc, 1), 0);
+    EXPECT_EQ(m.nbv[3], 1.5 / 8);   // x / C
+    EXPECT_EQ(m.nbv[1], 2.5 * 4);   // R s
+    EXPECT_EQ(m.rc[3], 0.75 * 8);   // d C
+    EXPECT_EQ(m.rc[2], -3.0 * 2);   // y / R
+    scale_unscale(&m.v, 1);
+    EXPECT_TRUE(m.snap() == before);
+}
