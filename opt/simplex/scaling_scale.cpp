@@ -50,24 +50,20 @@ const double kLn2 = std::log(2.0);
 
 int g_fail_countdown = 0;  // tests: the n-th allocation from now fails
 
-// Table of 2^(k-64) for k = 0..128 (byte b gives entry b); exact powers of two.
-struct Pow2Bias {
-    double v[129];
-    Pow2Bias() {
-        for (int k = 0; k <= 128; ++k) v[k] = std::ldexp(1.0, k - kScaleBias);
-    }
-};
-const Pow2Bias kPow2Bias;
-
+// Entry k is 2^(k-63), built by exact doubling and halving at compile time.
 struct Pow2Table {
-    double v[kPow2TableSize];
-    Pow2Table() {
-        for (int k = 0; k < kPow2TableSize; ++k) v[k] = std::ldexp(1.0, k - 63);
+    double v[kPow2TableSize] = {};
+    constexpr Pow2Table() {
+        constexpr int one = kScaleBias - 1;
+        v[one] = 1.0;
+        for (int k = one + 1; k < kPow2TableSize; ++k) v[k] = v[k - 1] * 2.0;
+        for (int k = one - 1; k >= 0; --k) v[k] = v[k + 1] * 0.5;
     }
 };
-const Pow2Table kPow2Table;
+constexpr Pow2Table kPow2Table;
 
-inline double f2(int e) { return kPow2Bias.v[e]; }
+// The factor of a biased exponent e in 1..127: table entry e - 1.
+inline double f2(int e) { return kPow2Table.v[e - 1]; }
 
 // The power-of-two choice for a largest scaled magnitude m > 0: the n with
 // m / 2^n in [1, 2) when m >= 1 (exactly 1 for a power of two), (0.5, 1) otherwise.

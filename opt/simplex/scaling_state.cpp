@@ -36,15 +36,6 @@ constexpr double kRhsLimit = 1.0e8;       // bound limit of the rhs factor outsi
 constexpr int kMinFactorExp = -63;        // smallest exponent of a chosen factor
 constexpr int kDmncGrowth = 10;           // dmnc growth when costs are all alike
 
-// 2^(k - 64) for k in 0..128.
-struct Pow2Bias {
-    double v[129];
-    Pow2Bias() {
-        for (int k = 0; k <= 128; ++k) v[k] = std::ldexp(1.0, k - kScaleBias);
-    }
-};
-const Pow2Bias kF;
-
 bool byte_ok(long long b) { return b >= kScaleByteMin && b <= kScaleByteMax; }
 
 void seq_name(const ScaleProblemView *p, int seq, char *buf) {
@@ -111,8 +102,10 @@ int scale_apply_exponents(ScaleProblemView *p, const int32_t *v, int keep_soluti
     const bool keep = (keep_solution & 1) != 0;
     const int last = scale_nseq(p);
     uint32_t *key = p->mckey;
-    // The factor applied to a sequence now: the new one, or the inverse of the current one.
-    auto factor = [&](int s) { return v ? kF.v[v[s]] : kF.v[2 * kScaleBias - vs_scale_byte(key[s])]; };
+    // The factor applied to a sequence now: the new one (entry v - 1 of the table),
+    // or the inverse of the current one (entry 127 - byte).
+    const double *t = scale_pow2_table();
+    auto factor = [&](int s) { return v ? t[v[s] - 1] : t[kScaleByteMax - vs_scale_byte(key[s])]; };
     for (int j = p->kscol; j <= last; ++j) {
         const double d = factor(j);
         if (d != 1.0) {
