@@ -76,6 +76,20 @@ const double *scale_pow2_table();
 // 2^(b-64) for a scale byte b in 1..127 (exact).
 double scale_factor_of_byte(int byte);
 
+// ---- quadratic matrices ---------------------------------------------------------
+// The fields of a quadratic matrix (the objective's, or one row's) that scaling
+// touches: terms (col1[t], col2[t], coef[t]) for t in 0..nterms-1, columns
+// numbered from 1 among the columns; whether the coefficients are scaled and
+// with which row exponent (biased; 64 for the objective).
+struct ScaleQMatrix {
+    int64_t nterms = 0;
+    const int32_t *col1 = nullptr;
+    const int32_t *col2 = nullptr;
+    double *coef = nullptr;
+    int32_t scaled = 0;
+    int32_t row_exponent = 64;
+};
+
 // ---- the view -------------------------------------------------------------------
 // Every array is 1-based as the problem keeps it (pass the address of element 0,
 // i.e. the storage moved back by one element). Sequences are 1..rows for the row
@@ -108,6 +122,11 @@ struct ScaleProblemView {
     double *rhs_stored = nullptr;       // per row: stored right-hand side
     double *basic_values = nullptr;     // per basis position 1..rows; may be null
     double *dsclb = nullptr;            // per sequence: semi-continuous limit; may be null
+
+    // Quadratic matrices: the objective's (may be null) and one per row (the table
+    // may be null, and so may each entry).
+    ScaleQMatrix *obj_q = nullptr;
+    ScaleQMatrix **row_q = nullptr;
 
     // Per-sequence scratch (indexed 0..NSEQ); may be null, a run then allocates its own.
     double *seq_work = nullptr;
@@ -177,6 +196,18 @@ struct ScaleWork {
 
 inline int scale_nseq(const ScaleProblemView *p) { return p->kscol + p->cols - 1; }
 inline bool scale_is_excluded(const ScaleWork *w, int s) { return (w->excluded[s >> 5] >> (s & 31)) & 1u; }
+// Calls fn(row, k, l, q) for every term of every row's quadratic matrix, k and l
+// being column sequences. Nothing when the view carries no row matrices.
+template <class Fn>
+void scale_for_each_row_qterm(const ScaleProblemView *p, Fn &&fn) {
+    if (!p->row_q) return;
+    for (int i = 1; i <= p->rows; ++i) {
+        const ScaleQMatrix *q = p->row_q[i];
+        if (!q) continue;
+        for (int64_t t = 0; t < q->nterms; ++t)
+            fn(i, p->kscol + q->col1[t] - 1, p->kscol + q->col2[t] - 1, q->coef[t]);
+    }
+}
 
 // ---- scale (matrix scaling) -----------------------------------------------------
 // Computes exponents by the passes SCALING selects and applies them. The problem
@@ -189,6 +220,8 @@ void scale_pass_col_max(ScaleWork *w);
 void scale_pass_row_max(ScaleWork *w);
 void scale_pass_col_geomean(ScaleWork *w);
 void scale_pass_row_geomean(ScaleWork *w);
+// The column geometric-mean pass, with the objective's quadratic terms when asked.
+void scale_pass_col_geomean_terms(ScaleWork *w, bool objective_terms);
 // Clamps a biased exponent of a row (is_row) or column to the run's bounds.
 int scale_clamp(const ScaleWork *w, bool is_row, int e);
 

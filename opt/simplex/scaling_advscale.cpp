@@ -9,8 +9,9 @@
 //   advscale_balance_pass    - bit 16: each row, then each column, is scaled by the
 //                              power of two nearest to 1/sqrt(largest * smallest)
 //                              of its scaled magnitudes;
-//   advscale_quadratic_pass  - quadratic programmes: geometric-mean row and column
-//                              passes over the linear part.
+//   advscale_quadratic_pass  - quadratic programmes: a geometric-mean row pass, then
+//                              a column pass that also weighs the objective's
+//                              quadratic terms.
 // Each pass moves exponents only within the run's bounds and leaves excluded
 // sequences alone; each is one or two sweeps over the column-wise matrix (the
 // component pass adds a union-find over rows and columns), so no row-wise copy
@@ -160,5 +161,5 @@ int advscale_balance_pass(ScaleWork *w) {
 
 void advscale_quadratic_pass(ScaleWork *w) {
     scale_pass_row_geomean(w);
-    scale_pass_col_geomean(w);
+    scale_pass_col_geomean_terms(w, true);
 }

@@ -28,6 +28,7 @@ constexpr int kBitXscaleMaxMin = 0x8;
 constexpr int kBitXscaleLsq = 0x10;
 constexpr int kBitMaxRowsFirst = 0x20;
 constexpr int kBitGeomean = 0x40;
+constexpr int kBitNoQuadTerms = 0x100;
 constexpr int kBitKeepObjRow = 0x200;
 constexpr int kBitRowsNotUp = 0x400;
 constexpr int kBitColsNotDown = 0x800;
@@ -147,8 +148,8 @@ int scale_work_create(ScaleProblemView *p, ScaleWork *out) {
     w.row_max = w.col_max = static_cast<int32_t>(m >= kScaleByteMax - kScaleBias ? kScaleByteMax : kScaleBias + m);
     if (w.flags & kBitRowsNotUp) w.row_max = kScaleBias;
     if (w.flags & kBitColsNotDown) w.col_min = kScaleBias;
-    // Exclusions: integer columns of a MIP; rows of cones (their columns would
-    // come from the rows' quadratic matrices, which the view does not carry).
+    // Exclusions: integer columns of a MIP; rows of cones with both columns of
+    // every term of their quadratic matrices.
     auto exclude = [&](int s) { w.excluded[s >> 5] |= 1u << (s & 31); };
     const int last = scale_nseq(p);
     if (p->nglent > 0)
@@ -156,15 +157,41 @@ int scale_work_create(ScaleProblemView *p, ScaleWork *out) {
             if (p->mckey[j] & kVsIntegerKinds) exclude(j);
     if (p->cones > 0)
         for (int i = 1; i <= p->rows - p->cuts; ++i)
-            if (p->mrkey[i] & kRkCone) exclude(i);
+            if (p->mrkey[i] & kRkCone) {
+                exclude(i);
+                const ScaleQMatrix *q = p->row_q ? p->row_q[i] : nullptr;
+                for (int64_t t = 0; q && t < q->nterms; ++t) {
+                    exclude(p->kscol + q->col1[t] - 1);
+                    exclude(p->kscol + q->col2[t] - 1);
+                }
+            }
     *out = w;
     return 0;
 }
 
+namespace {
+// Quadratic terms of rows count in the statistics (QCELEMS > 0, bit 8 clear).
+bool use_row_qterms(const ScaleWork *w) { return w->prob->qcelems > 0 && !(w->flags & kBitNoQuadTerms); }
+// ln of a scaled quadratic term between the biased exponents of its row and columns.
+inline double qterm_log(double q, int ei, int ek, int el) {
+    return std::log(std::fabs(q)) + (ei + ek + el - 3 * kScaleBias) * kLn2;
+}
+}  // namespace
+
 void scale_pass_col_max(ScaleWork *w) {
     const ScaleProblemView *p = w->prob;
-    const int32_t *e = w->exponents;
+    int32_t *e = w->exponents;
     const int last = scale_nseq(p);
+    const bool quad = use_row_qterms(w);
+    double *qmax = w->seq_work;
+    if (quad) {
+        for (int j = p->kscol; j <= last; ++j) qmax[j] = 0.0;
+        scale_for_each_row_qterm(p, [&](int i, int k, int l, double q) {
+            const double v = std::fabs(q) * f2(e[i]) * f2(e[k]) * f2(e[l]);
+            if (v > qmax[k]) qmax[k] = v;
+            if (l != k && v > qmax[l]) qmax[l] = v;
+        });
+    }
     for (int j = p->kscol; j <= last; ++j) {
         if (scale_is_excluded(w, j)) continue;
         double m = 0.0;
@@ -175,9 +202,11 @@ void scale_pass_col_max(ScaleWork *w) {
             const double v = std::fabs(p->dmat[k]) * f2(e[i]);
             if (v > m) m = v;
         }
+        m *= f2(e[j]);
+        if (quad && qmax[j] > m) m = qmax[j];
         if (m == 0.0) continue;
-        const int n = pow2_choice(m * f2(e[j]));
-        if (n != 0) w->exponents[j] = scale_clamp(w, false, e[j] - n);
+        const int n = pow2_choice(m);
+        if (n != 0) e[j] = scale_clamp(w, false, e[j] - n);
     }
 }
 
@@ -198,6 +227,12 @@ void scale_pass_row_max(ScaleWork *w) {
             if (v > mx[i]) mx[i] = v;
         }
     }
+    if (use_row_qterms(w))
+        scale_for_each_row_qterm(p, [&](int i, int k, int l, double q) {
+            if (scale_is_excluded(w, i)) return;
+            const double v = std::fabs(q) * f2(e[k]) * f2(e[l]);
+            if (v > mx[i]) mx[i] = v;
+        });
     for (int i = 1; i <= p->rows; ++i) {
         if (mx[i] == 0.0) continue;
         const int n = pow2_choice(mx[i] * f2(e[i]));
@@ -205,26 +240,47 @@ void scale_pass_row_max(ScaleWork *w) {
     }
 }
 
-void scale_pass_col_geomean(ScaleWork *w) {
+void scale_pass_col_geomean_terms(ScaleWork *w, bool objective_terms) {
     const ScaleProblemView *p = w->prob;
     int32_t *e = w->exponents;
     const int last = scale_nseq(p);
+    double *sum = w->seq_work;
+    int32_t *cnt = w->seq_iwork;
+    for (int j = p->kscol; j <= last; ++j) {
+        sum[j] = 0.0;
+        cnt[j] = 0;
+    }
+    auto add = [&](int k, int l, double v) {
+        sum[k] += v;
+        ++cnt[k];
+        if (l != k) {
+            sum[l] += v;
+            ++cnt[l];
+        }
+    };
+    if (use_row_qterms(w))
+        scale_for_each_row_qterm(p, [&](int i, int k, int l, double q) { add(k, l, qterm_log(q, e[i], e[k], e[l])); });
+    if (objective_terms && p->obj_q)
+        for (int64_t t = 0; t < p->obj_q->nterms; ++t) {
+            const int k = p->kscol + p->obj_q->col1[t] - 1, l = p->kscol + p->obj_q->col2[t] - 1;
+            add(k, l, qterm_log(p->obj_q->coef[t], kScaleBias, e[k], e[l]));
+        }
     for (int j = p->kscol; j <= last; ++j) {
         if (scale_is_excluded(w, j) || (p->mckey[j] & kVsArtificial)) continue;
-        double sum = 0.0;
-        int cnt = 0;
         const int64_t k0 = p->mstart[j], k1 = k0 + p->mcount[j];
         for (int64_t k = k0; k < k1; ++k) {
             const int i = p->mrow[k];
             if (p->mrkey[i] & kRkFreeRow) continue;
-            sum += std::log(std::fabs(p->dmat[k])) + (e[i] + e[j] - 2 * kScaleBias) * kLn2;
-            ++cnt;
+            sum[j] += std::log(std::fabs(p->dmat[k])) + (e[i] + e[j] - 2 * kScaleBias) * kLn2;
+            ++cnt[j];
         }
-        if (cnt == 0) continue;
-        const int n = static_cast<int>(std::trunc(sum / (cnt * kLn2)));
+        if (cnt[j] == 0) continue;
+        const int n = static_cast<int>(std::trunc(sum[j] / (cnt[j] * kLn2)));
         if (n != 0) e[j] = scale_clamp(w, false, e[j] - n);
     }
 }
+
+void scale_pass_col_geomean(ScaleWork *w) { scale_pass_col_geomean_terms(w, false); }
 
 void scale_pass_row_geomean(ScaleWork *w) {
     const ScaleProblemView *p = w->prob;
@@ -246,6 +302,12 @@ void scale_pass_row_geomean(ScaleWork *w) {
             ++cnt[i];
         }
     }
+    if (use_row_qterms(w))
+        scale_for_each_row_qterm(p, [&](int i, int k, int l, double q) {
+            if (scale_is_excluded(w, i)) return;
+            sum[i] += qterm_log(q, e[i], e[k], e[l]);
+            ++cnt[i];
+        });
     const bool only_up = (p->presolvestate & kPsPresolved) != 0;
     for (int i = 1; i <= p->rows; ++i) {
         if (cnt[i] == 0) continue;

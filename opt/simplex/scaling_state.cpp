@@ -13,6 +13,10 @@
 // y_i / R_i. Every factor is a power of two, so every conversion is exact. The
 // exponents live only in the top byte of the status words.
 //
+// Quadratic matrices are brought to unscaled form before a change and scaled
+// again with the new exponents (stand-ins for the quadratic subsystem's
+// conversions until it lands).
+//
 // Owns: nothing between calls; QLVOscale_internal and scale_to_exponents hold one
 // exponent array for the length of the call.
 #include <cmath>
@@ -94,6 +98,46 @@ bool exponents_valid(ScaleProblemView *p, const int32_t *v) {
     return true;
 }
 
+// Stand-ins for the quadratic subsystem's qcqp_qmatrix_unscale and
+// qcqp_qmatrix_scale, on the fields the view carries: terms are stored as
+// R_i C_k C_l q (the objective's with R = 1) while `scaled` is set.
+void qmatrix_unscale_standin(const ScaleProblemView *p, ScaleQMatrix *q) {
+    if (!q || !q->scaled) return;
+    const double *t = scale_pow2_table();
+    const double r = t[kScaleByteMax - q->row_exponent];
+    for (int64_t k = 0; k < q->nterms; ++k) {
+        const int a = p->kscol + q->col1[k] - 1, b = p->kscol + q->col2[k] - 1;
+        q->coef[k] = q->coef[k] * r * t[kScaleByteMax - vs_scale_byte(p->mckey[a])] *
+                     t[kScaleByteMax - vs_scale_byte(p->mckey[b])];
+    }
+    q->scaled = 0;
+    q->row_exponent = kScaleBias;
+}
+
+void qmatrix_scale_standin(const ScaleProblemView *p, ScaleQMatrix *q, int row_exponent) {
+    if (!q || (q->scaled && q->row_exponent == row_exponent)) return;
+    const double *t = scale_pow2_table();
+    if (q->scaled) {
+        for (int64_t k = 0; k < q->nterms; ++k) q->coef[k] = std::ldexp(q->coef[k], row_exponent - q->row_exponent);
+    } else {
+        const double r = t[row_exponent - 1];
+        for (int64_t k = 0; k < q->nterms; ++k) {
+            const int a = p->kscol + q->col1[k] - 1, b = p->kscol + q->col2[k] - 1;
+            q->coef[k] = q->coef[k] * r * t[vs_scale_byte(p->mckey[a]) - 1] * t[vs_scale_byte(p->mckey[b]) - 1];
+        }
+    }
+    q->scaled = 1;
+    q->row_exponent = row_exponent;
+}
+
+// Every quadratic matrix of the problem: fn(matrix, its row or 0 for the objective).
+template <class Fn>
+void for_each_qmatrix(ScaleProblemView *p, Fn &&fn) {
+    if (p->obj_q) fn(p->obj_q, 0);
+    for (int i = 1; p->row_q && i <= p->rows; ++i)
+        if (p->row_q[i]) fn(p->row_q[i], i);
+}
+
 }  // namespace
 
 int scale_apply_exponents(ScaleProblemView *p, const int32_t *v, int keep_solution) {
@@ -102,6 +146,7 @@ int scale_apply_exponents(ScaleProblemView *p, const int32_t *v, int keep_soluti
     const bool keep = (keep_solution & 1) != 0;
     const int last = scale_nseq(p);
     uint32_t *key = p->mckey;
+    for_each_qmatrix(p, [&](ScaleQMatrix *q, int) { qmatrix_unscale_standin(p, q); });
     // The factor applied to a sequence now: the new one (entry v - 1 of the table),
     // or the inverse of the current one (entry 127 - byte).
     const double *t = scale_pow2_table();
@@ -152,6 +197,10 @@ int scale_apply_exponents(ScaleProblemView *p, const int32_t *v, int keep_soluti
         if (s > p->rows && s < p->kscol) continue;
         key[s] = vs_with_scale_byte(key[s], v ? vs_scale_byte(key[s]) + v[s] - kScaleBias : kScaleBias);
     }
+    if (v)
+        for_each_qmatrix(p, [&](ScaleQMatrix *q, int row) {
+            qmatrix_scale_standin(p, q, row ? vs_scale_byte(key[row]) : kScaleBias);
+        });
     p->dobjsc = 1.0;
     for (int i = 1; i <= p->rows; ++i) p->rhs[i] = p->rhs_stored[i];
     for (int j = p->kscol; j <= last; ++j) p->work_costs[j] = p->dcs[j];

@@ -450,3 +450,102 @@ TEST(Scaling, KeepSolutionCarriesValuesAndDuals) {
     scale_unscale(&m.v, 1);
     EXPECT_TRUE(m.snap() == before);
 }
+
+// Quadratic terms: they count in the statistics of rows and columns unless
+// SCALING bit 8 is set; they are stored scaled and come back exactly; cone rows
+// exclude their columns; quadratic programmes run the quadratic pass.
+TEST(Scaling, QuadraticTerms) {
+    struct Case {
+        const char *what;
+        int scaling;
+        int64_t qcelems;
+        int rowByte;
+    };
+    const Case cases[] = {
+        {"terms counted", 163, 1, 54},     // row maximum 1024 from the term
+        {"bit 8 leaves them out", 163 | 0x100, 1, 64},
+        {"no quadratic constraints", 163, 0, 64},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScaleTestModel m;
+        m.build("L", {{{1, 1.0}}, {{1, 1.0}}});
+        const int32_t k[2] = {1, 1}, l[2] = {1, 2};
+        double q[2] = {1024.0, 3.0};
+        ScaleQMatrix qm;
+        qm.nterms = 2;
+        qm.col1 = k;
+        qm.col2 = l;
+        qm.coef = q;
+        ScaleQMatrix *table[2] = {nullptr, &qm};
+        m.v.row_q = table;
+        m.v.qcelems = c.qcelems;
+        m.v.scaling = c.scaling;
+        ASSERT_EQ(scale_apply(&m.v, 0), 0);
+        EXPECT_EQ(m.byte(1), c.rowByte);
+        EXPECT_EQ(qm.scaled, 1);
+        EXPECT_EQ(qm.row_exponent, c.rowByte);
+        EXPECT_EQ(q[0], std::ldexp(1024.0, c.rowByte - 64 + 2 * (m.byte(2) - 64)));
+        scale_unscale(&m.v, 0);
+        EXPECT_EQ(qm.scaled, 0);
+        EXPECT_EQ(q[0], 1024.0);
+        EXPECT_EQ(q[1], 3.0);
+    }
+    // A cone row keeps 64 together with the columns of its terms.
+    ScaleTestModel m;
+    m.build("LL", {{{1, 1000.0}, {2, 1000.0}}, {{2, 1000.0}}, {{2, 0.001}}});
+    const int32_t k[1] = {1}, l[1] = {2};
+    double q[1] = {1.0};
+    ScaleQMatrix qm;
+    qm.nterms = 1;
+    qm.col1 = k;
+    qm.col2 = l;
+    qm.coef = q;
+    ScaleQMatrix *table[3] = {nullptr, &qm, nullptr};
+    m.v.row_q = table;
+    m.v.qcelems = 1;
+    m.v.cones = 1;
+    m.mrkey[1] |= kRkCone;
+    ASSERT_EQ(scale_apply(&m.v, 0), 0);
+    EXPECT_EQ(m.byte(1), 64);
+    EXPECT_EQ(m.byte(3), 64);
+    EXPECT_EQ(m.byte(4), 64);
+    EXPECT_NE(m.byte(2), 64);
+    EXPECT_NE(m.byte(5), 64);
+}
+
+TEST(Scaling, QuadraticProgrammePass) {
+    ScaleTestModel m;
+    ASSERT_EQ(m.read(Netlib("afiro")), 0);
+    std::vector<int32_t> k, l;
+    std::vector<double> q;
+    for (int c = 1; c <= m.cols; c += 3) {
+        k.push_back(c);
+        l.push_back(c);
+        q.push_back(1000.0 * c);
+    }
+    const std::vector<double> q0 = q;
+    ScaleQMatrix qm;
+    qm.nterms = static_cast<int64_t>(q.size());
+    qm.col1 = k.data();
+    qm.col2 = l.data();
+    qm.coef = q.data();
+    m.v.obj_q = &qm;
+    m.v.qelems = qm.nterms;
+    m.v.concurrentthreads = 2;  // not the LP path: the quadratic pass runs
+    m.v.indual = 1;
+    const auto before = m.snap();
+    ASSERT_EQ(scale_apply(&m.v, 0), 0);
+    EXPECT_EQ(qm.scaled, 1);
+    EXPECT_EQ(qm.row_exponent, 64);
+    int moved = 0;
+    for (int s = 1; s <= m.nseq(); ++s) moved += m.byte(s) != 64;
+    EXPECT_GT(moved, 0);
+    for (size_t t = 0; t < q.size(); ++t) {
+        const int j = m.rows + k[t];
+        EXPECT_EQ(q[t], std::ldexp(q0[t], 2 * (m.byte(j) - 64)));
+    }
+    scale_unscale(&m.v, 0);
+    EXPECT_TRUE(m.snap() == before);
+    EXPECT_TRUE(q == q0);
+}
