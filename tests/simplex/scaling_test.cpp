@@ -549,3 +549,49 @@ TEST(Scaling, QuadraticProgrammePass) {
     EXPECT_TRUE(m.snap() == before);
     EXPECT_TRUE(q == q0);
 }
+
+// The scale interface refuses to work without a problem or on a presolved one,
+// and stops when pending coefficients cannot be moved into the matrix.
+TEST(Scaling, InterfaceRefusals) {
+    struct Case {
+        const char *what;
+        int istate, presolvestate, flushResult;
+        int rc, number;  // expected result and printed number (0: none)
+    };
+    const Case cases[] = {
+        {"no problem", 0, kPsColwise, 0, 32, 91},
+        {"presolved", 1, kPsColwise | 0x4, 0, 32, 268},
+        {"pending, flush fails", 1, kPsColwise | kPsPending, 7, 7, 0},
+        {"pending, flushed", 1, kPsColwise | kPsPending, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScaleTestModel m;
+        m.build("LG", {{{1, 3.0}, {2, 5.0}}, {{2, 7.0}}});
+        m.v.istate = c.istate;
+        m.v.presolvestate = c.presolvestate;
+        int flushes = 0;
+        struct Ctx {
+            int *calls;
+            int result;
+        } ctx{&flushes, c.flushResult};
+        m.v.flush_ctx = &ctx;
+        m.v.flush_pending = [](void *p) {
+            auto *x = static_cast<Ctx *>(p);
+            ++*x->calls;
+            return x->result;
+        };
+        const auto before = m.snap();
+        const int mr[2] = {1, 1};
+        EXPECT_EQ(QLVOscale_internal(&m.v, mr, nullptr), c.rc);
+        EXPECT_EQ(m.v.error_number, c.number);
+        EXPECT_EQ(flushes, (c.presolvestate & kPsPending) ? 1 : 0);
+        if (c.rc != 0) {
+            EXPECT_TRUE(m.snap() == before);
+            EXPECT_EQ(m.v.ifscaled, 0);
+        } else {
+            EXPECT_FALSE(m.v.presolvestate & kPsPending);
+            EXPECT_EQ(m.byte(1), 65);
+        }
+    }
+}
