@@ -286,7 +286,7 @@ TEST(Scaling, ScaledStateEdges) {
     EXPECT_TRUE(m.snap() == scaled);
 }
 
-// Objective factor: the reference values of the design.
+// Objective factor: cost spreads and the factors they give.
 TEST(Scaling, ObjectiveFactor) {
     struct Case {
         double cmin, cmax;
