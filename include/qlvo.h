@@ -181,6 +181,93 @@ QLVO_API int QLVOdbgmalloc_setfailnum(int n);
 QLVO_API int QLVOdbgmalloc_setfailnext(int n);
 QLVO_API int QLVOdbgmalloc_setfailnextdelay(int n);
 
+/* ---- Names of rows, columns and sets; name-list objects -------------------
+ *
+ * Name kinds (type): 1 rows, 2 columns, 3 sets; any other code is refused with
+ * message 508. Indices follow the control CSTYLE: 0-based when it is 1 (the
+ * default), 1-based when it is 0. Names are shorter than 1048575 characters
+ * and have no trailing blanks. Rows and columns without a stored name have a
+ * generated one ("R1", "C1" in the original problem; "pR2", "pC1" for rows and
+ * columns of a presolved problem that have no original; "_1" for cuts); sets
+ * without a stored name read "S01", "S02", ...
+ * The functions return the problem's error code: 0 on success, 32 after an
+ * error message (87 no problem loaded, 358/359/360 index range, 745/746/747
+ * duplicate name, 806 name too long, 957 buffer too small, 14 out of memory). */
+
+/* Name list handle: a stand-alone list or a read-only view of a problem's names. */
+typedef struct qlvo_namelist_s *QLVOnamelist;
+
+/* Sets the names of indices first..last (last >= first, within the kind's
+ * count) from names: last-first+1 NUL-terminated texts one after another.
+ * A name equal to another new name, or to a name held by an index outside
+ * first..last, is refused (745-747: holder, newcomer) and nothing is stored. */
+QLVO_API int QLVOaddnames(QLVOprob prob, int type, const char *names, int first, int last);
+/* QLVOaddnames of type 3. */
+QLVO_API int QLVOaddsetnames(QLVOprob prob, const char *names, int first, int last);
+
+/* Copies the names of first..last into buffer in fixed slots of 8*NAMELENGTH+1
+ * characters: each name blank-padded to 8*NAMELENGTH characters, then a NUL.
+ * buffer holds (last-first+1)*(8*NAMELENGTH+1) characters; NULL writes nothing. */
+QLVO_API int QLVOgetnames(QLVOprob prob, int type, char *buffer, int first, int last);
+
+/* Copies the names of first..last into buffer (length characters) as
+ * NUL-terminated texts one after another; *needed (may be NULL) receives the
+ * characters needed (sum of name lengths + 1 each). A NULL buffer is a size
+ * query. A buffer too small is filled as far as it goes and gives 957. */
+QLVO_API int QLVOgetnamelist(QLVOprob prob, int type, char *buffer, int length, int *needed, int first, int last);
+
+/* *name receives a pointer to the library's copy of the name of index (NULL
+ * on failure), valid until names of that kind change; an unknown kind leaves
+ * *name unchanged. No range check. Returns 0. */
+QLVO_API int QLVOgetnamepointer(QLVOprob prob, int type, const char **name, int index);
+
+/* Removes every stored name of the kind (generated names remain). Returns 0
+ * without a message when no problem is loaded. */
+QLVO_API int QLVOresetnames(QLVOprob prob, int type);
+
+/* *index receives the index of the row, column or set named name (trailing
+ * blanks ignored), in the current (possibly presolved) problem, or -1. */
+QLVO_API int QLVOgetindex(QLVOprob prob, int type, const char *name, int *index);
+
+/* *list receives the problem's read-only view of its row (1), column (2) or
+ * set (3) names; the problem owns it (QLVO_nml_destroy on it changes nothing).
+ * A NULL list does nothing. Another kind gives message 508. */
+QLVO_API int QLVOgetnamelistobject(QLVOprob prob, int type, QLVOnamelist *list);
+
+/* Name lists count from 0 whatever CSTYLE. Each QLVO_nml_* function returns 0
+ * on success, 1 after a refusal (960/958 index range, 957 buffer, 968 empty
+ * list, 970 duplicate, 971 view is read-only), 4 when memory ran short (966,
+ * 967), 16 on an unexpected names-manager failure (965); the message is the
+ * list's last error (QLVO_nml_getlasterror). */
+
+/* Creates an empty stand-alone list in *list (NULL on failure, 951 on the
+ * global environment); the caller frees it with QLVO_nml_destroy. */
+QLVO_API int QLVO_nml_create(QLVOnamelist *list);
+QLVO_API int QLVO_nml_destroy(QLVOnamelist list);
+/* Number of names; the longest name's length (a view: 8*NAMELENGTH). NULL
+ * outputs return 0 at once. */
+QLVO_API int QLVO_nml_getnamecount(QLVOnamelist list, int *count);
+QLVO_API int QLVO_nml_getmaxnamelen(QLVOnamelist list, int *length);
+/* Names first..last into buf (buflen bytes): with padlen 0 as NUL-terminated
+ * texts one after another, else in slots of padlen bytes (at most padlen-1
+ * characters, blanks, a NUL). *needed (may be NULL) receives the bytes
+ * needed; buflen 0 is a size query. */
+QLVO_API int QLVO_nml_getnames(QLVOnamelist list, int padlen, char *buf, int buflen, int *needed, int first,
+                               int last);
+/* Stores last-first+1 NUL-terminated texts of buf at first..last; first may be
+ * the count (appends). */
+QLVO_API int QLVO_nml_addnames(QLVOnamelist list, const char *buf, int first, int last);
+/* Removes names first..last; later names move down. */
+QLVO_API int QLVO_nml_removenames(QLVOnamelist list, int first, int last);
+/* *index receives the index of name, or -1. */
+QLVO_API int QLVO_nml_findname(QLVOnamelist list, const char *name, int *index);
+/* Replaces every name of dst by the names of src. */
+QLVO_API int QLVO_nml_copynames(QLVOnamelist dst, QLVOnamelist src);
+/* Last error of the list: *code (may be NULL) its number; with a NULL text
+ * *length receives the length needed + 1, else up to size bytes are copied
+ * (terminated) and *length receives size. */
+QLVO_API int QLVO_nml_getlasterror(QLVOnamelist list, int *code, char *text, int size, int *length);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include "core/objheader.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
+#include "prob/namelist.h"
 #include "qlvo.h"
 #include "sync/threadsync.h"
 
@@ -111,6 +112,8 @@ int zq_ObjectHeader_Destroy(QLVOobjectheader *object) {
         }
         case kObjGlobalEnv:
             return 0;
+        case kObjNameList:
+            return nml_destroy_object(object);
         default:
             // Pools, name lists, enumerators and work queues are destroyed by
             // their own modules once they exist; until then, as for the kinds

@@ -17,6 +17,7 @@
 #include "core/standins.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
+#include "prob/namelist.h"
 #include "sync/threadsync.h"
 
 namespace {
@@ -605,6 +606,7 @@ void newprob_free(QLVOprob *pp, int keepFiles) {
     detimer_core_release(p->timerCore);
     p->timerCore = nullptr;
     for (int &f : p->nameListInit) f = 0;
+    nml_free_problem_views(p);
     newprob_unload(p);
     zq_ObjectHeader_Release(&p->header);
     if (p->lu) LuFactor_Free(p, &p->lu);

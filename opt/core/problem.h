@@ -31,6 +31,7 @@ struct CbbsGenericState;
 struct EventObsList;
 struct CallGraph;
 struct ProbHeap;
+struct NameListViews;
 
 // ---- array slots ------------------------------------------------------------------
 
@@ -127,6 +128,7 @@ struct qlvo_problem_s {
     int32_t namesShared;
     NamesManager *rowNames, *colNames, *setNames, *origSetNames;
     int32_t nameListInit[3];
+    NameListViews *nameViews;  // the three name-list views, made on first request (namelist)
 
     // Sub-objects with owner flags.
     TkProblemFiles files;
