@@ -1,0 +1,25 @@
+// api/cf_sizes_support: small helpers of the generated array-size rules
+// (QLVOcf_getarraysizes): record-size check, pointer reads, loader element
+// totals. No allocation, no state.
+#pragma once
+#include <cstdint>
+
+// Result of QLVOcf_getarraysizes for a record whose size field is wrong.
+constexpr int CF_RECORD_SIZE_ERROR = 32;
+
+// 1 when the record's size field equals want; otherwise reports
+// "Expected '%s' to have size '%d' but was passed structure of size '%d'".
+int cf_record_size_ok(const char *record_name, int want, const void *record);
+
+inline int64_t cf_min64(int64_t x, int64_t y) { return x < y ? x : y; }
+template <class T>
+inline int64_t cf_dref(const T *p) { return p ? static_cast<int64_t>(*p) : 0; }
+
+// Element total of a loaded matrix of n vectors: start[n-1] + count[n-1]
+// with a count array, start[n] without; 0 for a NULL start array or n <= 0.
+template <class S>
+inline int64_t cf_loader_total(const S *start, const int *count, int64_t n) {
+  if (!start || n <= 0) return 0;
+  int64_t t = count ? static_cast<int64_t>(start[n - 1]) + count[n - 1] : static_cast<int64_t>(start[n]);
+  return t < 0 ? 0 : t;
+}
