@@ -341,7 +341,7 @@ def main():
                     a.type, a.name, a.kind(), a.access(), OBJ_CLASS.get(a.type, 0), dirn,
                     a.opts.get('len', a.opts.get('buf', a.opts.get('bytes', ''))) if a.sized else ''))
             cpp.append('};')
-    cpp.append('static const Cf_FunctionDescriptor kDescriptors[] = {')
+    cpp.append('const Cf_FunctionDescriptor cf_descriptors[] = {')
     index = {}
     for f in [g for g in fns if g.id <= 717 and not g.twin]:
         index[f.id] = len(index)
@@ -358,9 +358,10 @@ def main():
                                   names.get(i, '').endswith('64') else -1)) for i in range(718)))
     cpp += ['};', 'const Cf_FunctionDescriptor *cf_function_descriptor(int id) {',
             '  if (id < 1 || id > 717 || kDescriptorIndex[id] < 0) return nullptr;',
-            '  return &kDescriptors[kDescriptorIndex[id]];', '}', '']
+            '  return &cf_descriptors[kDescriptorIndex[id]];', '}', '']
 
     # Traits and entries.
+    h.insert(6, 'extern const Cf_FunctionDescriptor cf_descriptors[];')
     for f in described:
         sz = f.sized_args()
         objs = [a for a in f.args if a.is_obj and a.direction == 'in']
@@ -377,7 +378,7 @@ def main():
         h.append('  static constexpr bool kModifies = %s;' % ('true' if d.flags.get('modifies') else 'false'))
         h.append('  static constexpr int kNumObjects = %d;' % len(objs))
         h.append('  static constexpr int kContext = %s;' % CTX[d.ctx])
-        h.append('  static const Cf_FunctionDescriptor *descriptor() { return cf_function_descriptor(%d); }' % d.id)
+        h.append('  static const Cf_FunctionDescriptor *descriptor() { return &cf_descriptors[%d]; }' % index[d.id])
         h.append('  static void *primary([[maybe_unused]] const Args &a) { return %s; }' % prim)
         h.append('  static int checks([[maybe_unused]] const Args &a, [[maybe_unused]] const Sizes *caller,')
         h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked) {')

@@ -9,26 +9,31 @@
 #include "port/thread_id.h"
 
 namespace {
-thread_local Cf_ThreadContext *t_current = nullptr;
-// The operating-system id of this thread, read once per thread.
-thread_local uint64_t t_os_id = 0;
-thread_local bool t_os_id_known = false;
+// Per-thread state in one record. Initial-exec model: the library is linked
+// into the program or loaded at start, so each access is one
+// thread-pointer-relative load instead of a call to the TLS resolver.
+struct ThreadState {
+  Cf_ThreadContext *current;
+  uint64_t os_id;  // operating-system id of this thread, read once
+  bool os_id_known;
+};
+__attribute__((tls_model("initial-exec"))) thread_local ThreadState t_state = {nullptr, 0, false};
 
 uint64_t os_thread_id() {
-  if (!t_os_id_known) {
+  if (!t_state.os_id_known) {
     uint64_t id = 0;
     zq_SyncPort_Thread_CurrentId(&id, nullptr);
-    t_os_id = id;
-    t_os_id_known = true;
+    t_state.os_id = id;
+    t_state.os_id_known = true;
   }
-  return t_os_id;
+  return t_state.os_id;
 }
 }  // namespace
 
-Cf_ThreadContext *cf_logging_CurrentThreadContext() { return t_current; }
+Cf_ThreadContext *cf_logging_CurrentThreadContext() { return t_state.current; }
 
 void cf_logging_PushThreadContext(Cf_ThreadContext *ctx) {
-  Cf_ThreadContext *cur = t_current;
+  Cf_ThreadContext *cur = t_state.current;
   ctx->descriptor = nullptr;
   ctx->heap_owned = 0;
   ctx->previous = cur;
@@ -50,11 +55,11 @@ void cf_logging_PushThreadContext(Cf_ThreadContext *ctx) {
     ctx->callback_queue = nullptr;
     ctx->queue_item = nullptr;
   }
-  t_current = ctx;
+  t_state.current = ctx;
 }
 
 void cf_logging_PopThreadContext(Cf_ThreadContext *ctx) {
   if (!ctx) return;
-  t_current = ctx->previous;
+  t_state.current = ctx->previous;
   if (ctx->heap_owned) std::free(ctx);
 }
