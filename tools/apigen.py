@@ -22,7 +22,7 @@ OBJ_CLASS = {'QLVOprob': 0, 'QLVOglobalenv': 1, 'QLVOmipsolpool': 2, 'QLVOnameli
 # log type -> (C type in the 32-bit form, C type in the 64-bit form, argument kind)
 SCALARS = {
     'int': ('int', 'int'), 'int64': ('long long', 'long long'), 'double': ('double', 'double'),
-    'int32or64': ('int', 'long long'), 'enum_stop_type': ('int', 'int'),
+    'int32or64': ('int', 'long long'), 'enum_stop_type': ('int', 'int'), 'enum_obj_sense': ('int', 'int'),
     'int_out': ('int *', 'int *'), 'dbl_out': ('double *', 'double *'),
     'int32or64_out': ('int *', 'long long *'), 'enum_parameter_type_out': ('int *', 'int *'),
     'const_chr_star': ('const char *', 'const char *'),
@@ -242,7 +242,10 @@ def length_code(fn, a, phase):
     if 'matstart' in o:
         if phase == 1:
             return '0'
-        _, n, cnt = o['matstart'].split(':')
+        form = o['matstart'].split(':')
+        if form[0] == 'ended':  # a matrix ended by its start array: n + 1 starts
+            return '((int64_t)a.%s < 0 ? 0 : (int64_t)a.%s + 1)' % (form[1], form[1])
+        _, n, cnt = form
         return 'cf_clamp(a.%s ? (int64_t)a.%s : (int64_t)a.%s + 1)' % (cnt, n, n)
     if 'matcount' in o:
         if phase == 1:
@@ -253,7 +256,10 @@ def length_code(fn, a, phase):
         if phase == 1:
             return '0'
         st = next(x for x in fn.args if x.name == o['matindex'])
-        _, n, cnt = st.opts['matstart'].split(':')
+        form = st.opts['matstart'].split(':')
+        if form[0] == 'ended':
+            return 'cf_ended_total(a.%s, (int64_t)a.%s)' % (st.name, form[1])
+        _, n, cnt = form
         return 'cf_loader_total(a.%s, a.%s, (int64_t)a.%s)' % (st.name, cnt, n)
     rule = o.get('len1', o.get('len')) if phase == 1 else o.get('len')
     if rule is None:

@@ -23,3 +23,12 @@ inline int64_t cf_loader_total(const S *start, const int *count, int64_t n) {
   int64_t t = count ? static_cast<int64_t>(start[n - 1]) + count[n - 1] : static_cast<int64_t>(start[n]);
   return t < 0 ? 0 : t;
 }
+
+// Element total of a matrix ended by its start array: start[n]; 0 for a NULL
+// start array or n <= 0.
+template <class S>
+inline int64_t cf_ended_total(const S *start, int64_t n) {
+  if (!start || n <= 0) return 0;
+  int64_t t = static_cast<int64_t>(start[n]);
+  return t < 0 ? 0 : t;
+}

@@ -167,6 +167,29 @@ TEST(ArraySizes, LoadLpMatrix) {
   }
 }
 
+TEST(ArraySizes, MatrixEndedByItsStartArray) {
+  const int start[] = {0, 3, 5};
+  struct Case {
+    int nsets;
+    const int *start;
+    int64_t s, m;
+  } cases[] = {{2, start, 3, 5}, {0, start, 1, 0}, {2, nullptr, 3, 0}, {-2, start, 0, 0}};
+  for (const auto &c : cases) {
+    auto a = header<Cf_Args_QLVOaddsets>(190);
+    a.newsets = c.nsets;
+    a.msstart = c.start;
+    auto s = header<Cf_ArrayArgSizes_QLVOaddsets>(190);
+    ASSERT_EQ(QLVOcf_getarraysizes(190, 0, &a, &s), 0);
+    EXPECT_EQ(s.msstart, c.s) << c.nsets;
+    EXPECT_EQ(s.mscols, c.m) << c.nsets;
+    EXPECT_EQ(s.dref, c.m) << c.nsets;
+    EXPECT_EQ(s.qstype, c.nsets < 0 ? 0 : c.nsets);
+    ASSERT_EQ(QLVOcf_getarraysizes(190, 1, &a, &s), 0);
+    EXPECT_EQ(s.msstart, 0);
+    EXPECT_EQ(s.mscols, 0);
+  }
+}
+
 TEST(ArraySizes, RangesBuffersAndCallbackArrays) {
   auto g = header<Cf_Args_QLVOgetobj>(106);
   g.first = 5;
