@@ -225,6 +225,29 @@ TEST(ArraySizes, RangesBuffersAndCallbackArrays) {
   EXPECT_EQ(cs.r_cb_priority_values, 0);
 }
 
+TEST(ArraySizes, OutputMatrixOfARange) {
+  struct Case {
+    int first, last, maxcoeffs, count, phase;
+    int64_t start, elems;
+  } cases[] = {
+      {0, 4, 10, 0, 0, 6, 10}, {5, 4, 10, 0, 0, 1, 10}, {5, 3, -2, 0, 0, 0, 0},
+      {0, 4, 10, 7, 1, 6, 7},  {0, 4, 10, 12, 1, 6, 10},
+  };
+  for (const auto &c : cases) {
+    int count = c.count;
+    auto a = header<Cf_Args_QLVOgetcols>(111);
+    a.first = c.first;
+    a.last = c.last;
+    a.maxcoeffs = c.maxcoeffs;
+    a.ncoeffs = &count;
+    auto s = header<Cf_ArrayArgSizes_QLVOgetcols>(111);
+    ASSERT_EQ(QLVOcf_getarraysizes(111, c.phase, &a, &s), 0);
+    EXPECT_EQ(s._mstart, c.start) << c.first << ".." << c.last;
+    EXPECT_EQ(s._mrwind, c.elems) << c.first << ".." << c.last;
+    EXPECT_EQ(s._dmatval, c.elems);
+  }
+}
+
 TEST(ArraySizes, WrongRecordSizeIsAnErrorNotAnEnd) {
   auto a = header<Cf_Args_QLVOaddrows>(134);
   a.size = 64;
