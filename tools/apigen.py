@@ -31,11 +31,12 @@ SCALARS = {
     'user_context_value': ('void *', 'void *'), 'user_context_value_out': ('void **', 'void **'),
     'fnptr': ('Cf_CallbackFcn', 'Cf_CallbackFcn'), 'fnptr_out': ('Cf_CallbackFcn *', 'Cf_CallbackFcn *'),
     'QLVOprob_out': ('QLVOprob *', 'QLVOprob *'), 'QLVOglobalenv_out': ('void **', 'void **'),
-    'QLVOobject_out': ('void **', 'void **'),
+    'QLVOobject_out': ('void **', 'void **'), 'bool': ('int', 'int'),
+    'QLVOnode': ('void *', 'void *'), 'QLVOnode_out': ('void **', 'void **'),
 }
 ARRAYS = {'chr_array': ('char', 'char'), 'dbl_array': ('double', 'double'), 'int_array': ('int', 'int'),
           'int32or64_array': ('int', 'long long'), 'fnptr_array': ('Cf_CallbackFcn', 'Cf_CallbackFcn'),
-          'user_context_value_array': ('void *', 'void *')}
+          'user_context_value_array': ('void *', 'void *'), 'QLVOnode_array': ('void *', 'void *')}
 CTX = {'DEFAULT': 'FCXT_DEFAULT', 'ANY': 'FCXT_ANY', 'LOGCB': 'FCXT_LOGGING_CALLBACK',
        'BARRIER': 'FCXT_BARRIER'}
 
@@ -86,7 +87,9 @@ class Arg:
             return 'char *'
         if self.type in ARRAYS:
             base = ARRAYS[self.type][1 if wide else 0]
-            return ('const ' if self.direction == 'in' else '') + base + ' *'
+            if self.direction != 'in':
+                return base + ' *'
+            return base + ' const *' if base.endswith('*') else 'const ' + base + ' *'
         return SCALARS[self.type][1 if wide else 0]
 
     def width(self, wide):
