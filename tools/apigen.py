@@ -33,6 +33,7 @@ SCALARS = {
     'QLVOprob_out': ('QLVOprob *', 'QLVOprob *'), 'QLVOglobalenv_out': ('void **', 'void **'),
     'QLVOobject_out': ('void **', 'void **'), 'bool': ('int', 'int'),
     'QLVOnode': ('void *', 'void *'), 'QLVOnode_out': ('void **', 'void **'),
+    'QLVOnamelist_out': ('void **', 'void **'),
 }
 ARRAYS = {'chr_array': ('char', 'char'), 'dbl_array': ('double', 'double'), 'int_array': ('int', 'int'),
           'int32or64_array': ('int', 'long long'), 'fnptr_array': ('Cf_CallbackFcn', 'Cf_CallbackFcn'),
@@ -55,13 +56,25 @@ class Arg:
             k, _, v = t.partition('=')
             self.opts[k] = v if _ else True
         self.is_obj = self.type in OBJ_CLASS
-        if not (self.is_obj or self.type in SCALARS or self.type in ARRAYS or self.type == 'chr_star'):
+        if not (self.is_obj or self.type in SCALARS or self.type in ARRAYS or self.type in ('chr_star', 'str_array')):
             fail('unknown log type %s of argument %s' % (self.type, self.name))
-        self.sized = self.type in ARRAYS or (self.type == 'chr_star' and
-                                             ('buf' in self.opts or 'bytes' in self.opts))
+        self.sized = self.type in ARRAYS or self.type == 'str_array' or (
+            self.type == 'chr_star' and ('buf' in self.opts or 'bytes' in self.opts))
+        if self.type == 'str_array' and 'names' not in self.opts:
+            fail('names buffer %s without a names rule' % self.name)
         self.direction = 'out' if 'out' in self.opts else ('inout' if 'inout' in self.opts else 'in')
 
+    def slots(self):
+        """Size slots of the argument: a names buffer has two (total bytes,
+        number of names) or, with fixed-width names, three (width first)."""
+        if self.type != 'str_array':
+            return [self.name]
+        base = [self.name + '_bytes', self.name + '_count']
+        return [self.name + '_width'] + base if self.opts['names'].startswith('fixed') else base
+
     def kind(self):
+        if self.type == 'str_array':
+            return 4
         if self.is_obj:
             return 1
         if self.type == 'chr_star':
@@ -85,6 +98,8 @@ class Arg:
             return 'QLVOprob' if self.type == 'QLVOprob' else 'void *'
         if self.type == 'chr_star':
             return 'char *'
+        if self.type == 'str_array':
+            return 'const char *' if self.direction == 'in' else 'char *'
         if self.type in ARRAYS:
             base = ARRAYS[self.type][1 if wide else 0]
             if self.direction != 'in':
@@ -236,6 +251,21 @@ def expr(text, fn, sizes_known=True):
     return ''.join(out)
 
 
+def slot_codes(fn, a, phase):
+    """C++ length of each size slot of argument a."""
+    if a.type != 'str_array':
+        return [length_code(fn, a, phase)]
+    form = a.opts['names'].split(':')
+    count = 'cf_clamp(%s)' % expr(form[-1], fn)
+    if form[0] == 'in':      # consecutive NUL-ended names given by the caller
+        return ['cf_names_bytes(a.%s, %s)' % (a.name, count), count]
+    if form[0] == 'out':     # consecutive names written into a buffer of form[1] bytes
+        return ['cf_clamp((int64_t)a.%s)' % form[1], count]
+    prim = 'a.' + fn.args[0].name
+    width = '(8 * cf_clamp(cf_hook_prob_intattrib(%s, "NAMELENGTH")) + 1)' % prim
+    return [width, '(%s * %s)' % (width, count), count]
+
+
 def length_code(fn, a, phase):
     o = a.opts
     if 'buf' in o:
@@ -331,10 +361,12 @@ def main():
         sz = f.sized_args()
         if sz:
             h.append('struct Cf_ArrayArgSizes_%s {\n  int id;\n  int size;' % f.name)
+            nslots = sum(len(a.slots()) for a in sz)
             for a in sz:
-                h.append('  int64_t %s;' % a.name)
+                for sl in a.slots():
+                    h.append('  int64_t %s;' % sl)
             h.append('};')
-            h.append('static_assert(sizeof(Cf_ArrayArgSizes_%s) == %d);' % (f.name, 8 + 8 * len(sz)))
+            h.append('static_assert(sizeof(Cf_ArrayArgSizes_%s) == %d);' % (f.name, 8 + 8 * nslots))
             if f.desc.flags.get('sizes'):
                 h.append('static_assert(sizeof(Cf_ArrayArgSizes_%s) == %s);' % (f.name, f.desc.flags['sizes']))
         h.append('')
@@ -399,11 +431,12 @@ def main():
                 h.append('    if ((r = cf_hook_check_object(a.%s, &fd->args[%d], kName, %d, checked, %d)) != 0) return r;' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
         for a in sz:
-            h.append('    if (caller->%s < 0 || (a.%s && checked && caller->%s < req.%s)) {' % (a.name, a.name, a.name, a.name))
-            h.append('      if ((r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, caller->%s, %d)) != 0) return r;' % (
-                a.name, a.name, a.name, single))
-            h.append('    }')
-            if a.direction == 'in' and 'opt' not in a.opts:
+            for sl in a.slots():
+                h.append('    if (caller->%s < 0 || (a.%s && checked && caller->%s < req.%s)) {' % (sl, a.name, sl, sl))
+                h.append('      if ((r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, caller->%s, %d)) != 0) return r;' % (
+                    a.name, sl, sl, single))
+                h.append('    }')
+            if a.direction == 'in' and 'opt' not in a.opts and a.type != 'str_array':
                 h.append('    if (!a.%s && req.%s > 0 &&' % (a.name, a.name))
                 h.append('        (r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, 0, %d)) != 0) return r;' % (
                     a.name, a.name, single))
@@ -430,15 +463,17 @@ def main():
             cpp.append('static int cf_sizes_%s(int phase, void *args, void *sizes) {' % f.name)
             cpp.append('  if (!cf_record_size_ok("struct Cf_Args_%s", %d, args) ||' % (f.name, size))
             cpp.append('      !cf_record_size_ok("struct Cf_ArrayArgSizes_%s", %d, sizes)) return CF_RECORD_SIZE_ERROR;' % (
-                f.name, 8 + 8 * len(sz)))
+                f.name, 8 + 8 * sum(len(a.slots()) for a in sz)))
             cpp.append('  [[maybe_unused]] const auto &a = *static_cast<const Cf_Args_%s *>(args);' % f.name)
             cpp.append('  auto *s = static_cast<Cf_ArrayArgSizes_%s *>(sizes);' % f.name)
             cpp.append('  if (phase == 0) {')
             for a in sz:
-                cpp.append('    s->%s = %s;' % (a.name, length_code(f, a, 0)))
+                for sl, code in zip(a.slots(), slot_codes(f, a, 0)):
+                    cpp.append('    s->%s = %s;' % (sl, code))
             cpp.append('  } else {')
             for a in sz:
-                cpp.append('    s->%s = %s;' % (a.name, length_code(f, a, 1)))
+                for sl, code in zip(a.slots(), slot_codes(f, a, 1)):
+                    cpp.append('    s->%s = %s;' % (sl, code))
             cpp.append('  }\n  return 0;\n}')
         if d.flags.get('impl'):
             params = ', '.join('%s %s' % (a.ctype(f.wide), a.name) for a in f.args) or 'void'
@@ -451,13 +486,14 @@ def main():
             cpp.append('  Cf_Args_%s a{%d, static_cast<int>(sizeof(Cf_Args_%s))%s};' % (f.name, f.id, f.name, fill))
             cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);\n}' % (f.name, f.name))
             if sz:
-                sparams = ', '.join('%s %s%s' % (a.ctype(f.wide), a.name, ', int %s_size' % a.name if a.sized else '')
+                sparams = ', '.join('%s %s%s' % (a.ctype(f.wide), a.name,
+                                                 ''.join(', int %s_size' % sl for sl in a.slots()) if a.sized else '')
                                     for a in f.args)
                 pub.append('QLVO_API int %s_witharraysizes(%s);' % (f.name, sparams))
                 cpp.append('extern "C" QLVO_API int %s_witharraysizes(%s) {' % (f.name, sparams))
                 cpp.append('  Cf_Args_%s a{%d, static_cast<int>(sizeof(Cf_Args_%s))%s};' % (f.name, f.id, f.name, fill))
                 cpp.append('  Cf_ArrayArgSizes_%s c{%d, static_cast<int>(sizeof(Cf_ArrayArgSizes_%s))%s};' % (
-                    f.name, f.id, f.name, ''.join(', (int64_t)%s_size' % a.name for a in sz)))
+                    f.name, f.id, f.name, ''.join(', (int64_t)%s_size' % sl for a in sz for sl in a.slots())))
                 cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, &c);\n}' % (f.name, f.name))
         h.append('')
     cpp.append('extern "C" QLVO_API int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *sizes) {')

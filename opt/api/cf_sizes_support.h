@@ -32,3 +32,15 @@ inline int64_t cf_ended_total(const S *start, int64_t n) {
   int64_t t = static_cast<int64_t>(start[n]);
   return t < 0 ? 0 : t;
 }
+
+// Bytes that the first n NUL-ended names of buf occupy, their NULs included;
+// 0 for a NULL buffer or n <= 0.
+inline int64_t cf_names_bytes(const char *buf, int64_t n) {
+  if (!buf || n <= 0) return 0;
+  const char *p = buf;
+  for (int64_t k = 0; k < n; ++k) {
+    while (*p) ++p;
+    ++p;
+  }
+  return p - buf;
+}

@@ -248,6 +248,43 @@ TEST(ArraySizes, OutputMatrixOfARange) {
   }
 }
 
+TEST(ArraySizes, NamesBuffers) {
+  const char names[] = "ab\0c\0ignored";
+  auto a = header<Cf_Args_QLVOaddnames>(60);
+  a._sname = names;
+  a.first = 0;
+  a.last = 1;
+  auto s = header<Cf_ArrayArgSizes_QLVOaddnames>(60);
+  ASSERT_EQ(QLVOcf_getarraysizes(60, 0, &a, &s), 0);
+  EXPECT_EQ(s._sname_bytes, 5);  // the NULs included
+  EXPECT_EQ(s._sname_count, 2);
+  a._sname = nullptr;
+  ASSERT_EQ(QLVOcf_getarraysizes(60, 0, &a, &s), 0);
+  EXPECT_EQ(s._sname_bytes, 0);
+  a.last = -3;
+  ASSERT_EQ(QLVOcf_getarraysizes(60, 0, &a, &s), 0);
+  EXPECT_EQ(s._sname_count, 0);
+
+  auto l = header<Cf_Args_QLVOgetnamelist>(226);
+  l.names_len = 40;
+  l.first = 2;
+  l.last = 4;
+  auto ls = header<Cf_ArrayArgSizes_QLVOgetnamelist>(226);
+  ASSERT_EQ(QLVOcf_getarraysizes(226, 0, &l, &ls), 0);
+  EXPECT_EQ(ls._sbuff_bytes, 40);
+  EXPECT_EQ(ls._sbuff_count, 3);
+
+  // Fixed-width names: width 8 x L + 1 (L 0 without a problem), total width x count.
+  auto g = header<Cf_Args_QLVOgetnames>(126);
+  g.first = 0;
+  g.last = 4;
+  auto gs = header<Cf_ArrayArgSizes_QLVOgetnames>(126);
+  ASSERT_EQ(QLVOcf_getarraysizes(126, 0, &g, &gs), 0);
+  EXPECT_EQ(gs._sbuff_width, 1);
+  EXPECT_EQ(gs._sbuff_bytes, 5);
+  EXPECT_EQ(gs._sbuff_count, 5);
+}
+
 TEST(ArraySizes, WrongRecordSizeIsAnErrorNotAnEnd) {
   auto a = header<Cf_Args_QLVOaddrows>(134);
   a.size = 64;
