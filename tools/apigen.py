@@ -33,11 +33,14 @@ SCALARS = {
     'QLVOprob_out': ('QLVOprob *', 'QLVOprob *'), 'QLVOglobalenv_out': ('void **', 'void **'),
     'QLVOobject_out': ('void **', 'void **'), 'bool': ('int', 'int'),
     'QLVOnode': ('void *', 'void *'), 'QLVOnode_out': ('void **', 'void **'),
-    'QLVOnamelist_out': ('void **', 'void **'),
+    'QLVOnamelist_out': ('void **', 'void **'), 'char': ('char', 'char'),
+    'QLVOcut': ('void *', 'void *'), 'QLVOboundsRef': ('void *', 'void *'),
+    'QLVOboundsRef_out': ('void **', 'void **'),
 }
 ARRAYS = {'chr_array': ('char', 'char'), 'dbl_array': ('double', 'double'), 'int_array': ('int', 'int'),
           'int32or64_array': ('int', 'long long'), 'fnptr_array': ('Cf_CallbackFcn', 'Cf_CallbackFcn'),
-          'user_context_value_array': ('void *', 'void *'), 'QLVOnode_array': ('void *', 'void *')}
+          'user_context_value_array': ('void *', 'void *'), 'QLVOnode_array': ('void *', 'void *'),
+          'QLVOcut_array': ('void *', 'void *')}
 CTX = {'DEFAULT': 'FCXT_DEFAULT', 'ANY': 'FCXT_ANY', 'LOGCB': 'FCXT_LOGGING_CALLBACK',
        'BARRIER': 'FCXT_BARRIER'}
 
@@ -109,7 +112,7 @@ class Arg:
 
     def width(self, wide):
         c = self.ctype(wide)
-        return 4 if c == 'int' else 8
+        return {'int': 4, 'char': 1}.get(c, 8)
 
 
 class Fn:
@@ -239,6 +242,10 @@ def expr(text, fn, sizes_known=True):
             out.append('cf_hook_prob_intattrib(%s, "%s")' % ('a.' + prim if prim else 'nullptr', toks[i + 2].upper()))
             i += 4
             continue
+        if t == 'at':  # element idx of an array argument, 0 when it is NULL
+            out.append('cf_at(a.%s, ' % toks[i + 2])
+            i += 4
+            continue
         if t == 'min':
             out.append('cf_min64')
         elif t in argnames:
@@ -348,7 +355,7 @@ def main():
     for f in described:
         offs, size = f.layout()
         h.append('struct Cf_Args_%s {' % f.name)
-        h.append('  int id;\n  int size;')
+        h.append('  int func_id;\n  int rec_size;')
         for a in f.args:
             h.append('  %s %s;' % (a.ctype(f.wide), a.name))
         h.append('};')
@@ -360,7 +367,7 @@ def main():
             h.append('static_assert(offsetof(Cf_Args_%s, %s) == %d);' % (f.name, a.name, o))
         sz = f.sized_args()
         if sz:
-            h.append('struct Cf_ArrayArgSizes_%s {\n  int id;\n  int size;' % f.name)
+            h.append('struct Cf_ArrayArgSizes_%s {\n  int func_id;\n  int rec_size;' % f.name)
             nslots = sum(len(a.slots()) for a in sz)
             for a in sz:
                 for sl in a.slots():

@@ -61,8 +61,8 @@ struct Cf_FunctionDescriptor {
 
 // Header of every packed argument record and every array-length record.
 struct Cf_RecordHeader {
-  int id;
-  int size;
+  int func_id;
+  int rec_size;
 };
 
 // Generic function pointer stored for callback arguments.

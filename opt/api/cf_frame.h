@@ -18,8 +18,8 @@ extern "C" int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *siz
 
 // Stands for the sizes record of a function without sized arguments.
 struct Cf_NoSizes {
-  int id;
-  int size;
+  int func_id;
+  int rec_size;
 };
 
 // Clamps a length below at 0.
@@ -34,8 +34,8 @@ inline int cf_frame_run(typename Fn::Args &a, const typename Fn::Sizes *caller) 
   typename Fn::Sizes req{};
   int result = 0;
   if constexpr (Fn::kHasSizes) {
-    req.id = Fn::kId;
-    req.size = static_cast<int>(sizeof req);
+    req.func_id = Fn::kId;
+    req.rec_size = static_cast<int>(sizeof req);
     result = QLVOcf_getarraysizes(Fn::kId, 0, &a, &req);
   }
   if (result == 0 && Fn::kGuarded) result = cf_hook_guard(Fn::primary(a));

@@ -12,7 +12,7 @@ int QLVOcf_getfunctionname_internal(int funcID, const char **r_fname) {
 }
 
 int cf_record_size_ok(const char *record_name, int want, const void *record) {
-  const int got = record ? static_cast<const Cf_RecordHeader *>(record)->size : -1;
+  const int got = record ? static_cast<const Cf_RecordHeader *>(record)->rec_size : -1;
   if (got == want) return 1;
   std::fprintf(stderr, "Expected '%s' to have size '%d' but was passed structure of size '%d'\n", record_name,
                want, got);

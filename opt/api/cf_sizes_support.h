@@ -44,3 +44,9 @@ inline int64_t cf_names_bytes(const char *buf, int64_t n) {
   }
   return p - buf;
 }
+
+// Element idx of an array argument; 0 for a NULL array or idx < 0.
+template <class T>
+inline int64_t cf_at(const T *arr, int64_t idx) {
+  return arr && idx >= 0 ? static_cast<int64_t>(arr[idx]) : 0;
+}

@@ -100,8 +100,8 @@ TEST(InterfaceNames, Descriptors) {
 template <class R>
 R header(int id) {
   R r{};
-  r.id = id;
-  r.size = static_cast<int>(sizeof(R));
+  r.func_id = id;
+  r.rec_size = static_cast<int>(sizeof(R));
   return r;
 }
 
@@ -248,6 +248,25 @@ TEST(ArraySizes, OutputMatrixOfARange) {
   }
 }
 
+TEST(ArraySizes, CutPoolCutsCappedByTheFilledStartArray) {
+  const int mstart[] = {0, 4, 9};
+  auto a = header<Cf_Args_QLVOgetcpcuts>(168);
+  a.ncuts = 2;
+  a.size = 20;
+  a.mstart = const_cast<int *>(mstart);
+  auto s = header<Cf_ArrayArgSizes_QLVOgetcpcuts>(168);
+  ASSERT_EQ(QLVOcf_getarraysizes(168, 0, &a, &s), 0);
+  EXPECT_EQ(s.mindex, 2);
+  EXPECT_EQ(s.mstart, 3);
+  EXPECT_EQ(s.mcols, 20);
+  ASSERT_EQ(QLVOcf_getarraysizes(168, 1, &a, &s), 0);
+  EXPECT_EQ(s.mcols, 9);
+  EXPECT_EQ(s.dmatval, 9);
+  a.mstart = nullptr;
+  ASSERT_EQ(QLVOcf_getarraysizes(168, 1, &a, &s), 0);
+  EXPECT_EQ(s.mcols, 0);
+}
+
 TEST(ArraySizes, NamesBuffers) {
   const char names[] = "ab\0c\0ignored";
   auto a = header<Cf_Args_QLVOaddnames>(60);
@@ -287,13 +306,13 @@ TEST(ArraySizes, NamesBuffers) {
 
 TEST(ArraySizes, WrongRecordSizeIsAnErrorNotAnEnd) {
   auto a = header<Cf_Args_QLVOaddrows>(134);
-  a.size = 64;
+  a.rec_size = 64;
   auto s = header<Cf_ArrayArgSizes_QLVOaddrows>(134);
   s._srowtype = 77;
   EXPECT_NE(QLVOcf_getarraysizes(134, 0, &a, &s), 0);
   EXPECT_EQ(s._srowtype, 77);  // nothing written
-  a.size = 72;
-  s.size = 48;
+  a.rec_size = 72;
+  s.rec_size = 48;
   EXPECT_NE(QLVOcf_getarraysizes(134, 0, &a, &s), 0);
   EXPECT_EQ(s._srowtype, 77);
 }
@@ -303,8 +322,8 @@ TEST(ArraySizes, IdsWithoutRule) {
     Cf_NoSizes s{1234, 5678};
     Cf_NoSizes a{id, 8};
     EXPECT_EQ(QLVOcf_getarraysizes(id, 0, &a, &s), 0) << id;
-    EXPECT_EQ(s.id, 1234);
-    EXPECT_EQ(s.size, 5678);
+    EXPECT_EQ(s.func_id, 1234);
+    EXPECT_EQ(s.rec_size, 5678);
   }
 }
 
