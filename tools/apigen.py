@@ -197,19 +197,22 @@ def parse(path):
                 ge = oarg == '-'
                 fa = 'r_callbacks' if ge else 'r_cb_funcs'
                 ca = 'r_context_values' if ge else 'r_cb_context_values'
-                obj = [] if ge else [Arg('%s %s read' % (oarg, otype))]
+                obj = [] if ge else [Arg('%s %s modify' % (oarg, otype))]
+                fp = 'f_' + k
                 bodies = [
-                    ['f fnptr', 'p user_context_value'],
-                    ['r_callback fnptr_out', 'r_context_value user_context_value_out'],
-                    ['f fnptr', 'p user_context_value', 'priority int'],
-                    ['f fnptr', 'p user_context_value'],
-                    ['f fnptr', 'p user_context_value',
+                    ['%s fnptr' % fp, 'p user_context_value'],
+                    ['%s fnptr_out' % fp, 'p user_context_value_out'],
+                    ['%s fnptr' % fp, 'p user_context_value', 'priority int'],
+                    ['%s fnptr' % fp, 'p user_context_value'],
+                    ['%s fnptr' % fp, 'p user_context_value', 'r_numCallbacks int_out', 'maxNumCallbacks int',
                      '%s fnptr_array out opt len=maxNumCallbacks len1=min(maxNumCallbacks,dref(r_numCallbacks))' % fa,
                      '%s user_context_value_array out opt len=maxNumCallbacks len1=min(maxNumCallbacks,dref(r_numCallbacks))' % ca,
-                     'r_cb_priority_values int_array out opt len=maxNumCallbacks len1=min(maxNumCallbacks,dref(r_numCallbacks))',
-                     'maxNumCallbacks int', 'r_numCallbacks int_out']]
-                for op, body in zip(CB_OPS, bodies):
-                    f = Fn(fid, prefix + op + k, 'LOGCB', {'group': 'cb'}, obj + [Arg(b) for b in body])
+                     'r_cb_priority_values int_array out opt len=maxNumCallbacks len1=min(maxNumCallbacks,dref(r_numCallbacks))']]
+                # Record sizes of the registration functions (without the object: 8 less).
+                sizes = [32, 32, 40, 32, 72] if not ge else [24, 24, 32, 24, 64]
+                for op, body, rec in zip(CB_OPS, bodies, sizes):
+                    f = Fn(fid, prefix + op + k, 'LOGCB', {'group': 'cb', 'rec': str(rec)},
+                           obj + [Arg(b) for b in body])
                     fns.append(f)
                     add_name(fid, f.name)
                     fid += 1
