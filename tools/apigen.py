@@ -34,6 +34,9 @@ SCALARS = {
     'QLVOobject_out': ('void **', 'void **'), 'bool': ('int', 'int'),
     'QLVOnode': ('void *', 'void *'), 'QLVOnode_out': ('void **', 'void **'),
     'QLVOnamelist_out': ('void **', 'void **'), 'char': ('char', 'char'),
+    'QLVOmipsolpool_out': ('void **', 'void **'), 'QLVOmipsolenum_out': ('void **', 'void **'),
+    'QLVOprobperturber_out': ('void **', 'void **'), 'QLVObranchobject_out': ('void **', 'void **'),
+    'QLVOparman_out': ('void **', 'void **'),
     'QLVOcut': ('void *', 'void *'), 'QLVOboundsRef': ('void *', 'void *'),
     'QLVOboundsRef_out': ('void **', 'void **'),
 }
