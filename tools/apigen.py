@@ -37,6 +37,7 @@ SCALARS = {
     'QLVOmipsolpool_out': ('void **', 'void **'), 'QLVOmipsolenum_out': ('void **', 'void **'),
     'QLVOprobperturber_out': ('void **', 'void **'), 'QLVObranchobject_out': ('void **', 'void **'),
     'QLVOparman_out': ('void **', 'void **'),
+    'int_star': ('int *', 'int *'), 'dbl_star': ('double *', 'double *'),
     'QLVOcut': ('void *', 'void *'), 'QLVOboundsRef': ('void *', 'void *'),
     'QLVOboundsRef_out': ('void **', 'void **'),
 }
