@@ -38,6 +38,7 @@ SCALARS = {
     'QLVOprobperturber_out': ('void **', 'void **'), 'QLVObranchobject_out': ('void **', 'void **'),
     'QLVOparman_out': ('void **', 'void **'),
     'int_star': ('int *', 'int *'), 'dbl_star': ('double *', 'double *'),
+    'const_dbl_star': ('const double *', 'const double *'),
     'QLVOcut': ('void *', 'void *'), 'QLVOboundsRef': ('void *', 'void *'),
     'QLVOboundsRef_out': ('void **', 'void **'),
 }
@@ -385,8 +386,8 @@ def main():
                 h.append('static_assert(sizeof(Cf_ArrayArgSizes_%s) == %s);' % (f.name, f.desc.flags['sizes']))
         h.append('')
     # Argument descriptors and function descriptors of every described function.
-    for f in described:
-        if f.twin:
+    for f in fns:
+        if f.twin or f.id > 717:
             continue
         if f.args:
             cpp.append('static const Cf_ArgDescriptor kArgs_%s[] = {' % f.name)
@@ -488,7 +489,11 @@ def main():
             for a in sz:
                 for sl, code in zip(a.slots(), slot_codes(f, a, 1)):
                     cpp.append('    s->%s = %s;' % (sl, code))
-            cpp.append('  }\n  return 0;\n}')
+            if f.desc.flags.get('query'):
+                # Counts that only the problem's data can give (infeasibilities, IIS, quadratic rows).
+                cpp.append('  }\n  return cf_hook_size_query(%d, phase, args, sizes);\n}' % f.id)
+            else:
+                cpp.append('  }\n  return 0;\n}')
         if d.flags.get('impl'):
             params = ', '.join('%s %s' % (a.ctype(f.wide), a.name) for a in f.args) or 'void'
             h.append('int %s_internal(%s);' % (f.name, params))

@@ -35,5 +35,10 @@ void cf_hook_ref_remove(void *object, Cf_ObjectRef *ref);
 // Change-tracker bracket of problem-modifying functions.
 int cf_hook_change_before(void *prob, void *record);
 void cf_hook_change_after(void *prob, void *record, int result);
+// Query rules of the array sizes: counts that only the problem's data can
+// give (infeasibilities, IIS members, quadratic rows and elements). Called
+// after the plain rules filled the slots; may overwrite them. 0 or the
+// problem's error code.
+int cf_hook_size_query(int funcID, int phase, const void *args, void *sizes);
 // Integer attribute of a problem for the array-size rules (0 for NULL).
 int64_t cf_hook_prob_intattrib(void *prob, const char *attr_name);

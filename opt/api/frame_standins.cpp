@@ -3,7 +3,8 @@
 // after the core service it stands for; the core's strong definitions
 // replace them. Behaviour: checked mode on, library initialised, a NULL
 // handle refused (32 for a single check, else 1), every other check passed,
-// no references kept, no change tracking, attributes 0.
+// no references kept, no change tracking, attributes 0, query counts left
+// as the plain rules give them.
 #include <cinttypes>
 #include <cstdio>
 
@@ -31,4 +32,5 @@ __attribute__((weak)) void cf_hook_ref_add(void *, Cf_ObjectRef *) {}
 __attribute__((weak)) void cf_hook_ref_remove(void *, Cf_ObjectRef *) {}
 __attribute__((weak)) int cf_hook_change_before(void *, void *) { return 0; }
 __attribute__((weak)) void cf_hook_change_after(void *, void *, int) {}
+__attribute__((weak)) int cf_hook_size_query(int, int, const void *, void *) { return 0; }
 __attribute__((weak)) int64_t cf_hook_prob_intattrib(void *, const char *) { return 0; }

@@ -91,7 +91,7 @@ TEST(InterfaceNames, Descriptors) {
   EXPECT_EQ(cf_function_descriptor(7)->nargs, 0);
   EXPECT_STREQ(cf_function_descriptor(5)->ended_object, "_prob");
   EXPECT_EQ(cf_function_descriptor(393)->context_class, FCXT_LOGGING_CALLBACK);
-  EXPECT_EQ(cf_function_descriptor(188)->context_class, FCXT_DEFAULT);  // QLVOpostsolve (no argument list yet)
+  EXPECT_EQ(cf_function_descriptor(188)->context_class, FCXT_DEFAULT);  // QLVOpostsolve
   EXPECT_EQ(cf_function_descriptor(12), nullptr);
   EXPECT_EQ(cf_function_descriptor(718), nullptr);
 }
