@@ -465,10 +465,15 @@ def main():
                 h.append('    refs[%d].kind = %d;' % (k, 0 if a.access() == 'CF_ACCESS_MODIFY' else 1))
                 h.append('    if (a.%s) cf_hook_ref_add(a.%s, &refs[%d]);' % (a.name, a.name, k))
         h.append('  }')
-        h.append('  static void refs_remove([[maybe_unused]] const Args &a, [[maybe_unused]] Cf_ObjectRef *refs) {')
+        h.append('  static void refs_remove([[maybe_unused]] const Args &a, [[maybe_unused]] Cf_ObjectRef *refs,')
+        h.append('                          [[maybe_unused]] int result) {')
         for k, a in enumerate(objs):
-            if a.access() != 'CF_ACCESS_NONE' and 'consumed' not in a.opts:
-                h.append('    if (a.%s) cf_hook_ref_remove(a.%s, &refs[%d]);' % (a.name, a.name, k))
+            if a.access() == 'CF_ACCESS_NONE':
+                continue
+            # A consumed object is gone after a successful call; after a failed one it
+            # survives and must not keep a reference into this frame.
+            cond = 'a.%s && result != 0' % a.name if 'consumed' in a.opts else 'a.%s' % a.name
+            h.append('    if (%s) cf_hook_ref_remove(a.%s, &refs[%d]);' % (cond, a.name, k))
         h.append('  }')
         h.append('  static int call(Args &a);')
         h.append('};')

@@ -51,7 +51,7 @@ inline int cf_frame_run(typename Fn::Args &a, const typename Fn::Sizes *caller) 
     } else {
       result = Impl(a);
     }
-    if (checked) Fn::refs_remove(a, refs);
+    if (checked) Fn::refs_remove(a, refs, result);
   }
   if constexpr (Fn::kHasSizes) {
     if (result == 0) QLVOcf_getarraysizes(Fn::kId, 1, &a, &req);

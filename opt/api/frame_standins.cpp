@@ -5,10 +5,8 @@
 // handle refused (32 for a single check, else 1), every other check passed,
 // no references kept, no change tracking, attributes 0, query counts left
 // as the plain rules give them.
-#include <cinttypes>
-#include <cstdio>
-
 #include "api/cf_frame_hooks.h"
+#include "msg/messaging.h"
 
 // Result codes of a failed check.
 constexpr int CF_STANDIN_SINGLE_FAIL = 32;
@@ -23,8 +21,8 @@ __attribute__((weak)) int cf_hook_check_object(void *handle, const Cf_ArgDescrip
 }
 __attribute__((weak)) int cf_hook_size_failed(void *, const char *argname, const char *fname, int64_t required,
                                               int64_t given, int single) {
-  std::fprintf(stderr, "Input array '%s' to function %s too small - expected size %" PRId64 ", actual size %" PRId64 "\n",
-               argname, fname, required, given);
+  zq_Messaging_RaiseGlobal("", 0, 0, MSG_ARRAYSIZE_ERROR, argname, fname, static_cast<long long>(required),
+                           static_cast<long long>(given));
   return single ? CF_STANDIN_SINGLE_FAIL : CF_STANDIN_MULTI_FAIL;
 }
 __attribute__((weak)) int cf_hook_context_check(void *, int, const char *) { return 0; }

@@ -138,3 +138,36 @@ TEST(EntryFrame, NoHeapAllocation) {
 }
 
 }  // namespace
+
+// References of the consumed object: kept after a successful destroy (the
+// object is gone), removed after a failed one (the object survives).
+namespace {
+int g_added = 0, g_removed = 0;
+int g_destroy_result = 0;
+int fake_destroy(Cf_Args_QLVOdestroyprob &) { return g_destroy_result; }
+}  // namespace
+
+void cf_hook_ref_add(void *, Cf_ObjectRef *) { ++g_added; }
+void cf_hook_ref_remove(void *, Cf_ObjectRef *) { ++g_removed; }
+
+namespace {
+TEST(EntryFrame, ConsumedObjectReference) {
+  struct Case {
+    int impl_result, added, removed;
+  } cases[] = {{0, 1, 0}, {32, 1, 1}};
+  for (const auto &c : cases) {
+    g_added = g_removed = 0;
+    g_destroy_result = c.impl_result;
+    Cf_Args_QLVOdestroyprob a{5, sizeof(Cf_Args_QLVOdestroyprob), fake_prob()};
+    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOdestroyprob, &fake_destroy>(a, nullptr)), c.impl_result);
+    EXPECT_EQ(g_added, c.added);
+    EXPECT_EQ(g_removed, c.removed);
+  }
+  // A NULL problem passes without a message and takes no reference.
+  g_added = g_removed = 0;
+  g_destroy_result = 0;
+  Cf_Args_QLVOdestroyprob n{5, sizeof(Cf_Args_QLVOdestroyprob), nullptr};
+  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOdestroyprob, &fake_destroy>(n, nullptr)), 0);
+  EXPECT_EQ(g_added, 0);
+}
+}  // namespace
