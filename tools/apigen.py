@@ -254,6 +254,10 @@ def expr(text, fn, sizes_known=True):
             out.append('cf_at(a.%s, ' % toks[i + 2])
             i += 4
             continue
+        if t == 'sum':  # sum of the first n entries of an array argument
+            out.append('cf_sum(a.%s, ' % toks[i + 2])
+            i += 4
+            continue
         if t == 'min':
             out.append('cf_min64')
         elif t in argnames:

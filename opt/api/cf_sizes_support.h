@@ -50,3 +50,12 @@ template <class T>
 inline int64_t cf_at(const T *arr, int64_t idx) {
   return arr && idx >= 0 ? static_cast<int64_t>(arr[idx]) : 0;
 }
+
+// Sum of the first n entries of an array argument; 0 for a NULL array or n <= 0.
+template <class T>
+inline int64_t cf_sum(const T *arr, int64_t n) {
+  int64_t t = 0;
+  if (arr)
+    for (int64_t k = 0; k < n; ++k) t += arr[k];
+  return t;
+}

@@ -190,6 +190,32 @@ TEST(ArraySizes, MatrixEndedByItsStartArray) {
   }
 }
 
+TEST(ArraySizes, QuadraticConstraintLoader) {
+  const int sstart[] = {0, 3, 5};
+  const int qcn[] = {2, 4, 7};
+  struct Case {
+    int nsets, qmn;
+    int64_t start, members, qcelems;
+  } cases[] = {{2, 2, 3, 5, 6}, {0, 3, 1, 0, 13}, {2, 0, 3, 5, 0}};
+  for (const auto &c : cases) {
+    auto a = header<Cf_Args_QLVOloadqcqpglobal>(288);
+    a.nsets = c.nsets;
+    a._msstart = sstart;
+    a.qmn = c.qmn;
+    a.qcnquads = qcn;
+    auto s = header<Cf_ArrayArgSizes_QLVOloadqcqpglobal>(288);
+    ASSERT_EQ(QLVOcf_getarraysizes(288, 0, &a, &s), 0);
+    EXPECT_EQ(s._msstart, c.start) << c.nsets;
+    EXPECT_EQ(s._mscols, c.members) << c.nsets;
+    EXPECT_EQ(s.qcrows, c.qmn);
+    EXPECT_EQ(s.qcmqcol1, c.qcelems) << c.qmn;
+    EXPECT_EQ(s.qcdqval, c.qcelems);
+    ASSERT_EQ(QLVOcf_getarraysizes(288, 1, &a, &s), 0);
+    EXPECT_EQ(s._mscols, 0);
+    EXPECT_EQ(s.qcmqcol2, 0);
+  }
+}
+
 TEST(ArraySizes, RangesBuffersAndCallbackArrays) {
   auto g = header<Cf_Args_QLVOgetobj>(106);
   g.first = 5;
