@@ -79,16 +79,15 @@ struct Bed {
         const int32_t n = prob.nrow;
         for (int32_t s = 1; s <= prob.nseq; ++s) key[s] = 0x200;
         std::vector<int32_t> h(n + 1, 0);
+        std::vector<char> used(n + 1, 0);
         int32_t pos = 1;
         for (int32_t s : seqs) {
             if (pos > n) break;
             h[pos++] = s;
+            if (s <= n) used[s] = 1;
         }
-        for (int32_t r = 1; pos <= n; ++r) {
-            bool used = false;
-            for (int32_t k = 1; k < pos; ++k) used |= h[k] == r;
-            if (!used) h[pos++] = r;
-        }
+        for (int32_t r = 1; pos <= n; ++r)
+            if (!used[r]) h[pos++] = r;
         for (int32_t j = 1; j <= n; ++j) {
             header[j] = h[j];
             key[h[j]] |= kLuStatusBasic;
