@@ -400,3 +400,30 @@ TEST(LuDriver, RepeatedRunsCountTheSameWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hyper-sparse solves charge work in proportion to what they reach, not to
+// the number of rows.
+TEST(LuSparse, WorkFollowsTheNonzerosNotTheRows) {
+    const int32_t n = 20000;
+    Matrix m = random_matrix(n, 400, 3, 0, 41);
+    Bed bed(m);
+    bed.set_header(greedy_basis(m, 300));
+    ASSERT_EQ(bed.invert(), 0);
+    Solver s(bed);
+    std::vector<double> a(n + 1, 0.0);
+    a[n / 2] = 1.0;
+    const uint64_t r0 = bed.prob.detimer[0], w0 = bed.prob.detimer[1];
+    s.ftran_sparse(a);
+    s.btran_sparse(a);
+    const uint64_t reads = bed.prob.detimer[0] - r0, writes = bed.prob.detimer[1] - w0;
+    EXPECT_LT(reads, 2000u);
+    EXPECT_LT(writes, 2000u);
+    // The dense kernels walk the whole factor.
+    const uint64_t r1 = bed.prob.detimer[0];
+    s.ftran_dense(a);
+    EXPECT_GT(bed.prob.detimer[0] - r1, reads);
+}
+
+}  // namespace
