@@ -1,5 +1,5 @@
 // inflate_bench: inflate throughput of the library's gzip reader against the
-// system gzip on one file (by default the largest model of the shared data).
+// system gzip on one file (by default the largest bundled model).
 // Usage: inflate_bench [file.gz] [repeats]
 // Prints one line per decoder (bytes out, best seconds, MB/s) and the ratio.
 #include <sys/wait.h>
@@ -56,7 +56,7 @@ int systemGzipOnce(const char *path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::string path = argc > 1 ? argv[1] : "../shared/data/miplib3/nw04.mps.gz";
+    std::string path = argc > 1 ? argv[1] : QLVO_SHARED_DATA "/miplib3/nw04.mps.gz";
     int repeats = argc > 2 ? std::atoi(argv[2]) : kDefaultRepeats;
     double bestOwn = 1e30, bestSys = 1e30;
     long long bytes = 0;

@@ -48,8 +48,9 @@ def parse_entry(tok):
 
 
 def section(text, start, end):
-    i = text.index(start)
-    j = text.index(end, i) if end else len(text)
+    """The text between the headings titled `start` and `end`."""
+    i = text.index(": " + start + "\n")
+    j = text.index(": " + end + "\n", i) if end else len(text)
     return text[i:j]
 
 
@@ -76,7 +77,7 @@ def read_block_lists(text, rows_by_block):
                     unpub = True
                 rows_by_block[cur].append(dict(block=cur, pub=pub, field=field,
                                                published=not unpub, id=first + k))
-        elif line.startswith("#") or line.startswith("Bit-field controls"):
+        elif line.startswith("#") or line.startswith("Bit-field controls") or line.startswith("Domain texts"):
             cur = None
 
 
@@ -166,11 +167,52 @@ DOMAINS = {
 }
 
 
+GUARDED = """ROWS, NSEQ, NGLENT, SETS, SETMEMBERS, ELEMS, LPSTATUS, MIPSTATUS, COLS, SPAREROWS, SPARECOLS,
+SPAREELEMS, SPAREMIPENTS, PRESOLVESTATE, NAMELENGTH, QELEMS, MIPENTS, ORIGINALROWS, ORIGINALQELEMS,
+STOPSTATUS, ORIGINALMIPENTS, ORIGINALSETS, ORIGINALSETMEMBERS, SPARESETS, SPARESETELEMS, ORIGINALCOLS,
+QCELEMS, QCONSTRAINTS, ORIGINALQCELEMS, ORIGINALQCONSTRAINTS, INDICATORS, ORIGINALINDICATORS, CONES,
+CONEELEMS, PRESOLVEINDEX, BARAASIZE, BARLSIZE, BARDENSECOL, KSTINP_, KSTLPR_, KSTMPR_, KSTPRE_,
+KSTSLP_, KSTSMP_, KSTCWR_, KSTRWR_, KSTSOK_, KSTUNUSED08_, KSTFOK_, KSTDYN_, KSTSNS_, KSTUNUSED12_,
+KSTETA_, KSTSAV_, KSTNBS_, KSTBUF_, KSTALL_, KSTOSL_"""
+
+
+def wrap(text):
+    toks = [x.strip() for x in text.split(",")]
+    lines, line = [], ""
+    for x in toks:
+        if len(line) + len(x) > 100:
+            lines.append(line.rstrip())
+            line = ""
+        line += x + ", "
+    lines.append(line.rstrip().rstrip(","))
+    return "\n".join(lines)
+
+
+def grab(text, start, stop):
+    i = text.index(start) + len(start)
+    return text[i:text.index(stop, i)]
+
+
+def write_lists(f, cat):
+    c = grab(cat, "Names of `QLVOgetcalist_c`: ", ".\n")
+    drop = grab(cat, "`QLVOgetcalist` holds the names above except ", "; and it holds")
+    old = grab(cat, "Names and ids of `QLVOgetcalist_o` (the text 2701 is the old name of VERSION): ", ".\n")
+    exc = "IFMSG" + grab(cat, "in this order: IFMSG", ".\n")
+    f.write("# Name lists of QLVOgetcalist_c, of QLVOgetcalist (the _c names less [drop], with\n"
+            "# [add]), of QLVOgetcalist_o (old name and the public id it stands for) and of\n"
+            "# QLVOgetcaexceptionslist.\n")
+    f.write("[c]\n" + wrap(c) + "\n[drop]\n" + wrap(drop) + "\n[add]\nCSTYLE, MPSNAMELENGTH\n[o]\n" + wrap(old) +
+            "\n[exceptions]\n" + wrap(exc) + "\n")
+    f.write("# Attributes that describe the problem's dimensions or state: callers outside the\n"
+            "# library may read them but not write them (every unpublished attribute, the\n"
+            "# solvers' working state, is guarded as well).\n[guarded]\n" + GUARDED + "\n")
+
+
 def main():
     cat = open(sys.argv[1], encoding="utf-8").read()
     dfl = open(sys.argv[2], encoding="utf-8").read()
-    ctl = section(cat, "# Part 8.102", "# Part 8.103")
-    att = section(cat, "# Part 8.103", "# Order of building")
+    ctl = section(cat, "Parameter catalogue: controls", "Parameter catalogue: attributes")
+    att = section(cat, "Parameter catalogue: attributes", None)
     rows_by_block = {}
     read_block_lists(ctl, rows_by_block)
     read_members(ctl, rows_by_block)
@@ -209,10 +251,12 @@ def main():
             by_key[r["pub"]] = r
     pub_any = {r["pub"]: r for r in rows if r["pub"] != "_"}
 
-    parts = [("# Part 9.104", "# Part 9.105"), ("# Part 9.105", "# Part 9.106"),
-             ("# Part 9.106", "# Part 9.107"), ("# Part 9.107", "# Part 9.108"),
-             ("# Part 9.108", "# Part 9.109"), ("# Part 9.109", "# Part 9.110"),
-             ("# Part 9.110", "# Part 10.101")]
+    titles = ["Default values of the integer controls", "Default values of the integer attributes",
+              "Default values of the double controls", "Default values of the double attributes",
+              "Default values of the string parameters", "Default values of the bit-field controls",
+              "Default values of the barrier tuning and test controls",
+              "Copy of controls and attributes between problems"]
+    parts = list(zip(titles, titles[1:]))
     member_check = {}
     for a, b in parts:
         for value, names in read_defaults(section(dfl, a, b)):
@@ -240,6 +284,13 @@ def main():
             r["vclass"] = 3
         else:
             r["vclass"] = 0 if d[0] == "zero" else 1
+
+    # the listed member defaults must be the bits of their controls' defaults
+    ctl_default = {b: int(by_key[c]["default"][1]) for b, c in BITFIELD_CONTROL.items()}
+    for idx, value in member_check.items():
+        r = rows[idx]
+        if int(value[1]) != (ctl_default[r["block"]] >> r["bit"]) & 1:
+            sys.exit("member default disagrees with its control: %s" % r["field"])
 
     domain = {}
     for text, names in DOMAINS.items():
@@ -281,6 +332,7 @@ def main():
             f.write("%s\t%s\t%s\t%d\t%d\t%d\t%s\t\"%s\"\n" % (
                 r["block"], r["field"], r["pub"], 1 if r["published"] else 0, r["id"],
                 r["storage"], dv, r["domain"]))
+        write_lists(f, cat)
     print("rows", len(rows), "members checked", len(member_check))
 
 

@@ -8,7 +8,9 @@
 // Layout: all entries live in one 1-based slot array (`Entries_Ob`); collisions
 // are chained through a parallel 1-based link array (`Next_Ob`: -1 free, 0 end
 // of chain, k next slot) inside the same slots (coalesced chaining). Adding a
-// present key merges the values by the instance's rule.
+// present key merges the values by the instance's rule. A third array of back
+// links (`Prev_Ob`) gives every slot its predecessor, so a removal costs the
+// length of one chain, never a scan of the whole table.
 // Callers: parameter tables, thread synchronisation, the solution pool,
 // enumerator and checker, the MPS reader, the profiler, the name tools.
 // Ownership: a table owns its record and its two arrays (and, in the
@@ -32,6 +34,8 @@ struct zq_ChainedHashHeader {
     double dGrowth;            // growth factor
     OArr<std::int32_t> Next_Ob;  // chain links, 1..nSlots
     OArr<Elem> Entries_Ob;       // entries, 1..nSlots
+    OArr<std::int32_t> Prev_Ob;  // back links of occupied slots (0: head of its chain), so
+                                 // that a removal finds a slot's predecessor without a scan
 };
 
 namespace zq_cht {
@@ -195,15 +199,28 @@ struct Engine {
     }
 
     // Growth step: n > nSlots grows and rehashes, n <= 0 releases the arrays.
+    // New arrays of n slots; false (nothing allocated) when memory is short.
+    static bool AllocArrays(std::int32_t n, OArr<Elem> *entries, OArr<std::int32_t> *next, OArr<std::int32_t> *prev) {
+        if (oarr_alloc(n, OARR_MODE_REPLACE, entries) != 0) return false;
+        if (oarr_alloc_int(n, OARR_MODE_REPLACE, next) != 0) {
+            oarr_free(entries);
+            return false;
+        }
+        if (oarr_alloc_int(n, OARR_MODE_REPLACE, prev) != 0) {
+            oarr_free(entries);
+            oarr_free(next);
+            return false;
+        }
+        return true;
+    }
+
     static int Resize(Table &t, std::int32_t n) {
         if (n > t.nSlots) {
             OArr<Elem> entries;
-            OArr<std::int32_t> next;
-            if (oarr_alloc(n, OARR_MODE_REPLACE, &entries) != 0) return 1;
-            if (oarr_alloc_int(n, OARR_MODE_REPLACE, &next) != 0) {
-                oarr_free(&entries);
-                return 1;
-            }
+            OArr<std::int32_t> next, prev;
+            if (!AllocArrays(n, &entries, &next, &prev)) return 1;
+            oarr_free(&t.Prev_Ob);  // back links are rebuilt with the chains
+            t.Prev_Ob = prev;
             if (t.nSlots == 0) {
                 t.Entries_Ob = entries;
                 t.Next_Ob = next;
@@ -227,6 +244,7 @@ struct Engine {
         if (n <= 0) {
             oarr_free(&t.Entries_Ob);
             oarr_free(&t.Next_Ob);
+            oarr_free(&t.Prev_Ob);
             t.nSlots = 0;
             t.nEntries = 0;  // no slots, no entries: lookups stay safe
             t.iFreeCursor = 1;
@@ -243,6 +261,7 @@ struct Engine {
             if (!Tr::WriteNew(t, t.Entries_Ob[x], e)) return false;
         }
         t.Next_Ob[x] = kLinkEnd;
+        t.Prev_Ob[x] = 0;
         ++t.nEntries;
         return true;
     }
@@ -278,6 +297,7 @@ struct Engine {
         t.iFreeCursor = f;
         if (!StoreAt<kMoved>(t, f, e)) return 1;
         t.Next_Ob[s] = f;
+        t.Prev_Ob[f] = s;
         if (out) *out = &t.Entries_Ob[f];
         return 0;
     }
@@ -363,20 +383,8 @@ struct Engine {
             c = t.Next_Ob[c];
         }
         --t.nEntries;
-        if (p == 0) {
-            // The key sat at its home slot; a chain of other keys may pass through it.
-            std::int32_t seen = 0;
-            for (std::int32_t j = 1; j <= t.nSlots && seen < t.nEntries; ++j) {
-                const std::int32_t link = t.Next_Ob[j];
-                if (link > 0) {
-                    ++seen;
-                    if (link == c) {
-                        p = j;
-                        break;
-                    }
-                }
-            }
-        }
+        // The key sat at its home slot: a chain of other keys may still pass through it.
+        if (p == 0) p = t.Prev_Ob[c];
         // Move into the slot being freed the first later entry whose home it is.
         for (;;) {
             std::int32_t prev = c;
@@ -392,7 +400,9 @@ struct Engine {
             p = prev;
             c = s;
         }
-        if (p > 0) t.Next_Ob[p] = t.Next_Ob[c];
+        const std::int32_t after = t.Next_Ob[c];
+        if (p > 0) t.Next_Ob[p] = after;
+        if (after > 0) t.Prev_Ob[after] = p;
         if (c < t.iFreeCursor) t.iFreeCursor = c;
         Tr::ReleaseKey(t, t.Entries_Ob[c]);
         if (out) *out = &t.Entries_Ob[c];
@@ -417,12 +427,10 @@ struct Engine {
     static int Repack(Table &t) {
         if (t.nSlots <= 0) return 0;
         OArr<Elem> entries;
-        OArr<std::int32_t> next;
-        if (oarr_alloc(t.nSlots, OARR_MODE_REPLACE, &entries) != 0) return 1;
-        if (oarr_alloc_int(t.nSlots, OARR_MODE_REPLACE, &next) != 0) {
-            oarr_free(&entries);
-            return 1;
-        }
+        OArr<std::int32_t> next, prev;
+        if (!AllocArrays(t.nSlots, &entries, &next, &prev)) return 1;
+        oarr_free(&t.Prev_Ob);
+        t.Prev_Ob = prev;
         OArr<Elem> oldEntries = t.Entries_Ob;
         OArr<std::int32_t> oldNext = t.Next_Ob;
         t.Entries_Ob = entries;

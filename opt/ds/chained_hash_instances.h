@@ -20,7 +20,7 @@ struct zq_D1x1iHashTable_Elem { double dValue; std::int32_t iKey; };
 struct zq_I1x1iHashTable_Elem { std::int32_t iValue; std::int32_t iKey; };
 struct zq_I2x1iHashTable_Elem { std::int32_t iValue1, iValue2; std::int32_t iKey; };
 struct zq_I1x2iHashTable_Elem { std::int32_t iValue; std::int32_t iKey1, iKey2; };
-struct zq_I1xIntListHashTable_Elem { std::int32_t iValue; std::int32_t nKeys; std::int32_t *Keys_Zb; };
+struct zq_I1xIntListHashTable_Elem { std::int32_t iValue; std::int32_t nKeys; const std::int32_t *Keys_Zb; };
 struct zq_0x1iHashTable_Elem { std::int32_t iKey; };
 struct zq_I1x1pHashTable_Elem { std::int32_t iValue; std::int64_t lKey; };
 struct zq_I1x2pHashTable_Elem { std::int64_t lKey1, lKey2; std::int32_t iValue; };

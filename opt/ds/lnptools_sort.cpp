@@ -14,7 +14,7 @@
 #include "ds/offset_array.h"
 #include "msg/messaging.h"
 
-const int kShellGaps[kShellGapCount] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
+const int zq_Sort_ShellGaps[zq_Sort_ShellGapCount] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
                                         861,     336,    112,    48,    21,    7,     3,     1};
 
 namespace {
@@ -31,8 +31,8 @@ struct NoCompanion {};
 // gt(x, y): x is strictly greater than y. A companion array moves with a.
 template <class T, class Gt, class C = NoCompanion>
 void ShellSort(T *a, int n, Gt gt, C *b = nullptr) {
-    for (int g = 0; g < kShellGapCount; ++g) {
-        const int h = kShellGaps[g];
+    for (int g = 0; g < zq_Sort_ShellGapCount; ++g) {
+        const int h = zq_Sort_ShellGaps[g];
         if (h > n) continue;
         for (int i = h; i < n; ++i) {
             T x = a[i];
@@ -269,7 +269,8 @@ int ToolkitAlloc(QLVOprob prob, void **p, std::size_t size, int line) {
     *p = nullptr;
     runtime_assert_set_location(kSourceName, line);
     runtime_assert_warning(prob, "Memory allocation failure.");
-    zq_Messaging_Raise(prob, "", 0, 0, MSG_INSUFFICIENTMEMORY);
+    // The catalogue text "Out of memory (%d)" reads one int: pass it, never leave it to chance.
+    zq_Messaging_Raise(prob, "", 0, 0, MSG_INSUFFICIENTMEMORY, 0);
     return -1;
 }
 

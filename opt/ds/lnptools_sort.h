@@ -17,8 +17,8 @@
 #include "qlvo.h"
 
 // Gaps of every Shell sort here (and of the index-queue sorts), largest first.
-constexpr int kShellGapCount = 16;
-extern const int kShellGaps[kShellGapCount];
+constexpr int zq_Sort_ShellGapCount = 16;
+extern const int zq_Sort_ShellGaps[zq_Sort_ShellGapCount];
 
 // Shell sorts. Not stable.
 void zq_Sort_ShellInt(int *a, int n);

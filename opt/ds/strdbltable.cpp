@@ -15,7 +15,7 @@ struct D1xStr : zq_cht::TraitsBase<zq_D1xStrHashTable, zq_D1xStrHashTable_Elem> 
     }
     static void DestroyExtras(Table &t) { zq_StringStack_Destroy(&t.keyStack); }
     static void AfterClear(Table &t) {
-        if (t.keyStack) zq_StringStack_Reset(t.keyStack);
+        if (t.keyStack) zq_StringStack_Clear(t.keyStack);
     }
     static void Settle(const Table &, Elem &e) { e.nKeyLen = static_cast<std::int32_t>(std::strlen(e.pKey)); }
     static std::uint32_t Hash(const Table &, const Elem &e) { return zq_cht::TextHash(e.pKey, e.nKeyLen); }
@@ -62,5 +62,5 @@ void zq_D1xStrHashTable_FreeKeyStore(zq_D1xStrHashTable *table) {
 void zq_D1xStrHashTable_ResetKeyStore(zq_D1xStrHashTable *table, int skip) {
     if (skip || !table->keyStack) return;
     if (table->bCopyKeys && table->nEntries > 0) return;
-    zq_StringStack_Reset(table->keyStack);
+    zq_StringStack_Clear(table->keyStack);
 }

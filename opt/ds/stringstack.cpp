@@ -55,12 +55,12 @@ int zq_StringStack_Create(zq_StringStack **handle) {
         return 1;
     }
     zq_StringStack *s = new (mem) zq_StringStack();
-    zq_StringStack_Reset(s);
+    zq_StringStack_Clear(s);
     *handle = s;
     return 0;
 }
 
-void zq_StringStack_Reset(zq_StringStack *s) {
+void zq_StringStack_Clear(zq_StringStack *s) {
     s->currentBlock = 0;
     s->top = 0;
     s->longBlockFactor = kLongBlockFactor;

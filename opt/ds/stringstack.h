@@ -2,7 +2,7 @@
 // (one allocation serves many strings). Every pushed string gets the next
 // 1-based position; strings leave only from the top.
 //
-// Entry points: zq_StringStack_Create / _Destroy / _Push / _Pop / _Reset, and
+// Entry points: zq_StringStack_Create / _Destroy / _Push / _Pop / _Clear (the reset), and
 // the readers _GetAt / _GetTop / _Find.
 // Callers: the MPS reader's name lists, the solution pool, call-stack capture,
 // the solution checker, constraint branching, the string-keyed double table.
@@ -42,7 +42,7 @@ int zq_StringStack_Create(zq_StringStack **handle);
 // nulls the handle. A null handle is left alone.
 void zq_StringStack_Destroy(zq_StringStack **handle);
 // Empties the stack and restores the default factors; keeps every block for reuse.
-void zq_StringStack_Reset(zq_StringStack *stack);
+void zq_StringStack_Clear(zq_StringStack *stack);
 // Copies `text` onto the stack. outCopy/outPosition (optional) receive the
 // copy's address and its 1-based position (null and 0 on failure).
 // 0, or 1 when memory runs out (nothing pushed).

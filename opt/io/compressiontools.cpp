@@ -2,11 +2,21 @@
 // (see compressiontools.h for the module's entry points and ownership).
 #include "io/compressiontools.h"
 
+#include "util/utils4c.h"
+#include "util/utils4c_text.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -228,7 +238,7 @@ inline uint32_t ringCopy(uint8_t *rs, uint32_t size, uint32_t w, uint32_t length
     if (src + length <= size && w + length <= size) {
         uint8_t *d = rs + w;
         const uint8_t *s = rs + src;
-        if (distance >= length && length > kBlockCopyMin) {
+        if (length > kBlockCopyMin && (src + length <= w || w + length <= src)) {  // no overlap
             std::memcpy(d, s, length);
         } else {
             for (uint32_t i = 0; i < length; ++i) d[i] = s[i];
@@ -1432,4 +1442,825 @@ void GzipIO_Close(GzipIO *r) {
     if (r->file) std::fclose(r->file);
     GzipInflater_Destroy(&r->inflater);
     std::free(r);
+}
+
+// ======================================================================= optimal codes
+
+namespace {
+
+inline bool smallerNode(const HuffTree01 *t, int32_t n, int32_t m) {
+    return t->freq[n] < t->freq[m] || (t->freq[n] == t->freq[m] && t->depth[n] <= t->depth[m]);
+}
+
+void siftDown(HuffTree01 *t, int32_t k) {
+    int32_t *heap = t->heap;
+    int32_t v = heap[k];
+    int32_t j = k << 1;
+    while (j <= t->heapLength) {
+        if (j < t->heapLength && smallerNode(t, heap[j + 1], heap[j])) ++j;
+        if (smallerNode(t, v, heap[j])) break;
+        heap[k] = heap[j];
+        k = j;
+        j <<= 1;
+    }
+    heap[k] = v;
+}
+
+}  // namespace
+
+void HuffTree01_BuildTree(HuffTree01 *t) {
+    t->largestCoded = -1;
+    t->heapEnd = t->heapCapacity + 1;
+    t->heapLength = 0;
+    for (int32_t s = 0; s <= t->maxSymbol; ++s) {
+        if (t->freq[s]) {
+            t->heap[++t->heapLength] = s;
+            t->depth[s] = 0;
+            t->largestCoded = s;
+        } else {
+            t->len[s] = 0;
+        }
+    }
+    while (t->heapLength < 2) {
+        int32_t node = t->largestCoded < 2 ? ++t->largestCoded : 0;
+        t->heap[++t->heapLength] = node;
+        t->freq[node] = 1;
+        t->depth[node] = 0;
+    }
+    for (int32_t n = t->heapLength / 2; n >= 1; --n) siftDown(t, n);
+    // Internal nodes are numbered after every leaf (a leaf added above may be maxSymbol + 1).
+    int32_t node = (t->maxSymbol > t->largestCoded ? t->maxSymbol : t->largestCoded) + 1;
+    do {
+        int32_t n = t->heap[1];
+        t->heap[1] = t->heap[t->heapLength--];
+        siftDown(t, 1);
+        int32_t m = t->heap[1];
+        t->heap[--t->heapEnd] = n;
+        t->heap[--t->heapEnd] = m;
+        t->freq[node] = t->freq[n] + t->freq[m];
+        t->depth[node] = (t->depth[n] >= t->depth[m] ? t->depth[n] : t->depth[m]) + 1;
+        t->code[n] = t->code[m] = uint32_t(node);
+        t->heap[1] = node++;
+        siftDown(t, 1);
+    } while (t->heapLength >= 2);
+    t->heap[--t->heapEnd] = t->heap[1];
+}
+
+int32_t HuffTree01_LimitLengths(HuffTree01 *t) {
+    for (int i = 0; i <= HUFF_MAX_LENGTH; ++i) t->lengthCounts[i] = 0;
+    t->len[t->heap[t->heapEnd]] = 0;
+    int32_t overflow = 0;
+    for (int32_t h = t->heapEnd + 1; h <= t->heapCapacity; ++h) {
+        int32_t n = t->heap[h];
+        int32_t bits = int32_t(t->len[t->code[n]]) + 1;
+        if (bits > t->maxLength) bits = t->maxLength, ++overflow;
+        t->len[n] = uint32_t(bits);
+        if (n > t->largestCoded) continue;
+        ++t->lengthCounts[bits];
+        int32_t extra = (t->extraBits && n >= t->firstExtra) ? t->extraBits[n - t->firstExtra] : 0;
+        t->totalCost += t->freq[n] * uint64_t(bits + extra);
+    }
+    if (overflow == 0) return t->largestCoded;
+    do {
+        int32_t bits = t->maxLength - 1;
+        while (bits > 0 && t->lengthCounts[bits] == 0) --bits;
+        --t->lengthCounts[bits];
+        t->lengthCounts[bits + 1] += 2;
+        --t->lengthCounts[t->maxLength];
+        overflow -= 2;
+    } while (overflow > 0);
+    int32_t h = t->heapCapacity + 1;
+    for (int32_t bits = t->maxLength; bits >= 1; --bits) {
+        int32_t n = t->lengthCounts[bits];
+        while (n != 0) {
+            int32_t m = t->heap[--h];
+            if (m > t->largestCoded) continue;
+            if (int32_t(t->len[m]) != bits) {
+                t->totalCost += uint64_t(int64_t(bits - int32_t(t->len[m])) * int64_t(t->freq[m]));
+                t->len[m] = uint32_t(bits);
+            }
+            --n;
+        }
+    }
+    return t->largestCoded;
+}
+
+int HuffTree01_CalcOptimalCodes(HuffTree01 *t, const uint64_t *freq, int32_t maxSymbol, int32_t maxLength,
+                                const int32_t *extraBits, int32_t firstExtra) {
+    int32_t count = 2 * maxSymbol + 3;
+    if (maxSymbol < 0 || maxLength < 1 || maxLength > HUFF_MAX_LENGTH ||
+        HuffTree01_Reserve(t, count, HUFF_ARRAY_FREQ, nullptr) || HuffTree01_Reserve(t, count, HUFF_ARRAY_HEAP, nullptr)) {
+        HuffTree01_Reserve(t, 0, HUFF_ARRAY_HEAP, nullptr);
+        return 1;
+    }
+    t->extraBits = extraBits;
+    t->firstExtra = firstExtra;
+    t->maxSymbol = maxSymbol;
+    t->maxLength = maxLength;
+    t->totalCost = 0;
+    std::memset(t->freq, 0, sizeof(uint64_t) * (size_t(t->symCapacity) + 1));
+    std::memset(t->len, 0, sizeof(uint32_t) * (size_t(t->symCapacity) + 1));
+    std::memcpy(t->freq, freq, sizeof(uint64_t) * size_t(maxSymbol + 1));
+    HuffTree01_BuildTree(t);
+    HuffTree01_LimitLengths(t);
+    uint32_t next[HUFF_MAX_LENGTH + 1] = {0};
+    for (int bits = 2; bits <= HUFF_MAX_LENGTH; ++bits)
+        next[bits] = (next[bits - 1] + uint32_t(t->lengthCounts[bits - 1])) << 1;
+    for (int32_t s = 0; s <= t->maxSymbol + 1 && s <= t->symCapacity; ++s) {
+        if (s <= t->largestCoded && t->len[s])
+            t->code[s] = reverseBits(next[t->len[s]]++, t->len[s]);
+        else
+            t->code[s] = 0, t->len[s] = s <= t->largestCoded ? t->len[s] : 0;
+    }
+    HuffTree01_Reserve(t, 0, HUFF_ARRAY_HEAP, nullptr);
+    return 0;
+}
+
+uint64_t HuffTree01_EncodeBytes(const HuffTree01 *t, const uint8_t *bytes, uint64_t count, uint8_t *out,
+                                uint64_t *countOut) {
+    uint32_t acc = 0, bits = 0;
+    uint64_t written = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        acc |= t->code[bytes[i]] << bits;
+        bits += t->len[bytes[i]];
+        if (bits >= 16) {
+            out[written++] = uint8_t(acc);
+            out[written++] = uint8_t(acc >> 8);
+            acc >>= 16;
+            bits -= 16;
+        }
+    }
+    if (countOut) *countOut = written;
+    return written;
+}
+
+namespace {
+// Walks the tree's decode table on an accumulator holding enough bits.
+const HuffEntry *walk(const HuffTree01 *t, uint64_t &acc, uint32_t &bits) {
+    const HuffEntry *p = t->tableStart + (acc & lowMask(t->rootBits));
+    while (p->op >= 1 && p->op <= 15) {
+        acc >>= p->bits;
+        bits -= p->bits;
+        p = p + p->value + (acc & lowMask(p->op));
+    }
+    acc >>= p->bits;
+    bits -= p->bits;
+    return p;
+}
+}  // namespace
+
+int HuffTree01_DecodeBytes(const HuffTree01 *t, const uint8_t *encoded, uint32_t length, uint8_t *out,
+                           int32_t *symbolCount) {
+    if (!t->tableStart) return 1;
+    int32_t n = *symbolCount - 257;
+    if (n < 1) n = 1;
+    uint64_t acc = 0;
+    uint32_t bits = 0, in = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        while (bits <= 56) {  // past the data the accumulator fills with zeros
+            acc |= uint64_t(in < length ? encoded[in] : 0) << bits;
+            ++in;
+            bits += 8;
+        }
+        const HuffEntry *p = walk(t, acc, bits);
+        if (p->op & 64) return 1;
+        out[i] = uint8_t(p->value);
+    }
+    return 0;
+}
+
+int SymbolCounter_CreateEmpty(SymbolCounter **handle) {
+    *handle = static_cast<SymbolCounter *>(std::calloc(1, sizeof(SymbolCounter)));
+    return *handle ? 0 : 1;
+}
+
+int SymbolCounter_Reset(SymbolCounter *c, int32_t maxSymbol) {
+    c->maxSymbol = maxSymbol;
+    c->distinct = 0;
+    if (maxSymbol < 0) return 0;
+    if (c->countCapacity < maxSymbol) {
+        if (regrow(&c->counts, maxSymbol) || regrow(&c->list, maxSymbol + 1)) {
+            c->countCapacity = c->listCapacity = 0;
+            return 1;
+        }
+        c->countCapacity = maxSymbol;
+        c->listCapacity = maxSymbol + 1;
+    }
+    std::memset(c->counts, 0, sizeof(uint64_t) * (size_t(maxSymbol) + 1));
+    return 0;
+}
+
+int SymbolCounter_Create(SymbolCounter **handle, int32_t maxSymbol) {
+    if (SymbolCounter_CreateEmpty(handle)) return 1;
+    if (SymbolCounter_Reset(*handle, maxSymbol)) {
+        SymbolCounter_Destroy(handle);
+        return 1;
+    }
+    return 0;
+}
+
+void SymbolCounter_Destroy(SymbolCounter **handle) {
+    if (!handle || !*handle) return;
+    std::free((*handle)->counts);
+    std::free((*handle)->list);
+    std::free(*handle);
+    *handle = nullptr;
+}
+
+void SymbolCounter_Add(SymbolCounter *c, int32_t symbol) {
+    if (symbol < 0 || symbol > c->maxSymbol) return;
+    if (c->counts[symbol] == 0) c->list[++c->distinct] = symbol;
+    ++c->counts[symbol];
+}
+
+int HuffTree01_CheckSymbolDecoding(const HuffTree01 *t, const SymbolCounter *c) {
+    if (!t->tableStart) return 1;
+    for (uint32_t k = 1; k <= c->distinct; ++k) {
+        int32_t s = c->list[k];
+        for (uint32_t offset = 0; offset < 32; ++offset) {
+            uint8_t bytes[32] = {0};
+            uint64_t v = uint64_t(t->code[s]) << offset;
+            for (int b = 0; b < 8; ++b) bytes[b] = uint8_t(v >> (8 * b));
+            uint64_t acc = 0;
+            for (int b = 0; b < 8; ++b) acc |= uint64_t(bytes[b]) << (8 * b);
+            acc >>= offset;
+            uint32_t bits = 64 - offset;
+            const HuffEntry *p = walk(t, acc, bits);
+            if ((p->op & 64) || int32_t(p->value) != s) return 1;
+        }
+    }
+    return 0;
+}
+
+// ======================================================================= self-tests
+
+extern char **environ;
+
+namespace {
+
+const char *const kFailureText = "Failure in function";
+constexpr uint32_t kSelfTestSeed = 1234;         // state of the buffer and code tests
+constexpr uint32_t kRandomFilesSeed = 483333462; // state of the random-file passes
+constexpr int kRandomFilePasses = 10;            // passes of the random-file tests
+constexpr int kBasicDecodePasses = 20;           // passes of the basic-decode test
+constexpr int kRandomFileLoops = 10;             // GzipIO_Test loops per random file
+constexpr int kDefaultGzioLoops = 50;            // GzipIO_Test loops of test_gzio with a file only
+constexpr uint64_t kFileInputLimit = 1000000;    // compressed files below this may be read by the inflater
+constexpr double kFileModeChance = 0.2;          // chance of file input or file output per loop
+constexpr int kBitTestBytes = 79;                // bytes of the bit buffer test
+constexpr int kStreamPasses = 1000;              // passes of the ring's stream phase
+constexpr int kStreamBytes = 2056;               // source bytes of the ring's stream phase
+constexpr uint64_t kCountInterval = 10000000;    // bytes counted between code computations
+
+#define CT_CHECK(cond, number)                                             \
+    do {                                                                   \
+        if (!(cond)) zq_utils4c_SignalFailure(kFailureText, 1, kModule, (number));    \
+    } while (0)
+
+uint32_t rngStep(uint32_t &s) {
+    s = zq_utils4c_HashMix(s ? s : kSelfTestSeed);
+    return s;
+}
+double rngUniform(uint32_t &s) { return rngStep(s) / 4294967295.0; }
+uint32_t rngScaled(uint32_t &s, uint32_t k) { return uint32_t(rngUniform(s) * k + 1); }
+
+bool exists(const char *path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+// Runs a program found on PATH with the given arguments, without a command
+// interpreter; returns its exit code or -1.
+int runProgram(const char *const argv[]) {
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool readWhole(const char *path, std::vector<uint8_t> &out) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool copyFile(const char *from, const char *to) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(from, bytes)) return false;
+    FILE *f = std::fopen(to, "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+int alphabetFor(int pass, uint32_t s) {
+    switch (pass % 6) {
+        case 0: return int(s % 5 + 1);
+        case 1: return int(s % 20 + 1);
+        case 2: return int(s % 100 + 1);
+        case 3: return int(s % 150 + 1);
+        case 4: return int(s % 200 + 1);
+        default: return int(s % 256 + 1);
+    }
+}
+
+bool endsWithGz(const char *name) {
+    size_t n = std::strlen(name);
+    return n >= 3 && name[n - 3] == '.' && (name[n - 2] | 32) == 'g' && (name[n - 1] | 32) == 'z';
+}
+
+}  // namespace
+
+void WriteRandomTestFile(const char *name, uint32_t *state, int alphabetSize, int binary, int smallest, int bound) {
+    FILE *f = std::fopen(name, binary ? "wb" : "w");
+    CT_CHECK(f != nullptr, 191);
+    uint32_t &s = *state;
+    if (smallest < 0) smallest = 0;
+    int span = bound - smallest < 1 ? 1 : bound - smallest;
+    uint32_t size = uint32_t(smallest) + rngStep(s) % uint32_t(span);
+    if (alphabetSize < 1) alphabetSize = 1;
+    std::vector<uint8_t> alphabet;
+    while (int(alphabet.size()) < alphabetSize) {
+        uint8_t b = uint8_t(rngStep(s));
+        if (binary || (b >= 1 && b <= 127)) alphabet.push_back(b);
+    }
+    std::vector<uint8_t> bytes(size_t(size) + 1, 0);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = alphabet[rngStep(s) % uint32_t(alphabetSize)];
+    if (binary) {
+        CT_CHECK(size == 0 || std::fwrite(bytes.data(), 1, size, f) == size, 198);
+    } else {
+        CT_CHECK(std::fputs(reinterpret_cast<const char *>(bytes.data()), f) >= 0 || size == 0, 202);
+    }
+    std::fclose(f);
+}
+
+void GzipIO_Test(const char *gzipFileName, int loops) {
+    std::printf("Testing GzipIO ...\n");
+    if (!gzipFileName || std::strlen(gzipFileName) < 4) zq_utils4c_SignalFailure("Bad file name", 1, kModule, 4967);
+    if (!endsWithGz(gzipFileName)) zq_utils4c_SignalFailure("Bad file name", 1, kModule, 4969);
+    const char *base = gzipFileName;
+    for (const char *p = gzipFileName; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    std::string plain(base, std::strlen(base) - 3);
+    if (exists(plain.c_str())) ::unlink(plain.c_str());
+    if (!exists(base)) {
+        std::printf("ERROR: Expected test file to be available: %s\n", base);
+        CT_CHECK(false, 4992);
+    }
+    // The reference: the system gzip's result (copy, decompress, move; no shell).
+    copyFile(base, "junk_file.gz");
+    const char *const gunzip[] = {"gzip", "-d", "junk_file.gz", nullptr};
+    runProgram(gunzip);
+    std::rename("junk_file", plain.c_str());
+    std::vector<uint8_t> reference, compressed;
+    CT_CHECK(readWhole(plain.c_str(), reference), 5000);
+    ::unlink(plain.c_str());
+    CT_CHECK(readWhole(base, compressed), 5008);
+    std::string outName = plain + ".gztest";
+    uint32_t s = kSelfTestSeed;
+    for (int loop = 1; loop <= loops; ++loop) {
+        std::printf("Loop : %4i\n", loop);
+        uint32_t inCap = rngScaled(s, 1000) + 100;
+        uint32_t ringSize = rngScaled(s, 1000) + GZIP_WINDOW;
+        GzipInflater *g = nullptr;
+        CT_CHECK(GzipInflater_Create(&g, inCap, ringSize) == 0, 5023);
+        FILE *in = nullptr, *out = nullptr;
+        if (compressed.size() < kFileInputLimit && rngUniform(s) < kFileModeChance) {
+            in = std::fopen(base, "rb");
+            CT_CHECK(in != nullptr, 5030);
+        }
+        std::vector<uint8_t> array;
+        if (compressed.size() < kFileInputLimit && rngUniform(s) < kFileModeChance) {
+            out = std::fopen(outName.c_str(), "wb");
+            CT_CHECK(out != nullptr, 5040);
+            GzipInflater_SetOutput(g, out, nullptr, 0);
+        } else {
+            array.resize(reference.size() + 1);
+        }
+        uint64_t outPos = 0, total = 0, pushed = 0;
+        auto nextChunk = [&]() {
+            uint64_t left = reference.size() - outPos;
+            uint64_t chunk = rngScaled(s, 1000) + 1;
+            if (chunk > left) chunk = left;
+            GzipInflater_SetOutput(g, nullptr, array.data() + outPos, chunk);
+        };
+        if (!out) nextChunk();
+        for (;;) {
+            uint64_t produced = 0;
+            int32_t end = 0, need = 0;
+            if (GzipInflater_Run(g, in, &produced, &end, &need)) {
+                char text[256];
+                GzipInflater_ErrorText(g, text);
+                std::printf("%s\n", text);
+                CT_CHECK(false, 5065);
+            }
+            total += produced;
+            if (!out) outPos += produced;
+            if (end) break;
+            if (need) {
+                uint8_t *place;
+                uint64_t room;
+                GzipInflater_GetInputSpace(g, &place, &room);
+                uint64_t n = rngScaled(s, 1000) + 64;
+                if (n > room) n = room;
+                if (n > compressed.size() - pushed) n = compressed.size() - pushed;
+                if (n) std::memcpy(place, compressed.data() + pushed, n);
+                GzipInflater_CommitInput(g, n);
+                pushed += n;
+                continue;
+            }
+            if (!out && g->outRoom == 0) {
+                CT_CHECK(outPos < reference.size(), 5072);  // more output than the reference
+                nextChunk();
+            }
+        }
+        if (in) {
+            CT_CHECK(std::feof(in) || std::fgetc(in) == EOF, 5094);
+            std::fclose(in);
+        } else {
+            CT_CHECK(pushed == compressed.size(), 5098);
+        }
+        std::vector<uint8_t> result;
+        if (out) {
+            std::fclose(out);
+            readWhole(outName.c_str(), result);
+            ::unlink(outName.c_str());
+        } else {
+            result.assign(array.begin(), array.begin() + long(outPos));
+        }
+        CT_CHECK(total == result.size(), 5106);
+        CT_CHECK(result.size() == reference.size(), 5109);
+        CT_CHECK(result == reference, 5112);
+        GzipInflater_Destroy(&g);
+    }
+    std::printf("GzipIO:OK\n");
+}
+
+void GzipIO_TestRandomFiles(void) {
+    uint32_t s = kRandomFilesSeed;
+    static const int lo[5] = {1, 11, 101, 1001, 10001};
+    static const int hi[5] = {10, 100, 1000, 10000, 100000};
+    const char *junk = "gziojunk.txt", *junkGz = "gziojunk.txt.gz";
+    for (int i = 0; i < kRandomFilePasses; ++i) {
+        std::printf("%12u\n", s);
+        rngStep(s);
+        int alphabet = alphabetFor(i, s);
+        for (int binary = 0; binary <= 1; ++binary) {
+            WriteRandomTestFile(junk, &s, alphabet, binary, lo[i % 5], hi[i % 5]);
+            if (exists(junkGz)) ::unlink(junkGz);
+            const char *const gzip[] = {"gzip", junk, nullptr};
+            runProgram(gzip);
+            if (!exists(junkGz))
+                std::printf("Warning: gzip failed to compress the file: %s\n", junk);
+            else
+                GzipIO_Test(junkGz, kRandomFileLoops);
+        }
+        ::unlink(junkGz);
+    }
+}
+
+void SymbolCounter_RandomFill(SymbolCounter *c, int k, uint64_t *sum, uint32_t *state) {
+    CT_CHECK(SymbolCounter_Reset(c, 255) == 0, 3261);
+    uint64_t total = 0;
+    for (int i = 0; i < k && i < 256; ++i) {
+        int32_t sym = int32_t(rngStep(*state) % 256);
+        while (c->counts[sym]) sym = (sym + 1) % 256;
+        c->list[++c->distinct] = sym;
+        uint32_t count = rngStep(*state) % 32000;
+        c->counts[sym] = count < 2 ? 1 : count;
+        total += c->counts[sym];
+    }
+    if (sum) *sum = total;
+}
+
+void HuffTree01_PrintCodeTable(const HuffTree01 *t) {
+    std::printf("Len Cnt\n");
+    int sum = 0;
+    for (int l = 1; l <= t->maxLength; ++l) {
+        std::printf("%3i %3i\n", l, t->lengthCounts[l]);
+        sum += t->lengthCounts[l];
+    }
+    std::printf("    %3i\n", sum);
+    std::printf("%4s %3s %10s %2s %10s %4s\n", "Orig", "Chr", " Frequency", "Ln", "HuffCode", "Bits");
+    for (int32_t s = 0; s <= t->maxSymbol; ++s) {
+        char chr[16];
+        if (s > 32 && s < 127)
+            std::snprintf(chr, sizeof chr, "  %c", char(s));
+        else
+            std::snprintf(chr, sizeof chr, "%d", s);
+        std::printf("%4i %3s %10u %2u %10u _", s, chr, unsigned(t->freq[s]), t->len[s], t->code[s]);
+        for (uint32_t b = 0; b < t->len[s]; ++b) std::printf("%c", (t->code[s] >> b) & 1 ? '1' : '0');
+        std::printf("\n");
+        CT_CHECK((t->len[s] != 0) == (t->freq[s] != 0) || s <= 2, 1284);
+    }
+}
+
+void HuffTree01_TestBasicDecode(const char *name, int pass, int print) {
+    HuffTree01 *t = nullptr;
+    SymbolCounter *c = nullptr;
+    CT_CHECK(HuffTree01_Create(&t) == 0, 3062);
+    CT_CHECK(SymbolCounter_Create(&c, 255) == 0, 3066);
+    std::vector<uint8_t> bytes;
+    CT_CHECK(readWhole(name, bytes), 3070);
+    uint64_t costSum = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SymbolCounter_Add(c, bytes[i]);
+        if ((i + 1) % kCountInterval == 0) {
+            CT_CHECK(HuffTree01_CalcOptimalCodes(t, c->counts, 255, 15, nullptr, 0) == 0, 3077);
+            costSum += t->totalCost;
+            CT_CHECK(SymbolCounter_Reset(c, 255) == 0, 3080);
+        }
+    }
+    CT_CHECK(HuffTree01_CalcOptimalCodes(t, c->counts, 255, 15, nullptr, 0) == 0, 3088);
+    if (print) std::printf("%10u %10u : %10u\n", unsigned(pass), unsigned((costSum + t->totalCost) / 8), unsigned(bytes.size()));
+    std::vector<uint8_t> encoded(bytes.size() * 2 + 16);
+    uint64_t n = HuffTree01_EncodeBytes(t, bytes.data(), bytes.size(), encoded.data(), nullptr);
+    CT_CHECK(n <= encoded.size(), 3097);
+    for (uint32_t root = 1; root <= 14; ++root) {
+        t->rootBits = root;
+        CT_CHECK(HuffTree01_SetupDecode(t, nullptr, 256, 256, nullptr, nullptr, 0) == 0, 3033);
+        std::vector<uint8_t> decoded(bytes.size() + 1);
+        int32_t count = int32_t(bytes.size());
+        CT_CHECK(HuffTree01_DecodeBytes(t, encoded.data(), uint32_t(n), decoded.data(), &count) == 0, 2785);
+        for (size_t i = 0; i + 257 < bytes.size(); ++i) {
+            if (decoded[i] != bytes[i]) {
+                std::printf("%10u\n", unsigned(i));
+                CT_CHECK(false, 3046);
+            }
+        }
+    }
+    SymbolCounter_Destroy(&c);
+    HuffTree01_Destroy(&t);
+}
+
+void HuffTree01_TestCalcOptimalCodes(void) {
+    std::printf("Testing HuffTree01 (CalcOptimalCodes) ...\n");
+    FILE *log = std::fopen("hufflog.txt", "w");
+    CT_CHECK(log != nullptr, 3406);
+    HuffTree01 *t = nullptr;
+    SymbolCounter *c = nullptr;
+    CT_CHECK(HuffTree01_Create(&t) == 0, 3410);
+    CT_CHECK(SymbolCounter_CreateEmpty(&c) == 0, 3413);
+    uint32_t s = kSelfTestSeed;
+    for (int pass = 0; pass < 10; ++pass) {
+        std::printf("%10u %10u\n", unsigned(pass), s);
+        std::fprintf(log, "%10u %10u\n", unsigned(pass), s);
+        std::fflush(log);
+        int k = int(rngStep(s) % 256) + 1;
+        uint64_t sum = 0;
+        SymbolCounter_RandomFill(c, k, &sum, &s);
+        CT_CHECK(HuffTree01_CalcOptimalCodes(t, c->counts, 255, 15, nullptr, 0) == 0, 3313);
+        for (int sym = 0; sym < 256; ++sym) {
+            bool ok = (t->len[sym] != 0) == (c->counts[sym] != 0) || (k == 1 && sym <= 2 && t->len[sym] == 1);
+            if (!ok) {
+                HuffTree01_PrintCodeTable(t);
+                CT_CHECK(false, 3324);
+            }
+        }
+        for (int a = 0; a < 256; ++a)
+            for (int b = a + 1; b < 256; ++b) {
+                if (!t->len[a] || !t->len[b]) continue;
+                uint32_t l = t->len[a] < t->len[b] ? t->len[a] : t->len[b];
+                uint32_t mask = (1u << l) - 1;
+                CT_CHECK((t->code[a] & mask) != (t->code[b] & mask), 3300);
+            }
+        if (t->totalCost > 8 * sum) {
+            HuffTree01_PrintCodeTable(t);
+            CT_CHECK(false, 3331);
+        }
+        for (uint32_t root = 1; root <= 14; ++root) {
+            t->rootBits = root;
+            CT_CHECK(HuffTree01_SetupDecode(t, nullptr, 256, 256, nullptr, nullptr, 0) == 0, 3469);
+            CT_CHECK(HuffTree01_CheckSymbolDecoding(t, c) == 0, 3383);
+        }
+    }
+    std::fprintf(log, "Complete\n");
+    std::fclose(log);
+    ::unlink("hufflog.txt");
+    SymbolCounter_Destroy(&c);
+    HuffTree01_Destroy(&t);
+    std::printf("HuffTree01 (CalcOptimalCodes):OK\n");
+}
+
+void BitBuffer01_Test(void) {
+    std::printf("Testing BitBuffer01 ...\n");
+    uint32_t s = kSelfTestSeed;
+    uint8_t source[kBitTestBytes];
+    for (auto &b : source) b = uint8_t(rngStep(s));
+    constexpr int kBits = kBitTestBytes * 8;
+    int recorded[kBits];
+    uint8_t copy[kBitTestBytes];
+    std::memcpy(copy, source, sizeof copy);
+    BitBuffer01 b;
+    BitBuffer01_Init(&b, copy, kBitTestBytes, kBitTestBytes);
+    for (int i = 0; i < kBits; ++i) {
+        if (BitBuffer01_Position(&b) + 1 != uint64_t(i) + 1) {
+            std::printf("i1 : %8u : i2 : %8u\n", unsigned(BitBuffer01_Position(&b) + 1), unsigned(i + 1));
+            CT_CHECK(false, 328);
+        }
+        int isShort = 0;
+        uint32_t v = 0;
+        BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+        CT_CHECK(!isShort, 331);
+        recorded[i] = int(v);
+    }
+    uint8_t data[kBitTestBytes];
+    for (int cap = 1; cap <= kBitTestBytes; ++cap) {
+        for (int period = 1; period <= 8 * cap; ++period) {
+            BitBuffer01_Init(&b, data, 0, uint64_t(cap));
+            uint64_t fed = 0;
+            for (int i = 0; i < kBits; ++i) {
+                if (i % period == 0) {
+                    BitBuffer01_Compact(&b);
+                    fed += BitBuffer01_Append(&b, source + fed, kBitTestBytes - fed);
+                }
+                int isShort = 0;
+                uint32_t v = 0;
+                BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+                if (isShort) {
+                    BitBuffer01_Compact(&b);
+                    fed += BitBuffer01_Append(&b, source + fed, kBitTestBytes - fed);
+                    isShort = 0;
+                    BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+                    CT_CHECK(!isShort, 367);
+                }
+                CT_CHECK(int(v) == recorded[i], 371);
+            }
+            int isShort = 0;
+            uint32_t v = 0;
+            BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+            CT_CHECK(isShort, 376);
+            CT_CHECK(fed == kBitTestBytes, 382);
+        }
+    }
+    BitBuffer01_Init(&b, copy, kBitTestBytes, kBitTestBytes);
+    for (int p = 0; p < kBits; ++p) {
+        for (int again = 0; again < 2; ++again) {
+            BitBuffer01_SetPosition(&b, uint64_t(p));
+            if (BitBuffer01_Position(&b) != uint64_t(p)) {
+                std::printf("i1 : %8u : i2 : %8u\n", unsigned(BitBuffer01_Position(&b)), unsigned(p));
+                CT_CHECK(false, 394);
+            }
+            int isShort = 0;
+            uint32_t v = 0;
+            BitBuffer01_ReadBits(&b, &isShort, &v, 1);
+            CT_CHECK(!isShort && int(v) == recorded[p], 412);
+        }
+        // a run of up to 17 bits from the middle of the data
+        int k = 1 + p % 17;
+        if (p + k <= kBits) {
+            BitBuffer01_SetPosition(&b, uint64_t(p));
+            int isShort = 0;
+            uint32_t v = 0;
+            BitBuffer01_ReadBits(&b, &isShort, &v, uint32_t(k));
+            CT_CHECK(!isShort, 440);
+            for (int j = 0; j < k; ++j) CT_CHECK(int((v >> j) & 1) == recorded[p + j], 458);
+        }
+    }
+    std::printf("BitBuffer01:OK\n");
+}
+
+namespace {
+// Moves up to n bytes from a byte-aligned bit buffer into the ring.
+uint64_t storedCopy(CyclicBuffer01 *r, BitBuffer01 *in, uint64_t n) {
+    uint64_t avail = in->bitCount / 8 + (in->length - in->readIndex);
+    if (n > avail) n = avail;
+    if (n > r->free) n = r->free;
+    for (uint64_t i = 0; i < n; ++i) {
+        int isShort = 0;
+        uint32_t v = 0;
+        BitBuffer01_ReadBits(in, &isShort, &v, 8);
+        CyclicBuffer01_PutByte(r, uint8_t(v));
+    }
+    return n;
+}
+
+void checkDelivered(const uint8_t *out, const uint8_t *ref, uint64_t from, uint64_t to, int number) {
+    CT_CHECK(std::memcmp(out + from, ref + from, size_t(to - from)) == 0, number);
+}
+}  // namespace
+
+void CyclicBuffer01_TestStream(void) {
+    uint32_t s = kSelfTestSeed;
+    for (int pass = 0; pass < kStreamPasses; ++pass) {
+        CyclicBuffer01 *r = nullptr;
+        CT_CHECK(CyclicBuffer01_Create(&r, rngScaled(s, 100)) == 0, 716);
+        uint8_t source[kStreamBytes], out[kStreamBytes], data[kStreamBytes];
+        for (auto &b : source) b = uint8_t(rngStep(s));
+        BitBuffer01 in;
+        BitBuffer01_Init(&in, data, 0, kStreamBytes);
+        uint64_t fed = 0, outPos = 0;
+        for (int guard = 0; outPos < kStreamBytes && guard < 1000000; ++guard) {
+            for (int j = 0; j < 3; ++j) {
+                if (r->free == 0) break;
+                if (storedCopy(r, &in, 1) == 0) break;
+            }
+            storedCopy(r, &in, rngScaled(s, 100));
+            if (r->free == 0) {
+                uint64_t n = 0;
+                CyclicBuffer01_Flush(r, nullptr, out + outPos, kStreamBytes - outPos, &n);
+                checkDelivered(out, source, outPos, outPos + n, 764);
+                outPos += n;
+            }
+            if (in.bitCount == 0 && in.readIndex == in.length) {
+                BitBuffer01_Compact(&in);
+                uint64_t k = rngScaled(s, 100);
+                if (k > kStreamBytes - fed) k = kStreamBytes - fed;
+                fed += BitBuffer01_Append(&in, source + fed, k);
+                uint64_t n = 0;
+                CyclicBuffer01_Flush(r, nullptr, out + outPos, kStreamBytes - outPos, &n);
+                checkDelivered(out, source, outPos, outPos + n, 778);
+                outPos += n;
+            }
+        }
+        uint64_t n = 0;
+        CyclicBuffer01_Flush(r, nullptr, out + outPos, kStreamBytes - outPos, &n);
+        outPos += n;
+        CT_CHECK(outPos == kStreamBytes, 784);
+        checkDelivered(out, source, 0, outPos, 784);
+        CyclicBuffer01_Destroy(&r);
+    }
+}
+
+void CyclicBuffer01_Test(void) {
+    std::printf("Testing CyclicBuffer01 ...\n");
+    CyclicBuffer01_TestStream();
+    static const double probs[5] = {0, 0.25, 0.5, 0.75, 1};
+    std::vector<uint32_t> sizes;
+    for (uint32_t z = 4; z <= 10; ++z) sizes.push_back(z);
+    for (uint32_t z = 20; z <= 100; z += 10) sizes.push_back(z);
+    sizes.push_back(350), sizes.push_back(600), sizes.push_back(850);
+    uint32_t s = kSelfTestSeed;
+    for (double litProb : probs)
+        for (double flushProb : probs)
+            for (uint32_t size : sizes) {
+                CT_CHECK(size >= 4, 861);
+                uint64_t total = 100ull * size, written = 0, outPos = 0;
+                std::vector<uint8_t> ref(total), out(total);
+                CyclicBuffer01 *r = nullptr;
+                CT_CHECK(CyclicBuffer01_Create(&r, size) == 0, 861);
+                auto flush = [&](uint64_t room) {
+                    if (room > total - outPos) room = total - outPos;
+                    uint64_t n = 0;
+                    CyclicBuffer01_Flush(r, nullptr, out.data() + outPos, room, &n);
+                    checkDelivered(out.data(), ref.data(), outPos, outPos + n, 916);
+                    outPos += n;
+                };
+                while (written < total) {
+                    if (written == 0 || rngUniform(s) < litProb) {
+                        uint8_t b = uint8_t(rngStep(s));
+                        CyclicBuffer01_PutByte(r, b);
+                        ref[written++] = b;
+                    } else {
+                        uint64_t maxDist = written < size - 1 ? written : size - 1;
+                        uint32_t dist = uint32_t(rngUniform(s) * maxDist) + 1;
+                        if (dist > maxDist) dist = uint32_t(maxDist);
+                        uint32_t len = 3 + uint32_t(rngUniform(s) * (size - 4));
+                        if (len > size - 1) len = size - 1;
+                        if (len > total - written) len = uint32_t(total - written);
+                        for (uint32_t i = 0; i < len; ++i, ++written) ref[written] = ref[written - dist];
+                        CyclicBuffer01_Copy(r, len, dist);
+                        if (r->pendingState != 0) flush(r->size - r->free);
+                    }
+                    if (r->free == 0 || rngUniform(s) < flushProb) flush(rngScaled(s, size));
+                }
+                for (int guard = 0; (r->free != r->size || r->pendingState) && guard < 1000; ++guard) flush(total);
+                CT_CHECK(outPos == total, 916);
+                CyclicBuffer01_Destroy(&r);
+            }
+    std::printf("CyclicBuffer01:OK\n");
+}
+
+void compressiontools_SelfTest(void) {
+    std::printf("ENDIAN = LITTLE\n");
+    BitBuffer01_Test();
+    CyclicBuffer01_Test();
+    std::printf("Testing HuffTree01 (BasicDecode) ...\n");
+    uint32_t s = kSelfTestSeed;
+    for (int i = 0; i < kBasicDecodePasses; ++i) {
+        rngStep(s);
+        int alphabet = alphabetFor(i, s);
+        WriteRandomTestFile("testdecode.txt", &s, alphabet, 1, 257, 1256);
+        HuffTree01_TestBasicDecode("testdecode.txt", i, i <= 10 || i % 50 == 0);
+        ::unlink("testdecode.txt");
+    }
+    std::printf("HuffTree01 (BasicDecode):OK\n");
+    HuffTree01_TestCalcOptimalCodes();
+    GzipIO_TestRandomFiles();
+}
+
+void compressiontools_TestGzio(const char *gzipFileName, int maxMainLoops) {
+    if (!gzipFileName && maxMainLoops <= 0)
+        compressiontools_SelfTest();
+    else if (!gzipFileName)
+        GzipIO_Test("gziotestfile.txt.gz", maxMainLoops);
+    else
+        GzipIO_Test(gzipFileName, maxMainLoops > 0 ? maxMainLoops : kDefaultGzioLoops);
 }

@@ -235,3 +235,22 @@ int GzipIO_Read(GzipIO *r, void *buffer, uint64_t n, uint64_t *count);
 int GzipIO_Eof(const GzipIO *r);
 int GzipIO_ErrorText(const GzipIO *r, char *text);
 void GzipIO_Close(GzipIO *r);
+
+// ---------------------------------------------------------------- self-tests
+// Console "test_gzio": a failed check ends the program with a failure report
+// (module "compressiontools" and the check's number); returning means passed.
+// They write scratch files in the current folder and run the system gzip
+// directly (no command interpreter); copies, moves and removals are made here.
+void compressiontools_SelfTest(void);
+void GzipIO_TestRandomFiles(void);
+void GzipIO_Test(const char *gzipFileName, int loops);
+// Runs test_gzio with its two options (either may be null / 0).
+void compressiontools_TestGzio(const char *gzipFileName, int maxMainLoops);
+void WriteRandomTestFile(const char *name, uint32_t *state, int alphabetSize, int binary, int smallest, int bound);
+void HuffTree01_TestBasicDecode(const char *name, int pass, int print);
+void HuffTree01_TestCalcOptimalCodes(void);
+void HuffTree01_PrintCodeTable(const HuffTree01 *t);
+void SymbolCounter_RandomFill(SymbolCounter *c, int k, uint64_t *sum, uint32_t *state);
+void BitBuffer01_Test(void);
+void CyclicBuffer01_Test(void);
+void CyclicBuffer01_TestStream(void);

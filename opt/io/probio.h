@@ -9,11 +9,11 @@
 // accessors below, so that the file modules never touch the problem object's
 // layout. Until the problem object and the message catalogue are in place,
 // probio_standin.cpp provides a small stand-in problem behind these accessors
-// and the texts of the messages raised here (same numbers and texts as the
-// catalogue).
+// and raises the catalogue's messages on it.
 #pragma once
 #include <cstdint>
 
+#include "msg/msgcat_ids.h"
 #include "qlvo.h"
 
 // ---------------------------------------------------------------- work-file channels
@@ -121,20 +121,11 @@ const int32_t *probio_rng_cost_limits(QLVOprob prob);  // after 4 x rows values
 int probio_fire_input(QLVOprob prob, char *buffer, int *length);
 
 // ---------------------------------------------------------------- messages
-constexpr int MSG_FILECLOSEERROR2 = 61;    // "Error closing file %d %d" warning
-constexpr int MSG_FILECLOSEERROR3 = 62;    // "Error closing file %d" warning
-constexpr int MSG_FATALREADWORKFILE = 63;  // "Fatal error on read from workfile %d - program aborted" error
-constexpr int MSG_CANNOTOPENFILE = 64;     // "Unable to open file %s" error
-constexpr int MSG_CANNOTOPENFILE2 = 65;    // "Unable to open file %s %d" error
-constexpr int MSG_FATALWORKFILE2 = 78;     // "Fatal error on write to workfile %d - program aborted" error
-constexpr int MSG_FILEWRITEERROR = 79;     // "Fatal error on write to file" error
-constexpr int MSG_INPUTLINETOOLONG = 80;   // "Input line too long. Maximum line length is %d" warning
-constexpr int MSG_FILENOTFOUND = 81;       // "File not found: %s" error
-constexpr int MSG_NOFILESPECIFIED = 82;    // "No file has been specified" error
-constexpr int MSG_NOPROBLEMINPUT = 87;     // "No problem has been input" error
-constexpr int MSG_SOLCORRUPT = 124;        // "Corrupt solution file" error
-constexpr int MSG_GENERICCSTRING = 948;    // "%s" information
-
+// The catalogue ids raised here (from the message catalogue): MSG_FILECLOSEERROR2 61,
+// MSG_FILECLOSEERROR3 62, MSG_FATALREADWORKFILE 63, MSG_CANNOTOPENFILE 64,
+// MSG_CANNOTOPENFILE2 65, MSG_FATALWORKFILE2 78, MSG_FILEWRITEERROR 79,
+// MSG_INPUTLINETOOLONG 80, MSG_FILENOTFOUND 81, MSG_NOFILESPECIFIED 82,
+// MSG_NOPROBLEMINPUT 87, MSG_SOLCORRUPT 124, MSG_GENERICCSTRING 948.
 // Raises catalogue message `id` on the object with an empty source name and
 // line 0 (zq_Messaging_Raise / zq_Messaging_RaiseApi). An error message sets
 // the problem's error state.

@@ -1,7 +1,7 @@
 // probio_standin: a stand-in problem behind the probio accessors, and the
-// texts of the catalogue messages that the file code raises (see probio.h).
-// Replaced by the problem object's own fields and the message catalogue when
-// those land. Owns: the stand-in problems it creates (freed by destroy).
+// raising of the file code's catalogue messages on it (see probio.h). Replaced
+// by the problem object's own fields and zq_Messaging_Raise when the problem
+// object lands. Owns: the stand-in problems it creates (freed by destroy).
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include "io/kern_wf.h"
 #include "io/probio.h"
+#include "msg/msgcatalogue.h"
 #include "util/format.h"
 
 namespace {
@@ -26,34 +27,19 @@ struct ProbStandin {
 
 ProbStandin *sp(QLVOprob prob) { return reinterpret_cast<ProbStandin *>(prob); }
 
-struct CatalogueEntry {
-    int id;
-    char type;  // 'I' information, 'W' warning, 'E' error
-    const char *format;
-};
-const CatalogueEntry kCatalogue[] = {
-    {61, 'W', "Error closing file %d %d"},
-    {62, 'W', "Error closing file %d"},
-    {63, 'E', "Fatal error on read from workfile %d - program aborted"},
-    {64, 'E', "Unable to open file %s"},
-    {65, 'E', "Unable to open file %s %d"},
-    {78, 'E', "Fatal error on write to workfile %d - program aborted"},
-    {79, 'E', "Fatal error on write to file"},
-    {80, 'W', "Input line too long. Maximum line length is %d"},
-    {81, 'E', "File not found: %s"},
-    {82, 'E', "No file has been specified"},
-    {87, 'E', "No problem has been input"},
-    {124, 'E', "Corrupt solution file"},
-    {948, 'I', "%s"},
-};
-constexpr int kCatalogueSize = int(sizeof(kCatalogue) / sizeof(kCatalogue[0]));
+// The ids raised by the file code; the last text of each is kept for tests.
+const int kTrackedIds[] = {MSG_FILECLOSEERROR2, MSG_FILECLOSEERROR3, MSG_FATALREADWORKFILE, MSG_CANNOTOPENFILE,
+                           MSG_CANNOTOPENFILE2, MSG_FATALWORKFILE2,  MSG_FILEWRITEERROR,    MSG_INPUTLINETOOLONG,
+                           MSG_FILENOTFOUND,    MSG_NOFILESPECIFIED, MSG_NOPROBLEMINPUT,    MSG_SOLCORRUPT,
+                           MSG_GENERICCSTRING};
+constexpr int kTracked = int(sizeof(kTrackedIds) / sizeof(kTrackedIds[0]));
 
-thread_local char t_last[kCatalogueSize][kTextSize];
-long g_count[kCatalogueSize];
+thread_local char t_last[kTracked][kTextSize];
+long g_count[kTracked];
 
 int slot(int id) {
-    for (int i = 0; i < kCatalogueSize; ++i)
-        if (kCatalogue[i].id == id) return i;
+    for (int i = 0; i < kTracked; ++i)
+        if (kTrackedIds[i] == id) return i;
     return -1;
 }
 
@@ -105,15 +91,15 @@ int probio_fire_input(QLVOprob prob, char *buffer, int *length) {
 void probio_raise(void *object, int id, ...) {
     int s = slot(id);
     if (s < 0) return;
+    const MessageCatalogueEntry &entry = zq_Messaging_Entry(id);
     va_list ap;
     va_start(ap, id);
-    zq_utils4c_vsnprintf(t_last[s], kTextSize, kCatalogue[s].format, ap);
+    zq_utils4c_vsnprintf(t_last[s], kTextSize, entry.format, ap);  // the catalogue's own format
     va_end(ap);
     __atomic_add_fetch(&g_count[s], 1, __ATOMIC_RELAXED);
-    if (kCatalogue[s].type == 'E' && probio_is_problem(object))
-        sp(static_cast<QLVOprob>(object))->errorState = 1;
-    const char *prefix = kCatalogue[s].type == 'E' ? "Error: " : kCatalogue[s].type == 'W' ? "Warning: " : "";
-    std::fprintf(stderr, "?%d %s%s\n", id, prefix, t_last[s]);
+    if (entry.type == kMsgTypeError && probio_is_problem(object)) sp(static_cast<QLVOprob>(object))->errorState = 1;
+    const char *prefix = entry.type == kMsgTypeError ? "Error: " : entry.type == kMsgTypeWarning ? "Warning: " : "";
+    std::fprintf(stderr, "?%d %s%s\n", entry.printed, prefix, t_last[s]);
 }
 
 const char *probio_last_text(int id) {

@@ -10,8 +10,8 @@
 #include "io/compressiontools.h"
 #include "io/kern_wf.h"
 #include "io/probio.h"
-#include "io/simplestream.h"
 #include "util/format.h"
+#include "util/numfields.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int kLastLineDone = -1;      // position of a level that reported its 
 constexpr int kBrokenChannel = -1;     // output channel after a failed block write
 constexpr int kConsoleLine = 131;      // characters of one console line
 constexpr int kFixedFieldWidth = 12;   // width of the fixed number field
-constexpr int kCompactDigits = 17;     // digits that give back every double
+constexpr int kCompactRoom = 40;       // room for the compact number form
 
 ProbTextFiles &files(QLVOprob prob) { return probio_records(prob)->txt; }
 TextLine &line(QLVOprob prob) { return probio_records(prob)->line; }
@@ -30,16 +30,6 @@ void needRefill(ProbTextFiles &t, int level) {
     t.position[level] = 0;
     t.end[level] = 0;
     t.lastFill[level] = kNotRead;
-}
-
-// The shortest text that reads back as the same double.
-int compactNumber(double x, char *out) {
-    int n = 0;
-    for (int digits = 1; digits <= kCompactDigits; ++digits) {
-        n = zq_utils4c_snprintf(out, 32, "%.*g", digits, x);
-        if (std::strtod(out, nullptr) == x) break;
-    }
-    return n;
 }
 
 void lineAppend(QLVOprob prob, const char *data, int n) {
@@ -278,20 +268,15 @@ void txtline_put_double(QLVOprob prob, const double *value, const int *width) {
     if (std::fabs(x) <= probio_outputtol(prob)) x = 0.0;
     int w = width ? *width : 0;
     if (w <= 0) {
-        char text[40];
-        int n = compactNumber(x, text);
+        char text[kCompactRoom];
+        int n = 0;
+        numfmt_compact(prob, &x, text, &n);
         lineAppend(prob, text, n);
     } else {
         if (w > kFixedFieldWidth) w = kFixedFieldWidth;
-        char text[24];
-        format_number12_tol(0.0, x, text);
-        int n = int(std::strlen(text));
-        if (n < kFixedFieldWidth) {  // keep a 12-character field
-            std::memmove(text + (kFixedFieldWidth - n), text, size_t(n) + 1);
-            std::memset(text, ' ', size_t(kFixedFieldWidth - n));
-            n = kFixedFieldWidth;
-        }
-        lineAppend(prob, text + (n - w), w);
+        char text[kFixedFieldWidth];
+        numfmt_fixed12(prob, &x, text);
+        lineAppend(prob, text + (kFixedFieldWidth - w), w);
     }
     lineSeparator(prob);
 }

@@ -419,8 +419,10 @@ char *format_number12_tol(double tolerance, double x, char *buffer) {
             if (decimals < 0) decimals = 0;
             len = zq_utils4c_snprintf(wide, sizeof wide, "% #12.*f", decimals, x);
         }
-        std::strncpy(buffer, wide, 18);
-        buffer[18] = 0;
+        size_t n = std::strlen(wide);
+        if (n > 18) n = 18;  // the fixed form takes at most 18 characters
+        std::memcpy(buffer, wide, n);
+        buffer[n] = 0;
     } else {
         zq_utils4c_snprintf(buffer, 19, "% .5fE%+0.2d", x / pow10i(e), e);
     }
@@ -968,6 +970,20 @@ int SimpleInputStream_ReadLineAlloc(SimpleInputStream *stream, char **buffer, ui
             *buffer = grown;
             *size += kLineGrowth;
         }
+    }
+}
+
+int SimpleInputStream_ReadLineString(SimpleInputStream *stream, zq_String *line) {
+    zq_String_Clear(line);
+    for (;;) {
+        if (zq_String_ReserveExtra(line, kLineGrowth)) return 1;
+        uint64_t room = line->capacity - line->length;
+        if (SimpleInputStream_ReadLine(stream, line->text + line->length, room - 1) != 0) {
+            line->text[line->length] = 0;
+            return line->length == 0 ? 1 : 0;
+        }
+        line->length += std::strlen(line->text + line->length);
+        if (line->length > 0 && line->text[line->length - 1] == '\n') return 0;
     }
 }
 

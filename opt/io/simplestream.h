@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "qlvo.h"
+#include "util/strutils.h"
 
 struct SimpleStream;
 
@@ -82,6 +83,8 @@ int SimpleInputStream_ReadLine(SimpleInputStream *stream, char *buffer, uint64_t
 // Reads one whole line into *buffer (grown in 256-byte steps; the caller frees
 // it with free()). 0 when a line was read, 1 otherwise.
 int SimpleInputStream_ReadLineAlloc(SimpleInputStream *stream, char **buffer, uint64_t *size);
+// Reads one whole line into the string (emptied first). 0 when a line was read, 1 otherwise.
+int SimpleInputStream_ReadLineString(SimpleInputStream *stream, zq_String *line);
 
 // Built-in self-tests (console "test_simplestream"): a failed check is a fatal
 // report; returning means passed. They write scratch files in the current folder.

@@ -1,5 +1,6 @@
 // messaging: the message printer and per-object message settings (see messaging.h).
 #include "msg/messaging.h"
+#include "io/simplestream.h"
 
 #include <atomic>
 #include <cmath>
@@ -399,14 +400,23 @@ int zq_Messaging_AddListener(void *object, MessagingUnit *unit, void *owner, Msg
     return 0;
 }
 
+namespace {
+// Closes the unit's log stream, if any.
+void close_log_stream(MessagingUnit *unit) {
+    if (!unit->logStream) return;
+    unit->logStream->ops->close(unit->logStream);
+    unit->logStream = nullptr;
+}
+}  // namespace
+
 int zq_Messaging_UnitListener(MsgNode *, void *object, const char *, void *ud, uint64_t thread, const char *text,
                               int type, int number, int, int depth, int removal) {
     if (removal) return 0;
     MessagingUnit *u = static_cast<MessagingUnit *>(ud);
     if (type == kMsgTypeError && depth == 1) keep_text(u, text, number);
     if (u->logStream) {
-        msg_crlf_stream_write(u->logStream, text, static_cast<int>(std::strlen(text)));
-        msg_crlf_stream_write(u->logStream, "\n", 1);
+        u->logStream->ops->write(u->logStream, text, std::strlen(text));
+        u->logStream->ops->write(u->logStream, "\n", 1);
     }
     if (u->owner) {
         MsgObjectHeader *owner = static_cast<MsgObjectHeader *>(u->owner);
@@ -416,7 +426,7 @@ int zq_Messaging_UnitListener(MsgNode *, void *object, const char *, void *ud, u
 }
 
 void zq_Messaging_FreeUnit(void *, int, MessagingUnit *unit) {
-    if (unit->logStream) msg_crlf_stream_close(&unit->logStream);
+    close_log_stream(unit);
     if (unit->node) {
         Mu_ListenerUpdate(unit->node, 0, 0, zq_Messaging_UnitListener, unit, nullptr);
         Mu_NodeRelease(&unit->node);
@@ -426,7 +436,7 @@ void zq_Messaging_FreeUnit(void *, int, MessagingUnit *unit) {
 }
 
 int zq_Messaging_RemoveLogHandler(void *, MessagingUnit *unit, void *, MsgHandlerFn handler) {
-    if (unit->logStream && handler == zq_Messaging_LogFileHandler) msg_crlf_stream_close(&unit->logStream);
+    if (handler == zq_Messaging_LogFileHandler) close_log_stream(unit);
     return 0;
 }
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 
 struct MsgNode;
-struct MsgCrlfStream;
+struct SimpleStream;
 
 // Object kinds as the object manager numbers them.
 enum ObjectKind : int32_t {
@@ -36,7 +36,7 @@ enum ObjectKind : int32_t {
 struct MessagingUnit {
     MsgNode *node;            // place in the messaging administration; null until created
     void *owner;              // object whose message handlers the unit listener fires
-    MsgCrlfStream *logStream; // file opened by the log-file handler; null when none
+    SimpleStream *logStream;   // file opened by the log-file handler; null when none
     int32_t listenerFlag;     // 1 once a listener was added
     int32_t lastId;           // catalogue id of the last message raised on the object
     uint32_t repeatCount;     // repetitions counted since the last summary

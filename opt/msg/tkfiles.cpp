@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "io/compressiontools.h"
 #include "port/files.h"
 #include "sync/threadsync.h"
 
@@ -31,13 +32,6 @@ struct RegistryLock {
     void unlock() { zq_ThreadSync01_Mutex_Unlock(m, kSourceName, __LINE__); }
 };
 RegistryLock mutex_of(TrackedFileHandles01 *r) { return RegistryLock{static_cast<zq_ThreadSync01_Mutex *>(r->adminMutex)}; }
-
-// ---- gzip input ----
-// Compressed input goes through the gzip reader of the file layer; until it is
-// linked here, a compressed open fails like a file that cannot be read.
-TkGzipReader *gzip_open_read_standin(const char *) { return nullptr; }
-int gzip_read_standin(TkGzipReader *, void *, size_t, size_t *) { return 1; }
-void gzip_close_standin(TkGzipReader *) {}
 
 struct Candidate {
     const char *lower;
@@ -151,7 +145,7 @@ void unregister_handle(TrackedFileHandles01 *r, TrackedFileHandle *h) {
 
 void close_and_free(TrackedFileHandle *h) {
     if (h->modeFlags & kTkFileGzip)
-        gzip_close_standin(h->gz);
+        GzipIO_Close(h->gz);
     else if (h->fd != -1)
         ::close(h->fd);
     std::free(h);
@@ -188,7 +182,7 @@ int tk_file_open(TrackedFileHandles01 *r, TrackedFileHandle **out, const char *n
     h->modeText = texts + lc + ln;
     bool ok;
     if (m.modeFlags & kTkFileGzip) {
-        h->gz = gzip_open_read_standin(name);
+        h->gz = GzipIO_OpenRead(name);
         ok = h->gz != nullptr;
     } else {
         int flags = m.openFlags | O_CLOEXEC;
@@ -219,8 +213,10 @@ void tk_file_close(TrackedFileHandle **ph) {
 int64_t tk_file_read(TrackedFileHandle *h, void *buffer, size_t count, int *error) {
     int64_t n;
     if (h->modeFlags & kTkFileGzip) {
-        size_t got = 0;
-        n = gzip_read_standin(h->gz, buffer, count, &got) ? -1 : static_cast<int64_t>(got);
+        // Any decompression error (a file that is not gzip data included, found
+        // at the first read) gives -1.
+        uint64_t got = 0;
+        n = GzipIO_Read(h->gz, buffer, count, &got) != 0 ? -1 : static_cast<int64_t>(got);
     } else {
         ssize_t k;
         do k = ::read(h->fd, buffer, count);

@@ -8,7 +8,8 @@
 // registry's create / destroy and a problem's attach / release. Callers: the
 // problem's readers and writers (MPS reader, SLX and basis writers, the pool's
 // writer without a registry), problem creation and destruction. Owns: each
-// handle (one allocation with its texts) and each registry with its slot array
+// handle (one allocation with its texts, and the file's descriptor or, for "z"
+// modes, its gzip reader from the file layer) and each registry with its slot array
 // and tracked mutex (the thread-sync singleton must be up to create a registry).
 // Registries may be shared by problems and threads (registration runs
 // under the registry's mutex); one handle is used by one thread at a time.
@@ -18,7 +19,7 @@
 #include <cstdint>
 
 struct TrackedFileHandles01;
-struct TkGzipReader;
+struct GzipIO;
 
 // Mode flags of a handle.
 constexpr int kTkFileBinary = 1;
@@ -35,7 +36,7 @@ struct TrackedFileHandle {
     const char *cwd;                 // working directory when opened (empty when unknown)
     const char *name;                // the file name as given
     const char *modeText;            // recognised parts of the mode, lower case
-    TkGzipReader *gz;                // open reader of a gzip-compressed handle
+    GzipIO *gz;                      // open reader of a gzip-compressed handle (GzipIO_OpenRead)
 };
 
 // Describes the registry's Handles array (capacity, bytes, element size, storage).

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/simplestream.h"
 #include "msg/roriv4e.h"
 
-struct MsgCrlfStream {
-    FILE *file;
-};
+// A unit's log stream: the file layer's CR LF text stream ("textfile").
+
 
 namespace {
 constexpr char kLineEnd[] = "\r\n";         // line end of log files
@@ -37,38 +37,6 @@ void zq_Messaging_SetMessagesSwitch(int on) { g_messages_switch.store(on ? 1 : 0
 int zq_Messaging_MessagesSwitch() { return g_messages_switch.load(); }
 
 // ---- CR LF text stream ---------------------------------------------------------------
-
-MsgCrlfStream *msg_crlf_stream_create(const char *name, int append) {
-    FILE *f = std::fopen(name, append ? "ab" : "wb");
-    if (!f) return nullptr;
-    MsgCrlfStream *s = static_cast<MsgCrlfStream *>(std::malloc(sizeof(MsgCrlfStream)));
-    if (!s) {
-        std::fclose(f);
-        return nullptr;
-    }
-    s->file = f;
-    return s;
-}
-
-int msg_crlf_stream_write(MsgCrlfStream *s, const char *text, int length) {
-    int written = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == '\n') {
-            if (std::fwrite(kLineEnd, 1, kLineEndLength, s->file) != kLineEndLength) return -1;
-        } else if (std::fputc(text[i], s->file) == EOF) {
-            return -1;
-        }
-        ++written;
-    }
-    return written;
-}
-
-void msg_crlf_stream_close(MsgCrlfStream **s) {
-    if (!*s) return;
-    std::fclose((*s)->file);
-    std::free(*s);
-    *s = nullptr;
-}
 
 // ---- a problem's log file ---------------------------------------------------------------
 
@@ -182,8 +150,8 @@ int zq_Messaging_LogFileHandler(void *object, void *context, uint64_t thread, co
     }
     if (!id) {
         MessagingUnit *u = rec->unit;
-        if (u->logStream) msg_crlf_stream_close(&u->logStream);
-        u->logStream = msg_crlf_stream_create(name, 0);
+        if (u->logStream) u->logStream->ops->close(u->logStream);
+        u->logStream = SimpleStream_TextFile_Create(name, 0);
         if (u->logStream) return 0;
         id = MSG_LOGFILEFAILEDTOOPEN;
     }

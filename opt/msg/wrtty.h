@@ -42,7 +42,3 @@ int zq_Messaging_ProblemListener(MsgNode *node, void *object, const char *typeNa
 // a file name as context, its first call opens that file for the unit.
 int zq_Messaging_LogFileHandler(void *object, void *context, uint64_t thread, const char *text, int type, int number);
 
-// A text output stream that writes "\n" as CR LF (the unit's log stream).
-MsgCrlfStream *msg_crlf_stream_create(const char *name, int append);
-int msg_crlf_stream_write(MsgCrlfStream *stream, const char *text, int length);
-void msg_crlf_stream_close(MsgCrlfStream **stream);

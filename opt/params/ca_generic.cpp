@@ -9,9 +9,9 @@
 #include <cstdarg>
 
 #include "util/format.h"
+#include "util/utils4c.h"
 
 namespace {
-constexpr uint32_t kCrcPolynomial = 0x04C11DB7u;  // cksum polynomial, most significant bit first
 constexpr int kShellGaps[] = {1023, 511, 255, 127, 63, 31, 15, 7, 3, 1};
 }  // namespace
 
@@ -39,19 +39,10 @@ void gca_shell_sort(int32_t *order, int n, int (*less)(const void *ctx, int a, i
 }
 
 uint32_t gca_crc32(const char *data, size_t n, int32_t *byteSum) {
-    uint32_t crc = 0;
-    int32_t sum = 0;
-    auto feed = [&crc](unsigned char byte) {
-        crc ^= static_cast<uint32_t>(byte) << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ kCrcPolynomial : crc << 1;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        feed(static_cast<unsigned char>(data[i]));
-        sum += static_cast<unsigned char>(data[i]);
-    }
-    for (uint64_t len = n; len; len >>= 8) feed(static_cast<unsigned char>(len & 0xFF));
-    if (byteSum) *byteSum = sum;
-    return ~crc;
+    uint32_t sum = 0;
+    uint32_t crc = zq_utils4c_Crc32(data, n, 1, &sum, 0);
+    if (byteSum) *byteSum = static_cast<int32_t>(sum);
+    return crc;
 }
 
 void gca_report(CaUserBlock *block, const char *routine, const char *format, ...) {

@@ -520,7 +520,10 @@ struct GcaClassOps {
                 gca_report(&obj(owner)->userBlock, r, "Unrecognized id: %i", id);
                 return 1;
             }
-            return set_ordinal<kGcaIntCtrl>(owner, o2, static_cast<int>(std::strtol(text, nullptr, 0)), r);
+            long v = std::strtol(text, nullptr, 0);  // beyond 32 bits: the nearest limit, never wrapped
+            if (v > INT32_MAX) v = INT32_MAX;
+            if (v < INT32_MIN) v = INT32_MIN;
+            return set_ordinal<kGcaIntCtrl>(owner, o2, static_cast<int>(v), r);
         }
         if (type & 0x02) {
             const char *r = routine(kOpSetDblControl);

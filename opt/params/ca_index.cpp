@@ -1,162 +1,48 @@
-// ca_index: open-addressing name and id indexes (see ca_index.h).
+// ca_index: lookup indexes over the kit's chained hash tables (see ca_index.h).
 #include "params/ca_index.h"
 
-#include <cstdlib>
-#include <cstring>
-
-namespace {
-constexpr uint32_t kMinSlots = 16;       // smallest slot array
-constexpr uint32_t kFnvOffset = 2166136261u;  // FNV-1a start value
-constexpr uint32_t kFnvPrime = 16777619u;     // FNV-1a multiplier
-
-uint32_t hash_text(const char *s) {
-    uint32_t h = kFnvOffset;
-    for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * kFnvPrime;
-    return h;
+CaStrIndex *ca_strindex_create() {
+    CaStrIndex *t = nullptr;
+    return zq_I1xStrHashTable_Create(&t) == 0 ? t : nullptr;
 }
-uint32_t hash_int(int key) {
-    uint32_t x = static_cast<uint32_t>(key);
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
+CaIntIndex *ca_intindex_create() {
+    CaIntIndex *t = nullptr;
+    return zq_I1x1iHashTable_Create(&t) == 0 ? t : nullptr;
 }
-uint32_t slots_for(int minSize) {
-    uint32_t n = kMinSlots;
-    while (n < static_cast<uint32_t>(minSize) * 2u) n <<= 1;  // load factor at most 1/2
-    return n;
-}
-}  // namespace
+void ca_strindex_destroy(CaStrIndex **index) { zq_I1xStrHashTable_Destroy(index); }
+void ca_intindex_destroy(CaIntIndex **index) { zq_I1x1iHashTable_Destroy(index); }
 
-struct CaStrIndex {
-    uint32_t mask;
-    uint32_t count;
-    const char **keys;
-    int *values;
-};
-struct CaIntIndex {
-    uint32_t mask;
-    uint32_t count;
-    int *keys;
-    int *values;
-    unsigned char *used;
-};
-
-CaStrIndex *ca_strindex_create() { return static_cast<CaStrIndex *>(std::calloc(1, sizeof(CaStrIndex))); }
-CaIntIndex *ca_intindex_create() { return static_cast<CaIntIndex *>(std::calloc(1, sizeof(CaIntIndex))); }
-
-void ca_strindex_destroy(CaStrIndex **index) {
-    if (*index == nullptr) return;
-    std::free((*index)->keys);
-    std::free((*index)->values);
-    std::free(*index);
-    *index = nullptr;
-}
-void ca_intindex_destroy(CaIntIndex **index) {
-    if (*index == nullptr) return;
-    std::free((*index)->keys);
-    std::free((*index)->values);
-    std::free((*index)->used);
-    std::free(*index);
-    *index = nullptr;
-}
-
-int ca_strindex_reset(CaStrIndex *ix, int minSize) {
-    uint32_t n = slots_for(minSize);
-    std::free(ix->keys);
-    std::free(ix->values);
-    ix->keys = static_cast<const char **>(std::calloc(n, sizeof(const char *)));
-    ix->values = static_cast<int *>(std::calloc(n, sizeof(int)));
-    ix->count = 0;
-    ix->mask = n - 1;
-    if (!ix->keys || !ix->values) {
-        std::free(ix->keys);
-        std::free(ix->values);
-        ix->keys = nullptr;
-        ix->values = nullptr;
-        ix->mask = 0;
-        return 1;
-    }
+int ca_strindex_reset(CaStrIndex *index, int minSize) {
+    zq_I1xStrHashTable_Clear(index);
+    index->nMinSlots = minSize;
     return 0;
 }
-int ca_intindex_reset(CaIntIndex *ix, int minSize) {
-    uint32_t n = slots_for(minSize);
-    std::free(ix->keys);
-    std::free(ix->values);
-    std::free(ix->used);
-    ix->keys = static_cast<int *>(std::calloc(n, sizeof(int)));
-    ix->values = static_cast<int *>(std::calloc(n, sizeof(int)));
-    ix->used = static_cast<unsigned char *>(std::calloc(n, 1));
-    ix->count = 0;
-    ix->mask = n - 1;
-    if (!ix->keys || !ix->values || !ix->used) {
-        std::free(ix->keys);
-        std::free(ix->values);
-        std::free(ix->used);
-        ix->keys = nullptr;
-        ix->values = nullptr;
-        ix->used = nullptr;
-        ix->mask = 0;
-        return 1;
-    }
+int ca_intindex_reset(CaIntIndex *index, int minSize) {
+    zq_I1x1iHashTable_Clear(index);
+    index->nMinSlots = minSize;
     return 0;
 }
 
-int ca_strindex_add(CaStrIndex *ix, const char *key, int value) {
-    if (ix->keys == nullptr || (ix->count + 1) * 2 > ix->mask + 1) return 1;
-    uint32_t i = hash_text(key) & ix->mask;
-    while (ix->keys[i] != nullptr) {
-        if (std::strcmp(ix->keys[i], key) == 0) {
-            ix->values[i] += value;
-            return 0;
-        }
-        i = (i + 1) & ix->mask;
-    }
-    ix->keys[i] = key;
-    ix->values[i] = value;
-    ++ix->count;
-    return 0;
+int ca_strindex_add(CaStrIndex *index, const char *key, int value) {
+    zq_I1xStrHashTable_Elem e{value, key, 0};
+    return zq_I1xStrHashTable_AddValue(index, &e) == 0 ? 0 : 1;
 }
-int ca_intindex_add(CaIntIndex *ix, int key, int value) {
-    if (ix->keys == nullptr || (ix->count + 1) * 2 > ix->mask + 1) return 1;
-    uint32_t i = hash_int(key) & ix->mask;
-    while (ix->used[i]) {
-        if (ix->keys[i] == key) {
-            ix->values[i] += value;
-            return 0;
-        }
-        i = (i + 1) & ix->mask;
-    }
-    ix->used[i] = 1;
-    ix->keys[i] = key;
-    ix->values[i] = value;
-    ++ix->count;
-    return 0;
+int ca_intindex_add(CaIntIndex *index, int key, int value) {
+    zq_I1x1iHashTable_Elem e{value, key};
+    return zq_I1x1iHashTable_AddValue(index, &e) == 0 ? 0 : 1;
 }
 
-int ca_strindex_find(const CaStrIndex *ix, const char *key, int *value) {
-    if (ix == nullptr || ix->keys == nullptr || ix->count == 0) return 0;
-    uint32_t i = hash_text(key) & ix->mask;
-    while (ix->keys[i] != nullptr) {
-        if (std::strcmp(ix->keys[i], key) == 0) {
-            *value = ix->values[i];
-            return 1;
-        }
-        i = (i + 1) & ix->mask;
-    }
-    return 0;
+int ca_strindex_find(const CaStrIndex *index, const char *key, int *value) {
+    if (index == nullptr) return 0;
+    zq_I1xStrHashTable_Elem e{0, key, 0};
+    if (!zq_I1xStrHashTable_Find(const_cast<CaStrIndex *>(index), &e, 1)) return 0;
+    *value = e.iValue;
+    return 1;
 }
-int ca_intindex_find(const CaIntIndex *ix, int key, int *value) {
-    if (ix == nullptr || ix->keys == nullptr || ix->count == 0) return 0;
-    uint32_t i = hash_int(key) & ix->mask;
-    while (ix->used[i]) {
-        if (ix->keys[i] == key) {
-            *value = ix->values[i];
-            return 1;
-        }
-        i = (i + 1) & ix->mask;
-    }
-    return 0;
+int ca_intindex_find(const CaIntIndex *index, int key, int *value) {
+    if (index == nullptr) return 0;
+    zq_I1x1iHashTable_Elem e{0, key};
+    if (!zq_I1x1iHashTable_Find(const_cast<CaIntIndex *>(index), &e, 1)) return 0;
+    *value = e.iValue;
+    return 1;
 }

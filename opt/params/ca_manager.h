@@ -222,12 +222,15 @@ int zq_CaManager_BitControlList(const BitControlEnumOptions *options, BitControl
 int zq_CaManager_enum_bitcontrols(CaProblem *prob, int index, const BitControlEnumOptions *options, FILE *out);
 
 // ---- lists and checks
+// Exported directly (no problem argument, no entry wrapper).
+extern "C" {
 int QLVOgetcalist(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_c(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_o(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_d(int **ids, const char ***names, int **flags);
 int QLVOgetcalist_n(int **ids, const char ***names, int **flags);
 int QLVOgetcaexceptionslist(const char ***names);
+}
 int QLVOcheckintattrib_internal(CaProblem *prob, int id, int expected);
 int QLVOcheckintattrib64_internal(CaProblem *prob, int id, int64_t expected);
 int QLVOcheckdblattrib_internal(CaProblem *prob, int id, double expected, double tolerance);
@@ -248,3 +251,6 @@ void *zq_CaManager_ValuePointer(int index, void *value);
 int zq_CaManager_ProbCopy(CaProblem *dest, CaProblem *source, int controls);
 int QLVOsetdefaults_internal(CaProblem *prob);
 int QLVOcopycontrols_internal(CaProblem *dest, CaProblem *source);
+
+// ---- interface table: fills slots 59 to 115 of the 216-slot table
+int zq_CaManager_FillInterfaces01(void **table);

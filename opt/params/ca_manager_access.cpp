@@ -53,7 +53,7 @@ int typed_body(const TypedMember &m, CaProblem *prob, const char *name, int id, 
     }
     if (zq_CaManager_Access(prob, index, value, value_size(m.check), bufferLength, sizeOut, apiMode, noBroadcast, 0,
                             nullptr, nullptr, m.set, 0, m.routine) != 0) {
-        if (m.set && m.check == kCheckString && prob->lastErrorCode == 0) ca_raise(prob, MSG_CA_INSUFFICIENTMEMORY, 0);
+        if (m.set && m.check == kCheckString && prob->lastErrorCode == 0) ca_raise(prob, MSG_INSUFFICIENTMEMORY, 0);
         return prob->lastErrorCode != 0 ? prob->lastErrorCode : kCaErrorCode;
     }
     return 0;

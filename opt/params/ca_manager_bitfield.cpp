@@ -126,7 +126,7 @@ int zq_CaManager_AutoBitField_PrintState(CaProblem *prob, const char *blockName)
         char line[512];
         std::snprintf(line, sizeof line, "%s %12u %2d %2d %s", c.fieldName, value, d.bitNumber,
                       have ? static_cast<int>((value >> d.bitNumber) & 1u) : -1, d.fieldName);
-        ca_raise(prob, MSG_CA_DISPLAYCSTRING, line);
+        ca_raise(prob, MSG_DISPLAYCSTRING, line);
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "params/ca_manager.h"
 #include "params/ca_messages.h"
+#include "qlvo.h"
 
 namespace {
 constexpr int kMaxDomainPieces = 2056;  // interval texts of this many pieces are refused
@@ -28,7 +29,7 @@ int hand_out(const int *ids, const char *const *names, const int *flags, int **i
 }  // namespace
 
 #define QLVO_CA_HAND_OUT(fn, tag)                                                               \
-    int fn(int **ids, const char ***names, int **flags) {                                       \
+    extern "C" QLVO_API int fn(int **ids, const char ***names, int **flags) {                                       \
         return hand_out(kCaList_##tag##_ids, kCaList_##tag##_names, kCaList_##tag##_flags, ids, names, flags); \
     }
 QLVO_CA_HAND_OUT(QLVOgetcalist, plain)
@@ -38,7 +39,7 @@ QLVO_CA_HAND_OUT(QLVOgetcalist_d, d)
 QLVO_CA_HAND_OUT(QLVOgetcalist_n, n)
 #undef QLVO_CA_HAND_OUT
 
-int QLVOgetcaexceptionslist(const char ***names) {
+extern "C" QLVO_API int QLVOgetcaexceptionslist(const char ***names) {
     if (names) *names = const_cast<const char **>(kCaExceptionsList);
     return 0;
 }

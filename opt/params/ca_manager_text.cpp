@@ -6,6 +6,7 @@
 // parsed text per call.
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -143,7 +144,7 @@ int zq_CaManager_ParamValueToText(CaProblem *prob, const char *name, char *buffe
                 if ((control ? QLVOgetintcontrol64_internal(prob, d.publicId, &v)
                              : QLVOgetintattrib64_internal(prob, d.publicId, &v)) != 0)
                     return 1;
-                zq_utils4c_snprintf(buffer, kNumberText, "%I64d", v);
+                zq_utils4c_snprintf(buffer, kNumberText, "%I64i", v);
             }
             trim_in_place(buffer);
             return 0;
@@ -152,7 +153,7 @@ int zq_CaManager_ParamValueToText(CaProblem *prob, const char *name, char *buffe
             if ((control ? QLVOgetdblcontrol_internal(prob, d.publicId, &v)
                          : QLVOgetdblattrib_internal(prob, d.publicId, &v)) != 0)
                 return 1;
-            zq_utils4c_snprintf(buffer, kNumberText, "%32.25g", v);
+            std::snprintf(buffer, kNumberText, "%32.25g", v);
             trim_in_place(buffer);
             return 0;
         }

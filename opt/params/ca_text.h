@@ -1,18 +1,14 @@
 // ca_text: the growable text that holds a string parameter (16 string controls,
-// 8 string attributes). Same record as the utilities' growable string: text,
-// length, capacity, 24 bytes; a zero-filled record is the empty text without a
-// buffer. Private stand-in of the parameter manager until the utilities' string
-// module is merged; then CaText becomes an alias of it.
-// Owns: the text buffer of each record (freed by catext_free).
+// 8 string attributes): the utilities' zq_String (text, length, capacity; 24
+// bytes; a zero-filled record is the empty text without a buffer), with the
+// few operations the parameter code uses and a failure hook for its tests.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-struct CaText {
-    char *text;         // NUL-terminated buffer, or null while empty without buffer
-    uint64_t length;    // characters before the NUL
-    uint64_t capacity;  // bytes of the buffer
-};
+#include "util/strutils.h"
+
+typedef zq_String CaText;
 static_assert(sizeof(CaText) == 24);
 
 // Makes the record hold a copy of text (not null). 0, or 1 when memory runs out
@@ -25,5 +21,6 @@ void catext_free(CaText *s);
 // The text, "" when the record has no buffer.
 inline const char *catext_str(const CaText *s) { return s->text ? s->text : ""; }
 
-// Test hook: makes the next `count` allocations of catext_set fail (0 = none).
+// Test hook: after `skip` assignments that need a new buffer, the next `count`
+// such assignments fail as if memory ran out (0, 0: none).
 void catext_fail_next_allocations(int skip, int count);

@@ -11,7 +11,3 @@ add_custom_command(
   VERBATIM)
 list(APPEND QLVO_GENERATED_SOURCES ${QLVO_PARAMS_OUT}/params_tables.cpp ${QLVO_PARAMS_OUT}/params_blocks.h
      ${QLVO_PARAMS_OUT}/qlvo_params.h)
-
-# Benchmark of the parameter lookups (run by hand: build/bench_params).
-add_executable(bench_params EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/params_lookup.cpp)
-target_link_libraries(bench_params PRIVATE qlvo_internal)

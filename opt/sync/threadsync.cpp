@@ -17,6 +17,7 @@
 #include "util/utils4c.h"
 #include "sync/threadsync_ca.h"
 #include "util/format.h"
+#include "util/utils4c_text.h"
 
 namespace {
 
@@ -316,17 +317,8 @@ int zq_ThreadSync01_SetRunningMode(zq_ThreadSync01 *ts, int mode, const char *, 
 // Uniform random generator
 // ---------------------------------------------------------------------------
 double zq_ThreadSync01_UniformRandom_Step(uint32_t *state) {
-    uint32_t s = *state;
-    s *= 4097u;
-    s ^= s >> 22;
-    s *= 17u;
-    s ^= s >> 9;
-    s *= 1025u;
-    s ^= s >> 2;
-    s *= 129u;
-    s ^= s >> 12;
-    *state = s;
-    return s / 4294967295.0;
+    *state = zq_utils4c_HashMix(*state);
+    return *state / 4294967295.0;
 }
 
 double zq_ThreadSync01_UniformRandom(zq_ThreadSync01 *ts, const char *file, int line) {

@@ -17,6 +17,8 @@
 #include <unordered_map>
 
 #include "core/runtime_assert.h"
+#include "io/kern_wf.h"
+#include "io/simplestream.h"
 #include "util/format.h"
 
 namespace {
@@ -43,16 +45,10 @@ constexpr int kArrayDoubleUpTo = 1024;
 constexpr int kArrayLinearStep = 32;
 // String array: no halving at or below this capacity.
 constexpr int kArrayShrinkAbove = 32;
-// Line reader: first buffer and growth step.
-constexpr uint64_t kLineFirstSize = 256;
-constexpr uint64_t kLineStep = 256;
 // Hexadecimal digits of a pointer text.
 constexpr int kPointerDigits = 16;
-// Source line of the unknown-bracket report.
 // Restore reads a saved buffer in blocks from this size up, doubling.
 constexpr uint64_t kRestoreFirstBlock = 65536;
-// Work-file channels the save stand-in can bind.
-constexpr int kStandinChannels = 16;
 
 const char kEmpty[] = "";
 
@@ -144,9 +140,14 @@ inline uint64_t bounded_length(const char *text, uint64_t n) {
 inline bool in_set(const char *set, char c) { return c != '\0' && set && std::strchr(set, c) != nullptr; }
 
 // --- Formatted text: growable sink over the format engine ------------------
-// Stand-in for the string output stream of the streams module: a growable
-// NUL-terminated buffer, 256 bytes at first, grown in 256-byte steps, with an
-// error flag.
+// A growable NUL-terminated buffer, 256 bytes at first, grown in 256-byte
+// steps, with an error flag, fed by the format engine directly. The string
+// output stream (SimpleStream_String_Create + SimpleStream_vprintf) is not
+// used here on purpose: its printf hands only some directives whole to the
+// engine, so '*' widths and precisions of numeric conversions and the 'q'
+// 64-bit size letter would come out differently, and it cannot report running
+// out of memory (a string stream sets no error flag), which would turn into a
+// silently cut text instead of the result 1 with the string unchanged.
 struct FormatSink {
     char *buffer = nullptr;
     uint64_t size = 0;
@@ -413,57 +414,24 @@ uint64_t get_le64(const unsigned char *b) {
     return v;
 }
 
-struct ChannelBinding {
-    QLVOprob prob;
-    int channel;
-    zq_SaveChannel *record;
-};
-thread_local ChannelBinding g_bindings[kStandinChannels];
-
-zq_SaveChannel *bound_channel(QLVOprob prob, int channel) {
-    for (ChannelBinding &b : g_bindings)
-        if (b.record && b.prob == prob && b.channel == channel) return b.record;
-    return nullptr;
-}
-
 }  // namespace
 
-int strutils_BindWorkChannel_standin(QLVOprob prob, int channel, zq_SaveChannel *record) {
-    for (ChannelBinding &b : g_bindings)
-        if (b.record && b.prob == prob && b.channel == channel) {
-            b.record = record;
-            return 0;
-        }
-    if (!record) return 0;
-    for (ChannelBinding &b : g_bindings)
-        if (!b.record) {
-            b = ChannelBinding{prob, channel, record};
-            return 0;
-        }
-    return 1;
-}
-
-int zq_String_SaveTo(const zq_String *s, zq_SaveChannel *channel) {
+int zq_String_Save(const zq_String *s, QLVOprob prob, int channel) {
     unsigned char field[kSaveFieldBytes];
     int failed = 0;
     put_le64(field, s->capacity);
-    failed |= channel->write(channel->owner, field, kSaveFieldBytes) != 0;
+    failed |= kern_wf_write(prob, channel, field, kSaveFieldBytes) != 0;
     put_le64(field, s->length);
-    failed |= channel->write(channel->owner, field, kSaveFieldBytes) != 0;
-    if (s->capacity > 0) failed |= channel->write(channel->owner, s->text, s->capacity) != 0;
+    failed |= kern_wf_write(prob, channel, field, kSaveFieldBytes) != 0;
+    if (s->capacity > 0) failed |= kern_wf_write(prob, channel, s->text, s->capacity) != 0;
     return failed ? 1 : 0;
 }
 
-int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
+int zq_String_Restore(zq_String *s, QLVOprob prob, int channel) {
     unsigned char field[kSaveFieldBytes];
-    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
+    if (kern_wf_read(prob, channel, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t c = get_le64(field);
-    // A stored capacity is never believed beyond the bytes the channel holds.
-    if (channel->available) {
-        const uint64_t avail = channel->available(channel->owner);
-        if (avail < kSaveFieldBytes || c > avail - kSaveFieldBytes) return 1;
-    }
-    if (channel->read(channel->owner, field, kSaveFieldBytes) != 0) return 1;
+    if (kern_wf_read(prob, channel, field, kSaveFieldBytes) != 0) return 1;
     const uint64_t length = get_le64(field);
     if (c == 0) {
         if (length != 0) return 1;
@@ -471,14 +439,17 @@ int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
         return 0;
     }
     if (length >= c) return 1;
-    // Read into a block that grows only as the bytes arrive, so that a corrupt
-    // capacity on a channel of unknown size fails at the read, not in memory.
+    // The channel cannot tell how many bytes it holds, so a stored capacity is
+    // never believed in advance: the buffer is read into a block that grows
+    // (doubling) only as the bytes arrive, and a capacity beyond what the
+    // channel holds fails at the short read, with memory bounded by about twice
+    // the bytes that were there.
     char *block = nullptr;
     uint64_t filled = 0;
     uint64_t size = c < kRestoreFirstBlock ? c : kRestoreFirstBlock;
     for (;;) {
         char *b = static_cast<char *>(heap_realloc(block, size));
-        if (!b || channel->read(channel->owner, b + filled, size - filled) != 0) {
+        if (!b || kern_wf_read(prob, channel, b + filled, size - filled) != 0) {
             std::free(b ? b : block);
             return 1;
         }
@@ -504,16 +475,6 @@ int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel) {
     }
     s->length = length;
     return 0;
-}
-
-int zq_String_Save(const zq_String *s, QLVOprob prob, int channel) {
-    zq_SaveChannel *ch = bound_channel(prob, channel);
-    return ch ? zq_String_SaveTo(s, ch) : 1;
-}
-
-int zq_String_Restore(zq_String *s, QLVOprob prob, int channel) {
-    zq_SaveChannel *ch = bound_channel(prob, channel);
-    return ch ? zq_String_RestoreFrom(s, ch) : 1;
 }
 
 // ===========================================================================
@@ -861,10 +822,9 @@ int StringTokenizer_SetTextN(StringTokenizer *tok, const char *text, uint64_t n)
     return set_text(tok, text, bounded_length(text, n), true);
 }
 
-int StringTokenizer_ReadLineFrom(StringTokenizer *tok, StringTokenizer_LineReader reader, void *source,
-                                 int skipBlank) {
+int StringTokenizer_ReadLine(StringTokenizer *tok, SimpleInputStream *in, int skipBlank) {
     for (;;) {
-        const int r = reader(source, &tok->text, &tok->capacity);
+        const int r = SimpleInputStream_ReadLineAlloc(in, &tok->text, &tok->capacity);
         if (r != 0) {
             // The buffer no longer holds the old text.
             tok->length = 0;
@@ -958,36 +918,6 @@ int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index) {
         }
     }
     return n;
-}
-
-int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capacity) {
-    std::FILE *f = static_cast<std::FILE *>(file);
-    if (!*buffer || *capacity == 0) {
-        char *b = static_cast<char *>(heap_realloc(*buffer, kLineFirstSize));
-        if (!b) {
-            std::fprintf(stderr, "Memory allocation failed\n");
-            return 1;
-        }
-        *buffer = b;
-        *capacity = kLineFirstSize;
-    }
-    uint64_t n = 0;
-    int c = 0;
-    while ((c = std::fgetc(f)) != EOF) {
-        if (n + 1 >= *capacity) {
-            char *b = static_cast<char *>(heap_realloc(*buffer, *capacity + kLineStep));
-            if (!b) {
-                std::fprintf(stderr, "Memory allocation failed\n");
-                break;
-            }
-            *buffer = b;
-            *capacity += kLineStep;
-        }
-        (*buffer)[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    (*buffer)[n] = '\0';
-    return n == 0 && c == EOF ? 1 : 0;
 }
 
 // ===========================================================================

@@ -23,6 +23,8 @@
 
 #include "qlvo.h"
 
+struct SimpleInputStream;
+
 // ---------------------------------------------------------------------------
 // zq_String. The all-zero record is a valid empty string.
 struct zq_String {
@@ -84,32 +86,16 @@ void zq_String_TrimRight(zq_String *s);
 // Removes first and last when the text (2+ characters) is enclosed by them: 0; else 1.
 int zq_String_StripEnclosing(zq_String *s, char first, char last);
 
-// Save record: capacity (8 bytes LE), length (8 bytes LE), the whole buffer.
-// A channel of a problem's work file: what the save and restore need of it.
-struct zq_SaveChannel {
-    void *owner;
-    // Writes length bytes: 0, or -1 on an error or a short write.
-    int (*write)(void *owner, const void *data, uint64_t length);
-    // Reads exactly length bytes: 0, or -1 on a read error.
-    int (*read)(void *owner, void *buffer, uint64_t length);
-    // Bytes that can still be read from the channel; may be null when the
-    // channel cannot tell (the restore then grows its block as bytes arrive).
-    uint64_t (*available)(void *owner);
-};
+// Save record on work-file channel `channel` of the problem (kern_wf_write /
+// kern_wf_read): capacity (8 bytes LE), length (8 bytes LE), the whole buffer
+// (absent when the capacity is 0).
 // 0, or 1 when any write failed (all three are attempted).
-int zq_String_SaveTo(const zq_String *s, zq_SaveChannel *channel);
+int zq_String_Save(const zq_String *s, QLVOprob prob, int channel);
 // 0, or 1 when a read failed, memory ran out, or the record is inconsistent:
 // a capacity beyond the bytes the channel holds, a length not below the
 // capacity (or non-zero without buffer), or a text not terminated at its
 // length. On failure the string is unchanged.
-int zq_String_RestoreFrom(zq_String *s, zq_SaveChannel *channel);
-// The same on work-file channel `channel` of the problem.
-int zq_String_Save(const zq_String *s, QLVOprob prob, int channel);
 int zq_String_Restore(zq_String *s, QLVOprob prob, int channel);
-// Stand-in until the problem's work files exist: binds (prob, channel) to a
-// channel record for zq_String_Save/Restore (null unbinds). 0, or 1 when the
-// binding table is full.
-int strutils_BindWorkChannel_standin(QLVOprob prob, int channel, zq_SaveChannel *record);
 
 // ---------------------------------------------------------------------------
 // zq_StringArray. The all-zero record is the empty array.
@@ -155,22 +141,18 @@ struct StringTokenizer {
     uint64_t workCapacity;
 };
 
-// Reads one line, line feed included, into a heap buffer that it allocates (256
-// bytes) or grows (by 256 bytes) as needed, updating *buffer and *capacity.
-// 0 when a line was read; non-zero at end of input (or when the first
-// allocation failed). The contract of the input streams' line reader.
-typedef int (*StringTokenizer_LineReader)(void *source, char **buffer, uint64_t *capacity);
-
 StringTokenizer *StringTokenizer_Create(const char *tokenChars, const char *separatorChars);
 void StringTokenizer_Free(StringTokenizer *tok);
 void StringTokenizer_SetQuotedStrings(StringTokenizer *tok, int on);
 void StringTokenizer_SetBrackets(StringTokenizer *tok, const char *set);
 int StringTokenizer_SetText(StringTokenizer *tok, const char *text);
 int StringTokenizer_SetTextN(StringTokenizer *tok, const char *text, uint64_t n);
-// Reads the next line from source through reader as the new text; with
-// skipBlank, lines of separators only are skipped. 0, or the reader's result.
-int StringTokenizer_ReadLineFrom(StringTokenizer *tok, StringTokenizer_LineReader reader, void *source,
-                                 int skipBlank);
+// Reads the next line of the input stream (SimpleInputStream_ReadLineAlloc into
+// the text buffer, which it allocates or grows in 256-byte steps) as the new
+// text, without its line feed and a carriage return before it; with skipBlank,
+// lines of separators only are skipped. 0 when a line is ready, otherwise the
+// stream's non-zero result (end of input or failure) with an empty text.
+int StringTokenizer_ReadLine(StringTokenizer *tok, SimpleInputStream *in, int skipBlank);
 char *StringTokenizer_NextToken(StringTokenizer *tok);
 // Up to n tokens (at most 64 per call; outputs beyond get null) into the n
 // char** outputs; the count delivered.
@@ -180,10 +162,6 @@ int StringTokenizer_Split(StringTokenizer *tok, const char *text, int n, ...);
 char *StringTokenizer_Rest(StringTokenizer *tok);
 void StringTokenizer_Rewind(StringTokenizer *tok);
 int64_t StringTokenizer_SkipGroup(StringTokenizer *tok, int64_t index);
-
-// Stand-in line reader over a C stream (FILE *) with the contract above, until
-// the input streams exist.
-int strutils_ReadLineAllocFile_standin(void *file, char **buffer, uint64_t *capacity);
 
 // ---------------------------------------------------------------------------
 // Quoting, Base64, integer parsing, pointers.

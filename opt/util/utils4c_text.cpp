@@ -428,18 +428,8 @@ char *zq_utils4c_RandomWordHashed(int shortest, int longest, char *buffer, uint3
 }
 
 uint32_t zq_utils4c_HashStep(uint32_t *state) {
-    uint32_t x = *state;
-    if (x == 0) x = kHashStepZeroState;
-    x *= 4097u;
-    x ^= x >> 22;
-    x *= 17u;
-    x ^= x >> 9;
-    x *= 1025u;
-    x ^= x >> 2;
-    x *= 129u;
-    x ^= x >> 12;
-    *state = x;
-    return x;
+    *state = zq_utils4c_HashMix(*state == 0 ? kHashStepZeroState : *state);
+    return *state;
 }
 
 int zq_utils4c_NextWord(char *buffer, int depth, int *length, int maxLength) {

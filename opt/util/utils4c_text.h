@@ -114,8 +114,21 @@ unsigned char *zq_utils4c_Decode6BitAlloc(const char *text, size_t *size);
 char *zq_utils4c_RandomWord(int shortest, int longest, char *buffer);
 // The same drawing from zq_utils4c_HashStep on the caller's state.
 char *zq_utils4c_RandomWordHashed(int shortest, int longest, char *buffer, uint32_t *state);
-// Advances the caller's 32-bit state (0 counts as 1234) and returns the new
-// state: shifts and odd multiplications in unsigned 32-bit arithmetic.
+// The mixing step of the hash-step generator: shifts and odd multiplications
+// in unsigned 32-bit arithmetic.
+inline uint32_t zq_utils4c_HashMix(uint32_t x) {
+    x *= 4097u;
+    x ^= x >> 22;
+    x *= 17u;
+    x ^= x >> 9;
+    x *= 1025u;
+    x ^= x >> 2;
+    x *= 129u;
+    x ^= x >> 12;
+    return x;
+}
+// Advances the caller's 32-bit state (0 counts as 1234) by zq_utils4c_HashMix
+// and returns the new state.
 uint32_t zq_utils4c_HashStep(uint32_t *state);
 // Advances the word in buffer (length *length) to the next word over 'a'..'z'
 // in shortlex order ("", a, ..., z, aa, ...). depth is 0 from outside. 0 (word

@@ -38,6 +38,16 @@ void ExpectConsistent(const T *t) {
         }
     }
     ASSERT_EQ(occupied, t->nEntries);
+    // Back links mirror the links.
+    for (int s = 1; s <= t->nSlots; ++s) {
+        if (t->Next_Ob[s] == -1) continue;
+        if (t->Next_Ob[s] > 0) {
+            ASSERT_EQ(t->Prev_Ob[t->Next_Ob[s]], s);
+        }
+        if (targeted[s] == 0) {
+            ASSERT_EQ(t->Prev_Ob[s], 0) << "head with a back link";
+        }
+    }
     // Every chain ends: walking from any slot takes at most nSlots steps.
     for (int s = 1; s <= t->nSlots; ++s) {
         int steps = 0;

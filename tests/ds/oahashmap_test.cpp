@@ -149,6 +149,28 @@ TEST(OaHashMap, DeletionMarks) {
     zq_OaHashMap1_Destroy(&m);
 }
 
+TEST(OaHashMap, FirstDeletedBucketOnThePathIsReused) {
+    zq_OaHashMap1 *m = nullptr;
+    ASSERT_EQ(zq_OaHashMap1_Create(&m), 0);
+    // 11 buckets; key 21 lands in bucket 10, keys 0, 1, 2 in their own buckets
+    for (int k : {0, 1, 2, 21}) {
+        zq_OaHashMap1_Entry e{k, k};
+        ASSERT_EQ(zq_OaHashMap1_Put(m, &e, nullptr), 0);
+    }
+    ASSERT_EQ(m->bucketCount, 11);
+    for (int k : {1, 2}) {
+        zq_OaHashMap1_Key key{k};
+        ASSERT_EQ(zq_OaHashMap1_Delete(m, &key, nullptr), 0);
+    }
+    // key 10: home 10, step 1: path 10, 0, 1 (deleted), 2 (deleted), 3 (empty)
+    zq_OaHashMap1_Entry e{10, 100}, *out = nullptr;
+    const int occ = m->occupiedCount;
+    ASSERT_EQ(zq_OaHashMap1_Put(m, &e, &out), 0);
+    EXPECT_EQ(out - m->entries, 1);
+    EXPECT_EQ(m->occupiedCount, occ);
+    zq_OaHashMap1_Destroy(&m);
+}
+
 TEST(OaHashMap, RebuildAtSameSizeAndResize) {
     zq_OaHashMap2 *m = nullptr;
     ASSERT_EQ(zq_OaHashMap2_Create(&m), 0);

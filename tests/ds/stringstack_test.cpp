@@ -52,7 +52,7 @@ TEST(StringStack, OverflowToNextBlockAndReset) {
     ASSERT_EQ(zq_StringStack_Push(s, "x", nullptr, nullptr), 0);  // block 1 is not revisited
     EXPECT_EQ(s->blocks[2].used, 32);
     char *firstBlock = s->blocks[1].data;
-    zq_StringStack_Reset(s);
+    zq_StringStack_Clear(s);
     EXPECT_EQ(s->top, 0);
     std::int32_t pos = 0;
     ASSERT_EQ(zq_StringStack_Push(s, "again", &copy, &pos), 0);

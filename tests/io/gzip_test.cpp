@@ -2,6 +2,7 @@
 // the system gzip, every compression level, push mode one byte at a time,
 // damaged files and a bounded mutation loop.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -343,7 +344,7 @@ TEST(GzipIO, EveryCompressionLevel) {
         ASSERT_TRUE(got.ok) << "level " << level << ": " << got.error;
         EXPECT_TRUE(got.bytes == plain) << "level " << level;
         // push mode with a small ring and a small input buffer
-        Decoded pushed = decodePush(gz, 1200, GZIP_WINDOW + 100, 977, 3001);
+        Decoded pushed = decodePush(gz, 1200, GZIP_WINDOW + 7 * uint32_t(level - 1), 977, 3001);  // rings just above the window
         ASSERT_TRUE(pushed.ok) << "level " << level << ": " << pushed.error;
         EXPECT_TRUE(pushed.bytes == plain) << "level " << level;
     }
@@ -498,4 +499,108 @@ TEST(GzipIO, MutationFuzzFindsNoCrash) {
         if (!d.ok) ++failures;
     }
     EXPECT_GT(failures, kRounds / 2);  // damage is noticed (the trailer check catches the rest)
+}
+
+// ---------------------------------------------------------------- optimal codes
+
+TEST(HuffTree01, LoneSymbolsGetAPartner) {
+    struct Case {
+        std::vector<uint64_t> freq;
+        std::vector<int> coded;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 9}, {0, 5}},
+        {{9, 0, 0, 0}, {0, 1}},
+        {{0, 9, 0, 0}, {1, 2}},
+        {{0, 0, 0, 0}, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        HuffTree01 *t = nullptr;
+        ASSERT_EQ(HuffTree01_Create(&t), 0);
+        ASSERT_EQ(HuffTree01_CalcOptimalCodes(t, c.freq.data(), int32_t(c.freq.size()) - 1, 15, nullptr, 0), 0);
+        std::vector<int> coded;
+        for (int s = 0; s <= int32_t(c.freq.size()); ++s)
+            if (t->len[s]) {
+                coded.push_back(s);
+                EXPECT_EQ(t->len[s], 1u);
+            }
+        EXPECT_EQ(coded, c.coded);
+        HuffTree01_Destroy(&t);
+    }
+}
+
+TEST(HuffTree01, LimitedCodesRoundTrip) {
+    Rng rng(99);
+    HuffTree01 *t = nullptr;
+    SymbolCounter *counter = nullptr;
+    ASSERT_EQ(HuffTree01_Create(&t), 0);
+    ASSERT_EQ(SymbolCounter_Create(&counter, 255), 0);
+    std::vector<uint8_t> data(20000);
+    for (auto &b : data) {  // skewed: long codes that the limit must cut
+        uint32_t r = rng.next();
+        b = uint8_t(__builtin_ctz(r | 0x80000000u) * 7 + (r >> 29));
+        SymbolCounter_Add(counter, b);
+    }
+    for (int maxLen : {15, 9, 8}) {
+        ASSERT_EQ(HuffTree01_CalcOptimalCodes(t, counter->counts, 255, maxLen, nullptr, 0), 0);
+        uint64_t kraft = 0, cost = 0;
+        for (int s = 0; s < 256; ++s) {
+            EXPECT_LE(t->len[s], uint32_t(maxLen));
+            EXPECT_EQ(t->len[s] != 0, counter->counts[s] != 0) << s;
+            if (t->len[s]) kraft += uint64_t(1) << (15 - t->len[s]);
+            cost += counter->counts[s] * t->len[s];
+        }
+        EXPECT_LE(kraft, uint64_t(1) << 15);
+        EXPECT_EQ(t->totalCost, cost);
+        for (uint32_t root = 1; root <= 14; ++root) {
+            t->rootBits = root;
+            ASSERT_EQ(HuffTree01_SetupDecode(t, nullptr, 256, 256, nullptr, nullptr, 0), 0);
+            EXPECT_EQ(HuffTree01_CheckSymbolDecoding(t, counter), 0) << root;
+            std::vector<uint8_t> enc(data.size() * 2), dec(data.size());
+            uint64_t n = HuffTree01_EncodeBytes(t, data.data(), data.size(), enc.data(), nullptr);
+            int32_t count = int32_t(data.size());
+            ASSERT_EQ(HuffTree01_DecodeBytes(t, enc.data(), uint32_t(n), dec.data(), &count), 0);
+            EXPECT_TRUE(std::equal(dec.begin(), dec.end() - 257, data.begin())) << root;
+        }
+    }
+    SymbolCounter_Destroy(&counter);
+    HuffTree01_Destroy(&t);
+}
+
+// ---------------------------------------------------------------- built-in self-tests
+
+namespace {
+// Runs a body inside a fresh scratch folder (the self-tests write into the current folder).
+template <typename F>
+void inScratchFolder(F body) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    std::string dir = std::string(cwd) + "/" + scratch("selftest");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    body();
+    ASSERT_EQ(::chdir(cwd), 0);
+    DIR *d = ::opendir(dir.c_str());
+    while (dirent *e = d ? ::readdir(d) : nullptr)
+        if (e->d_name[0] != '.') ::unlink((dir + "/" + e->d_name).c_str());
+    if (d) ::closedir(d);
+    ::rmdir(dir.c_str());
+}
+}  // namespace
+
+TEST(GzioSelfTest, AllPassesAndTheNamedFile) {
+    if (!haveGzip()) GTEST_SKIP() << "no gzip";
+    std::string afiro = std::string(QLVO_TEST_DATA_DIR) + "/afiro.mps.gz";
+    inScratchFolder([&] {
+        compressiontools_TestGzio(nullptr, 0);
+        std::vector<uint8_t> gz = readFile(afiro);
+        writeFile("afiro.mps.gz", gz.data(), gz.size());
+        compressiontools_TestGzio("afiro.mps.gz", 30);
+        EXPECT_TRUE(fileExists("afiro.mps.gz"));
+        EXPECT_FALSE(fileExists("afiro.mps"));  // the reference was removed again
+        EXPECT_FALSE(fileExists("junk_file.gz"));
+    });
+}
+
+TEST(GzioSelfTest, BadFileNameFails) {
+    EXPECT_DEATH(GzipIO_Test("model.mps", 1), "Bad file name");
 }

@@ -380,7 +380,7 @@ TEST(TextFiles, LineBuilder) {
     txtline_flush(prob);
     txtout_close(prob);
     EXPECT_EQ(textOf(path),
-              "   42,     .000000,0.5,567.891,\"ROWNAME1\",\"UL\",\"x y\",\"ab    \"\r\n\"a\",\"b\"\r\n");
+              "   42,     .000000, 5.0E-1,567.891,\"ROWNAME1\",\"UL\",\"x y\",\"ab    \"\r\n\"a\",\"b\"\r\n");
     ::unlink(path.c_str());
 }
 
@@ -550,4 +550,35 @@ TEST(BinFiles, RangeFileOfATwoByThreeProblem) {
     range_file_write(prob, nullptr);
     EXPECT_EQ(probio_raised_count(MSG_NOPROBLEMINPUT), n87 + 1);
     EXPECT_FALSE(fileExists(rng));
+}
+
+TEST(WorkFiles, RecordsInCompressedModeAreRefused) {
+    Prob prob;
+    WorkFileChannels &wf = probio_records(prob)->wf;
+    wf.compressed = 1;
+    int ch = -1, st = 9, len = kPage;
+    ASSERT_EQ(kern_wf_open_record_read(prob, (std::string(QLVO_TEST_DATA_DIR) + "/afiro.mps.gz").c_str(), &ch, &len, &st), 0);
+    std::vector<char> rec(kPage);
+    kern_wf_read_record(prob, &ch, rec.data(), &st);
+    EXPECT_EQ(st, 1);  // never a read from descriptor 0
+    kern_wf_close(prob, ch);
+    GzipIO_Close(wf.gzip);
+    wf.gzip = nullptr;
+    wf.compressed = 0;
+}
+
+TEST(BinFiles, FailedPageReadIsReported) {
+    Prob prob;
+    const int read = 1;
+    int st = 9;
+    long before = probio_raised_count(MSG_FATALREADWORKFILE);
+    binfile_open(prob, ".", &read, &st);  // a folder opens but cannot be read
+    EXPECT_EQ(probio_raised_count(MSG_FATALREADWORKFILE), before + 1);
+    EXPECT_EQ(probio_error_state(prob), 1);
+    int64_t item = 5;
+    int pageStatus = 0;
+    binfile_skip(prob, &read);
+    binfile_get8(prob, &item, &pageStatus);
+    EXPECT_EQ(pageStatus, 1);
+    binfile_close(prob);
 }

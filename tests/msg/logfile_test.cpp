@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <fstream>
+
+#include "io/simplestream.h"
 #include <sstream>
 #include <string>
 
@@ -112,6 +114,55 @@ TEST_F(LogTest, ConsoleOnlyWhenMessagesAreEnabled) {
     zq_Messaging_Raise(&p->h, "", 0, 0, MSG_DISPLAYCSTRING, "shown");
     wrtty_line(&p->ps, "gate0", 5, 0, 0);
     EXPECT_EQ("shown\ngate0", testing::internal::GetCapturedStdout());
+}
+
+TEST_F(LogTest, UnitLogStreamWritesCrLf) {
+    struct {
+        const char *what;
+        int append;
+        std::vector<std::string> writes;
+        const char *expected;  // after the file held "old\r\n"
+    } cases[] = {
+        {"created anew", 0, {"a\nb", "\n"}, "a\r\nb\r\n"},
+        {"appended", 1, {"c\n"}, "old\r\nc\r\n"},
+        {"CR LF kept single", 0, {"x\r\ny\n"}, "x\r\ny\r\n"},
+        {"CR and LF in two writes", 0, {"x\r", "\n"}, "x\r\n"},
+        {"empty lines", 0, {"\n\n"}, "\r\n\r\n"},
+        {"nothing written", 0, {""}, ""},
+    };
+    for (auto &c : cases) {
+        const std::string name = dir + "/unit.log";
+        {
+            std::ofstream f(name, std::ios::binary);
+            f << "old\r\n";
+        }
+        SimpleStream *s = SimpleStream_TextFile_Create(name.c_str(), c.append);
+        ASSERT_NE(nullptr, s) << c.what;
+        for (const std::string &w : c.writes) EXPECT_EQ(w.size(), s->ops->write(s, w.data(), w.size())) << c.what;
+        s->ops->close(s);
+        EXPECT_EQ(c.expected, slurp(name)) << c.what;
+    }
+    EXPECT_EQ(nullptr, SimpleStream_TextFile_Create((dir + "/no/such/folder.log").c_str(), 0));
+}
+
+TEST_F(LogTest, HandlerRegisteredAgainSwitchesFiles) {
+    MsgObjectHeader pool{};
+    pool.kind = kObjSolutionPool;
+    MsgHandlerFn handler = zq_Messaging_LogFileHandler;
+    const std::string first = dir + "/first.log", second = dir + "/second.log";
+    {
+        std::ofstream f(second, std::ios::binary);
+        f << "stale contents\r\n";
+    }
+    void *context = const_cast<char *>(first.c_str());
+    ASSERT_EQ(0, zq_Messaging_AddListener(&pool, &pool.unit, &pool, &handler, &context, global.unit.node, nullptr));
+    zq_Messaging_Raise(&pool, "", 0, 0, MSG_DISPLAYCSTRING, "to the first");
+    context = const_cast<char *>(second.c_str());
+    ASSERT_EQ(0, zq_Messaging_AddListener(&pool, &pool.unit, &pool, &handler, &context, global.unit.node, nullptr));
+    zq_Messaging_Raise(&pool, "", 0, 0, MSG_DISPLAYCSTRING, "to the second");
+    zq_Messaging_FreeUnit(&pool, 0, &pool.unit);  // closes the stream
+    EXPECT_EQ("to the first\r\n", slurp(first));
+    EXPECT_EQ("to the second\r\n", slurp(second));  // created anew: the stale text is gone
 }
 
 TEST_F(LogTest, HandlerOnGlobalEnvironmentWithNullContext) {

@@ -6,25 +6,14 @@
 #include <string>
 
 #include "params/ca_manager.h"
+#include "ca_fixture.h"
 #include "params/ca_messages.h"
 #include "qlvo_params.h"
 
 namespace {
 
-struct ProblemDeleter {
-    void operator()(CaProblem *p) const {
-        zq_CaManager_FreeProbTexts(p);
-        delete p;
-    }
-};
-using Problem = std::unique_ptr<CaProblem, ProblemDeleter>;
-
-Problem new_problem() {
-    Problem p(new CaProblem{});
-    zq_CaManager_ClearProbState(p.get());
-    EXPECT_EQ(zq_CaManager_ProbSetAllDefaults(p.get()), 0);
-    return p;
-}
+using Problem = CaProblemPtr;
+inline Problem new_problem() { return new_ca_problem(); }
 
 class CaDefaults : public ::testing::Test {
   protected:

@@ -7,25 +7,14 @@
 #include <string>
 
 #include "params/ca_manager.h"
+#include "ca_fixture.h"
 #include "params/ca_messages.h"
 #include "qlvo_params.h"
 
 namespace {
 
-struct ProblemDeleter {
-    void operator()(CaProblem *p) const {
-        zq_CaManager_FreeProbTexts(p);
-        delete p;
-    }
-};
-using Problem = std::unique_ptr<CaProblem, ProblemDeleter>;
-
-Problem new_problem() {
-    Problem p(new CaProblem{});
-    zq_CaManager_ClearProbState(p.get());
-    EXPECT_EQ(zq_CaManager_ProbSetAllDefaults(p.get()), 0);
-    return p;
-}
+using Problem = CaProblemPtr;
+inline Problem new_problem() { return new_ca_problem(); }
 
 class CaManager : public ::testing::Test {
   protected:
@@ -549,6 +538,22 @@ TEST_F(CaManager, ListsAndChecks) {
     EXPECT_EQ(ca_last_message_id(), 976);
 }
 
+TEST_F(CaManager, OldParameterNumbers) {
+    CaProblem *p = prob.get();
+    ca_reset_messages();
+    zq_CaManager_WarnOldParamNumber(p, -8007, "QLVOsetintcontrol");
+    EXPECT_EQ(ca_message_count(), 0);  // OUTPUTLOG 1: quiet
+    p->issv.outputlog = 2;
+    zq_CaManager_WarnOldParamNumber(p, -8007, "QLVOsetintcontrol");
+    EXPECT_EQ(ca_last_message_id(), 510);
+    EXPECT_STREQ(ca_last_message_text(),
+                 "Old style parameter number passed to QLVOsetintcontrol\n            You might want to use parameter "
+                 "with number 8007 instead");
+    zq_CaManager_WarnOldParamNumber(p, 90001, "r");
+    EXPECT_EQ(ca_last_message_id(), 511);
+    EXPECT_EQ(p->lastErrorCode, 0);  // warnings leave the error code alone
+}
+
 TEST_F(CaManager, IntervalDomains) {
     CaProblem *p = prob.get();
     int in, lo, hi;
@@ -572,4 +577,43 @@ TEST_F(CaManager, IntervalDomains) {
     EXPECT_EQ(hi, 1);
 }
 
+}  // namespace
+
+namespace {
+TEST(CaInterfaces, SectionOfTheInterfaceTable) {
+    void *table[216] = {};
+    EXPECT_EQ(zq_CaManager_FillInterfaces01(table), 0);
+    EXPECT_EQ(table[58], nullptr);
+    EXPECT_EQ(table[59], reinterpret_cast<void *>(zq_CaManager_Init));
+    EXPECT_EQ(table[67], reinterpret_cast<void *>(zq_CaManager_ProbAccess));
+    EXPECT_EQ(table[78], reinterpret_cast<void *>(QLVOgetintattrib2));
+    EXPECT_EQ(table[106], reinterpret_cast<void *>(QLVOsetstrattrib));
+    EXPECT_EQ(table[115], reinterpret_cast<void *>(QLVOcontrolsetbyuser));
+    EXPECT_EQ(table[116], nullptr);
+}
+}  // namespace
+
+namespace {
+// Every name row and every id row leads back to its own descriptor, whatever
+// the letter case of the name and with or without the prefix.
+TEST(CaLookupTables, EveryNameAndIdFindsItsDescriptor) {
+    ASSERT_EQ(zq_CaManager_Init(), 0);
+    for (int r = 0; r < kParamNameRowCount; ++r) {
+        const ParamNameRow &row = paramNameTable[r];
+        std::string lower = row.name, upper = row.name;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string &n : {std::string(row.name), lower, upper, "qlvo_" + lower}) {
+            int found = -1;
+            ASSERT_EQ(zq_CaManager_FindParam(nullptr, n.c_str(), 0, nullptr, &found, "t"), 1) << n;
+            EXPECT_EQ(paramNameTable[found].descriptor, row.descriptor) << n;
+        }
+    }
+    for (int i = 0; i < kParamCount; ++i) {
+        int found = -1;
+        ASSERT_EQ(zq_CaManager_FindParam(nullptr, nullptr, paramIdTable[i].publicId, nullptr, &found, "t"), 1);
+        EXPECT_EQ(found, i);
+        EXPECT_EQ(paramDescriptors[i].index, i);
+    }
+}
 }  // namespace

@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "sync/threadsync.h"
+#include "port_counters.h"
 #include "sync/threadsync_ca.h"
 
 namespace {
 
-zq_SyncPort_Counters counters() {
-    zq_SyncPort_Counters c;
-    zq_SyncPort_GetCounters(&c);
-    return c;
-}
-
-void expect_baseline(const zq_SyncPort_Counters &before) {
-    // thread routines may still be in their last instructions
-    for (int i = 0; i < 2000 && counters().iActualThreads != before.iActualThreads; ++i) zq_SyncPort_Sleep(1);
-    auto now = counters();
-    EXPECT_EQ(now.iMutexes, before.iMutexes);
-    EXPECT_EQ(now.iThreads, before.iThreads);
-    EXPECT_EQ(now.iActualThreads, before.iActualThreads);
-    EXPECT_EQ(now.iEvents, before.iEvents);
-    EXPECT_EQ(now.iSemaphores, before.iSemaphores);
-}
+zq_SyncPort_Counters counters() { return port_counters(); }
+void expect_baseline(const zq_SyncPort_Counters &before) { expect_port_baseline(before); }
 
 // An object of its own for one test.
 struct Obj {

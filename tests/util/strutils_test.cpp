@@ -4,11 +4,16 @@
 #include "util/strutils.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "io/kern_wf.h"
+#include "io/probio.h"
+#include "io/simplestream.h"
 
 namespace {
 
@@ -17,6 +22,24 @@ std::string str(const zq_String &s) { return s.text ? std::string(s.text, s.leng
 struct StringGuard {
     zq_String s{};
     ~StringGuard() { zq_String_Free(&s); }
+};
+
+// A scratch file with the given bytes, removed at the end of the test.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const std::string &bytes) {
+        char name[] = "/tmp/qlvo_strutils_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            path = name;
+            const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            ::close(fd);
+            if (!ok) path.clear();
+        }
+    }
+    ~ScratchFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -134,6 +157,36 @@ TEST(String, AssignAppendAndFormat) {
     ASSERT_EQ(zq_String_SetFormatted(&g.s, "<%s|%d>", big.c_str(), 42), 0);
     EXPECT_EQ(str(g.s), "<" + big + "|42>");
     EXPECT_EQ(g.s.capacity, 1006u);
+}
+
+// zq_String_SetFormattedV into a fresh string.
+std::string formatted(const char *format, ...) {
+    StringGuard g;
+    va_list ap;
+    va_start(ap, format);
+    const int r = zq_String_SetFormattedV(&g.s, format, ap);
+    va_end(ap);
+    return r == 0 ? str(g.s) : std::string("<failed>");
+}
+
+// Conversions of the format engine that the formatted forms rely on.
+TEST(String, FormattedConversionTable) {
+    struct Case {
+        const char *what;
+        std::string (*make)();
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"star width of an integer", [] { return formatted("[%*d]", 5, 42); }, "[   42]"},
+        {"star width, left-justified", [] { return formatted("[%-*d]", 4, 7); }, "[7   ]"},
+        {"star precision of a double", [] { return formatted("%.*f", 2, 3.14159); }, "3.14"},
+        {"star width and precision of a text", [] { return formatted("[%*.*s]", 6, 2, "abcdef"); }, "[    ab]"},
+        {"I64 size letter", [] { return formatted("%I64d", int64_t{1} << 40); }, "1099511627776"},
+        {"q size letter", [] { return formatted("%qd", int64_t{1} << 42); }, "4398046511104"},
+        {"null text", [] { return formatted("%s", static_cast<const char *>(nullptr)); }, "(null)"},
+        {"percent sign", [] { return formatted("100%%"); }, "100%"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.make(), c.expected) << c.what;
 }
 
 TEST(String, OwnTextAsSource) {
@@ -273,29 +326,36 @@ TEST(String, CopyAndClear) {
 // ---------------------------------------------------------------------------
 // Save records
 
-struct MemoryChannel {
-    std::vector<unsigned char> bytes;
-    size_t readAt = 0;
-    int failWrites = 0;
-    zq_SaveChannel record{this, write, read, available};
-
-    static int write(void *o, const void *d, uint64_t n) {
-        auto *m = static_cast<MemoryChannel *>(o);
-        if (m->failWrites) return -1;
-        const auto *b = static_cast<const unsigned char *>(d);
-        m->bytes.insert(m->bytes.end(), b, b + n);
-        return 0;
+// A byte work-file channel of a stand-in problem over a scratch file: written
+// from the start, then reopened to be read from the start.
+struct WorkChannel {
+    QLVOprob prob = probio_standin_create();
+    ScratchFile file{""};
+    int ch = -1;
+    WorkChannel() { open(0); }
+    ~WorkChannel() {
+        close();
+        probio_standin_destroy(prob);
     }
-    static int read(void *o, void *d, uint64_t n) {
-        auto *m = static_cast<MemoryChannel *>(o);
-        if (m->bytes.size() - m->readAt < n) return -1;
-        std::memcpy(d, m->bytes.data() + m->readAt, n);
-        m->readAt += n;
-        return 0;
+    // readOnly 0: the file is emptied and written from the start.
+    bool open(int readOnly) {
+        close();
+        return kern_wf_open(prob, file.path.c_str(), &ch, readOnly, !readOnly) == 0;
     }
-    static uint64_t available(void *o) {
-        auto *m = static_cast<MemoryChannel *>(o);
-        return m->bytes.size() - m->readAt;
+    bool rewind() { return open(1); }
+    void close() {
+        if (ch >= 0) kern_wf_close(prob, ch);
+        ch = -1;
+    }
+    bool put(const std::vector<unsigned char> &b) { return kern_wf_write(prob, ch, b.data(), b.size()) == 0; }
+    std::vector<unsigned char> bytes() const {
+        std::vector<unsigned char> out;
+        if (std::FILE *f = std::fopen(file.path.c_str(), "rb")) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<unsigned char>(c));
+            std::fclose(f);
+        }
+        return out;
     }
 };
 
@@ -304,30 +364,49 @@ void put64(std::vector<unsigned char> &b, uint64_t v) {
 }
 
 TEST(StringSave, RecordSizesAndRoundTrip) {
-    MemoryChannel ch;
-    StringGuard g;
+    WorkChannel wc;
+    StringGuard g, empty;
     ASSERT_EQ(zq_String_InitCapacity(&g.s, 32), 0);
     ASSERT_EQ(zq_String_Set(&g.s, "saved text"), 0);
-    ASSERT_EQ(zq_String_SaveTo(&g.s, &ch.record), 0);
-    EXPECT_EQ(ch.bytes.size(), 48u);
-    EXPECT_EQ(ch.bytes[0], 32);
-    EXPECT_EQ(ch.bytes[8], 10);
-    StringGuard empty;
-    MemoryChannel ch0;
-    ASSERT_EQ(zq_String_SaveTo(&empty.s, &ch0.record), 0);
-    EXPECT_EQ(ch0.bytes, std::vector<unsigned char>(16, 0));
+    ASSERT_EQ(zq_String_Save(&g.s, wc.prob, wc.ch), 0);
+    ASSERT_EQ(zq_String_Save(&empty.s, wc.prob, wc.ch), 0);
+    wc.close();
+    const std::vector<unsigned char> bytes = wc.bytes();
+    ASSERT_EQ(bytes.size(), 48u + 16u);
+    EXPECT_EQ(bytes[0], 32);
+    EXPECT_EQ(bytes[8], 10);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&bytes[16])), "saved text");
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 48, bytes.end()), std::vector<unsigned char>(16, 0));
 
+    ASSERT_TRUE(wc.rewind());
     StringGuard back;
     ASSERT_EQ(zq_String_Set(&back.s, "old"), 0);
-    ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
+    ASSERT_EQ(zq_String_Restore(&back.s, wc.prob, wc.ch), 0);
     EXPECT_EQ(str(back.s), "saved text");
     EXPECT_EQ(back.s.capacity, 32u);
-    ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch0.record), 0);
+    ASSERT_EQ(zq_String_Restore(&back.s, wc.prob, wc.ch), 0);
     EXPECT_EQ(back.s.text, nullptr);
     EXPECT_EQ(back.s.length, 0u);
+    EXPECT_EQ(back.s.capacity, 0u);
+    // The end of the channel: nothing more to restore.
+    ASSERT_EQ(zq_String_Set(&back.s, "kept"), 0);
+    EXPECT_EQ(zq_String_Restore(&back.s, wc.prob, wc.ch), 1);
+    EXPECT_EQ(str(back.s), "kept");
+}
 
-    ch.failWrites = 1;
-    EXPECT_EQ(zq_String_SaveTo(&g.s, &ch.record), 1);
+TEST(StringSave, FailedTransfers) {
+    WorkChannel wc;
+    StringGuard g;
+    ASSERT_EQ(zq_String_Set(&g.s, "text"), 0);
+    ASSERT_TRUE(wc.rewind());  // read-only: every write fails
+    EXPECT_EQ(zq_String_Save(&g.s, wc.prob, wc.ch), 1);
+    const int open = wc.ch;
+    wc.close();  // a channel that is not open
+    EXPECT_EQ(zq_String_Save(&g.s, wc.prob, open), 1);
+    EXPECT_EQ(zq_String_Restore(&g.s, wc.prob, open), 1);
+    EXPECT_EQ(zq_String_Save(&g.s, wc.prob, -1), 1);
+    EXPECT_EQ(zq_String_Restore(&g.s, wc.prob, WF_CHANNELS), 1);
+    EXPECT_EQ(str(g.s), "text");
 }
 
 TEST(StringSave, CorruptRecordsAreRefused) {
@@ -341,66 +420,53 @@ TEST(StringSave, CorruptRecordsAreRefused) {
     const Case cases[] = {
         {"capacity beyond the record", 1u << 30, 3, 16, true},
         {"capacity near 2^64", ~uint64_t{0}, 3, 16, true},
+        {"capacity beyond a record of several blocks", 1u << 30, 3, 300000, true},
         {"length at capacity", 16, 16, 16, true},
         {"length beyond capacity", 16, 1000, 16, true},
         {"text not terminated at its length", 16, 3, 16, false},
         {"buffer cut short", 16, 3, 8, true},
         {"length without buffer", 0, 5, 0, true},
+        {"length field missing", 16, 0, 0, true},
     };
-    for (const bool knownSize : {true, false}) {
-        for (const Case &c : cases) {
-            MemoryChannel ch;
-            if (!knownSize) ch.record.available = nullptr;
-            put64(ch.bytes, c.capacity);
-            put64(ch.bytes, c.length);
-            for (uint64_t i = 0; i < c.bytesPresent; ++i) ch.bytes.push_back(c.terminated ? 0 : 'x');
-            StringGuard g;
-            ASSERT_EQ(zq_String_Set(&g.s, "before"), 0);
-            EXPECT_EQ(zq_String_RestoreFrom(&g.s, &ch.record), 1) << c.what << " " << knownSize;
-            EXPECT_EQ(str(g.s), "before") << c.what << " " << knownSize;
-            EXPECT_EQ(g.s.capacity, 7u) << c.what << " " << knownSize;
-        }
+    for (const Case &c : cases) {
+        WorkChannel wc;
+        std::vector<unsigned char> record;
+        put64(record, c.capacity);
+        if (c.bytesPresent > 0 || c.length > 0) put64(record, c.length);
+        for (uint64_t i = 0; i < c.bytesPresent; ++i) record.push_back(c.terminated ? 0 : 'x');
+        ASSERT_TRUE(wc.put(record)) << c.what;
+        ASSERT_TRUE(wc.rewind()) << c.what;
+        StringGuard g;
+        ASSERT_EQ(zq_String_Set(&g.s, "before"), 0);
+        EXPECT_EQ(zq_String_Restore(&g.s, wc.prob, wc.ch), 1) << c.what;
+        EXPECT_EQ(str(g.s), "before") << c.what;
+        EXPECT_EQ(g.s.capacity, 7u) << c.what;
     }
-    MemoryChannel emptyChannel;
+    WorkChannel emptyChannel;
+    ASSERT_TRUE(emptyChannel.rewind());
     StringGuard g;
     ASSERT_EQ(zq_String_Set(&g.s, "kept"), 0);
-    EXPECT_EQ(zq_String_RestoreFrom(&g.s, &emptyChannel.record), 1);
+    EXPECT_EQ(zq_String_Restore(&g.s, emptyChannel.prob, emptyChannel.ch), 1);
     EXPECT_EQ(str(g.s), "kept");
 }
 
 TEST(StringSave, LargeAndKeptBuffers) {
-    for (const bool knownSize : {true, false}) {
-        MemoryChannel ch;
-        if (!knownSize) ch.record.available = nullptr;
-        StringGuard big, small;
-        const std::string text(200000, 'B');
-        ASSERT_EQ(zq_String_Set(&big.s, text.c_str()), 0);
-        ASSERT_EQ(zq_String_Set(&small.s, "tiny"), 0);
-        ASSERT_EQ(zq_String_SaveTo(&big.s, &ch.record), 0);
-        ASSERT_EQ(zq_String_SaveTo(&small.s, &ch.record), 0);
-        StringGuard back;
-        ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
-        EXPECT_EQ(str(back.s), text);
-        EXPECT_EQ(back.s.capacity, 200001u);
-        // The saved 5-byte buffer needs less than half of this one: kept.
-        ASSERT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 0);
-        EXPECT_EQ(str(back.s), "tiny");
-        EXPECT_EQ(back.s.capacity, 200001u);
-    }
-}
-
-TEST(StringSave, ThroughProblemChannel) {
-    MemoryChannel ch;
-    QLVOprob prob = reinterpret_cast<QLVOprob>(&ch);
-    StringGuard g, back;
-    ASSERT_EQ(zq_String_Set(&g.s, "via channel"), 0);
-    EXPECT_EQ(zq_String_Save(&g.s, prob, 3), 1);  // nothing bound
-    ASSERT_EQ(strutils_BindWorkChannel_standin(prob, 3, &ch.record), 0);
-    ASSERT_EQ(zq_String_Save(&g.s, prob, 3), 0);
-    ASSERT_EQ(zq_String_Restore(&back.s, prob, 3), 0);
-    EXPECT_EQ(str(back.s), "via channel");
-    ASSERT_EQ(strutils_BindWorkChannel_standin(prob, 3, nullptr), 0);
-    EXPECT_EQ(zq_String_Restore(&back.s, prob, 3), 1);
+    WorkChannel wc;
+    StringGuard big, small;
+    const std::string text(200000, 'B');  // read back in several growing blocks
+    ASSERT_EQ(zq_String_Set(&big.s, text.c_str()), 0);
+    ASSERT_EQ(zq_String_Set(&small.s, "tiny"), 0);
+    ASSERT_EQ(zq_String_Save(&big.s, wc.prob, wc.ch), 0);
+    ASSERT_EQ(zq_String_Save(&small.s, wc.prob, wc.ch), 0);
+    ASSERT_TRUE(wc.rewind());
+    StringGuard back;
+    ASSERT_EQ(zq_String_Restore(&back.s, wc.prob, wc.ch), 0);
+    EXPECT_EQ(str(back.s), text);
+    EXPECT_EQ(back.s.capacity, 200001u);
+    // The saved 5-byte buffer needs less than half of this one: kept.
+    ASSERT_EQ(zq_String_Restore(&back.s, wc.prob, wc.ch), 0);
+    EXPECT_EQ(str(back.s), "tiny");
+    EXPECT_EQ(back.s.capacity, 200001u);
 }
 
 // ---------------------------------------------------------------------------
@@ -687,38 +753,76 @@ TEST(Tokenizer, SetTextBufferSizes) {
     EXPECT_STREQ(StringTokenizer_NextToken(g.t), "longer");
 }
 
-TEST(Tokenizer, ReadLines) {
-    std::FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    std::fputs("one two\n  \nthree four\n  \nfive six seven\r\nlast", f);
-    std::rewind(f);
-    TokGuard g;
-    auto count = [&]() { return all_tokens(g.t).size(); };
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 0), 0);
-    EXPECT_EQ(g.t->capacity, 256u);
-    EXPECT_EQ(count(), 2u);
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 0), 0);
-    EXPECT_EQ(count(), 0u);
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 0), 0);
-    EXPECT_EQ(count(), 2u);
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 1), 0);
-    EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"five", "six", "seven"}));
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 1), 0);
-    EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"last"}));
-    EXPECT_NE(StringTokenizer_ReadLineFrom(g.t, strutils_ReadLineAllocFile_standin, f, 1), 0);
-    EXPECT_EQ(StringTokenizer_NextToken(g.t), nullptr);
-    std::fclose(f);
+// The input streams a tokenizer reads lines from: a file, and a file behind a
+// small buffer (a line then spans several refills).
+enum class LineSource { File, Buffered };
 
-    // A line longer than the first block grows the buffer in 256-byte steps.
-    std::FILE *l = std::tmpfile();
-    const std::string longWord(600, 'w');
-    std::fputs((longWord + "\n").c_str(), l);
-    std::rewind(l);
-    TokGuard h;
-    ASSERT_EQ(StringTokenizer_ReadLineFrom(h.t, strutils_ReadLineAllocFile_standin, l, 1), 0);
-    EXPECT_EQ(h.t->capacity, 768u);
-    EXPECT_EQ(all_tokens(h.t), (std::vector<std::string>{longWord}));
-    std::fclose(l);
+SimpleInputStream *open_lines(const ScratchFile &file, LineSource kind) {
+    SimpleInputStream *in = SimpleInputStream_File_Create(file.path.c_str());
+    if (in && kind == LineSource::Buffered) {
+        SimpleInputStream *b = SimpleInputStream_Buffered_Create(in, 7);
+        if (!b) in->ops->close(in);
+        in = b;
+    }
+    return in;
+}
+
+TEST(Tokenizer, ReadLines) {
+    for (const LineSource kind : {LineSource::File, LineSource::Buffered}) {
+        SCOPED_TRACE(kind == LineSource::File ? "file" : "buffered");
+        ScratchFile file("one two\n  \nthree four\n  \nfive six seven\r\nlast");
+        ASSERT_FALSE(file.path.empty());
+        SimpleInputStream *in = open_lines(file, kind);
+        ASSERT_NE(in, nullptr);
+        TokGuard g;
+        auto count = [&]() { return all_tokens(g.t).size(); };
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 0), 0);
+        EXPECT_EQ(g.t->capacity, 256u);
+        EXPECT_EQ(count(), 2u);
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 0), 0);  // a blank line, not skipped
+        EXPECT_EQ(g.t->length, 2u);
+        EXPECT_EQ(count(), 0u);
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 0), 0);
+        EXPECT_EQ(count(), 2u);
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 1), 0);  // skips the blank line; CR LF removed
+        EXPECT_EQ(g.t->length, 14u);
+        EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"five", "six", "seven"}));
+        ASSERT_EQ(StringTokenizer_ReadLine(g.t, in, 1), 0);  // the last line has no line feed
+        EXPECT_EQ(all_tokens(g.t), (std::vector<std::string>{"last"}));
+        EXPECT_NE(StringTokenizer_ReadLine(g.t, in, 1), 0);
+        EXPECT_EQ(g.t->length, 0u);
+        EXPECT_EQ(StringTokenizer_NextToken(g.t), nullptr);
+        in->ops->close(in);
+    }
+
+    for (const LineSource kind : {LineSource::File, LineSource::Buffered}) {
+        SCOPED_TRACE(kind == LineSource::File ? "file" : "buffered");
+        // A line longer than the first block grows the buffer in 256-byte steps;
+        // a tokenizer that already holds a text starts from its buffer.
+        const std::string longWord(600, 'w');
+        ScratchFile file(longWord + "\n\n \n");
+        SimpleInputStream *in = open_lines(file, kind);
+        ASSERT_NE(in, nullptr);
+        TokGuard h;
+        ASSERT_EQ(StringTokenizer_SetText(h.t, "earlier"), 0);
+        ASSERT_EQ(StringTokenizer_ReadLine(h.t, in, 1), 0);
+        EXPECT_EQ(h.t->capacity, 8u + 3 * 256u);
+        EXPECT_EQ(all_tokens(h.t), (std::vector<std::string>{longWord}));
+        // Only blank lines up to the end: the end of input comes through.
+        EXPECT_NE(StringTokenizer_ReadLine(h.t, in, 1), 0);
+        EXPECT_EQ(StringTokenizer_NextToken(h.t), nullptr);
+        in->ops->close(in);
+    }
+
+    // An empty file: end of input at once, no text.
+    ScratchFile empty("");
+    SimpleInputStream *in = open_lines(empty, LineSource::File);
+    ASSERT_NE(in, nullptr);
+    TokGuard e;
+    EXPECT_NE(StringTokenizer_ReadLine(e.t, in, 0), 0);
+    EXPECT_EQ(e.t->length, 0u);
+    EXPECT_EQ(StringTokenizer_NextToken(e.t), nullptr);
+    in->ops->close(in);
 }
 
 // ---------------------------------------------------------------------------
@@ -1092,14 +1196,15 @@ TEST(OutOfMemory, Tokenizer) {
 }
 
 TEST(OutOfMemory, RestoreFailsCleanly) {
-    MemoryChannel ch;
+    WorkChannel wc;
     StringGuard g;
     ASSERT_EQ(zq_String_Set(&g.s, "0123456789012345678901234567890"), 0);
-    ASSERT_EQ(zq_String_SaveTo(&g.s, &ch.record), 0);
+    ASSERT_EQ(zq_String_Save(&g.s, wc.prob, wc.ch), 0);
+    ASSERT_TRUE(wc.rewind());
     StringGuard back;
     ASSERT_EQ(zq_String_Set(&back.s, "x"), 0);
     FailAfter f(0);
-    EXPECT_EQ(zq_String_RestoreFrom(&back.s, &ch.record), 1);
+    EXPECT_EQ(zq_String_Restore(&back.s, wc.prob, wc.ch), 1);
     EXPECT_EQ(str(back.s), "x");
 }
 

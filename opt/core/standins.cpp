@@ -1,0 +1,215 @@
+// standins: see standins.h. Each stand-in is the smallest behaviour its
+// callers in the core rely on; the owning modules replace them.
+#include "core/standins.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/problem.h"
+
+namespace {
+std::atomic<int> g_model_loaded{0};
+std::mutex g_fail_lock;
+std::string g_fail_next;  // name of the stand-in whose next creation fails
+
+bool fail_now(const char *what) {
+    std::lock_guard<std::mutex> l(g_fail_lock);
+    if (g_fail_next == what) {
+        g_fail_next.clear();
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+void standins_fail_next_for_test(const char *what) {
+    std::lock_guard<std::mutex> l(g_fail_lock);
+    g_fail_next = what ? what : "";
+}
+
+// ---- deterministic timer --------------------------------------------------------------
+struct DetimerCore {
+    std::atomic<int> refs;
+};
+struct DetimerProfile {
+    std::atomic<int> refs;
+};
+struct Detimer {
+    DetimerCore *core;
+    std::mutex lock;
+    std::string name;
+};
+
+int detimer_load_builtin_model() {
+    if (fail_now("detimer_model")) return 0;
+    g_model_loaded = 1;
+    return 1;
+}
+void detimer_free_builtin_model() { g_model_loaded = 0; }
+int detimer_builtin_model_loaded() { return g_model_loaded; }
+
+DetimerCore *detimer_core_create() {
+    if (!g_model_loaded || fail_now("detimer_core")) return nullptr;
+    DetimerCore *c = new (std::nothrow) DetimerCore;
+    if (c) c->refs = 1;
+    return c;
+}
+void detimer_core_addref(DetimerCore *core) {
+    if (core) ++core->refs;
+}
+void detimer_core_release(DetimerCore *core) {
+    if (core && --core->refs == 0) delete core;
+}
+int detimer_core_refcount(const DetimerCore *core) { return core ? core->refs.load() : 0; }
+DetimerProfile *detimer_profile_create() {
+    DetimerProfile *p = new (std::nothrow) DetimerProfile;
+    if (p) p->refs = 1;
+    return p;
+}
+void detimer_profile_addref(DetimerProfile *profile) {
+    if (profile) ++profile->refs;
+}
+void detimer_profile_release(DetimerProfile *profile) {
+    if (profile && --profile->refs == 0) delete profile;
+}
+Detimer *detimer_create(DetimerCore *core) {
+    if (!core || fail_now("detimer")) return nullptr;
+    Detimer *t = new (std::nothrow) Detimer;
+    if (t) {
+        t->core = core;
+        detimer_core_addref(core);
+    }
+    return t;
+}
+void detimer_free(Detimer *timer) {
+    if (!timer) return;
+    detimer_core_release(timer->core);
+    delete timer;
+}
+void detimer_set_probname(Detimer *timer, const char *name) {
+    if (!timer) return;
+    std::lock_guard<std::mutex> l(timer->lock);
+    timer->name = name ? name : "";
+}
+const char *detimer_probname(const Detimer *timer) { return timer ? timer->name.c_str() : ""; }
+
+// ---- factorisation object ---------------------------------------------------------------
+struct LuFactor {
+    int32_t rows;
+};
+int LuFactor_Create(QLVOprob, LuFactor **out) {
+    if (fail_now("LuFactor")) {
+        *out = nullptr;
+        return 1;
+    }
+    *out = static_cast<LuFactor *>(std::calloc(1, sizeof(LuFactor)));
+    return *out ? 0 : 1;
+}
+void LuFactor_Free(QLVOprob, LuFactor **lu) {
+    std::free(*lu);
+    *lu = nullptr;
+}
+
+// ---- generic callbacks, event observers, profiler -------------------------------------
+struct CbbsGenericState {
+    int32_t users;
+};
+struct EventObsList {
+    int32_t count;
+};
+struct CallGraph {
+    int32_t refs;
+};
+
+int cbbs_generic_state_attach(QLVOprob prob, QLVOprob source) {
+    cbbs_generic_state_release(prob);
+    if (source) {
+        prob->cbbs = source->cbbs;
+        prob->cbbsOwned = 0;
+        return 0;
+    }
+    if (fail_now("genericcallbacks")) return 1;
+    prob->cbbs = static_cast<CbbsGenericState *>(std::calloc(1, sizeof(CbbsGenericState)));
+    prob->cbbsOwned = prob->cbbs != nullptr;
+    return prob->cbbs ? 0 : 1;
+}
+void cbbs_generic_state_release(QLVOprob prob) {
+    if (prob->cbbsOwned) std::free(prob->cbbs);
+    prob->cbbs = nullptr;
+    prob->cbbsOwned = 0;
+}
+int eventobs_init_for_problem(QLVOprob prob, QLVOprob source) {
+    eventobs_release_for_problem(prob);
+    if (source) {
+        prob->eventobs = source->eventobs;
+        prob->eventobsOwned = 0;
+        return 0;
+    }
+    if (fail_now("eventobs")) return 1;
+    prob->eventobs = static_cast<EventObsList *>(std::calloc(1, sizeof(EventObsList)));
+    prob->eventobsOwned = prob->eventobs != nullptr;
+    return prob->eventobs ? 0 : 1;
+}
+void eventobs_release_for_problem(QLVOprob prob) {
+    if (prob->eventobsOwned) std::free(prob->eventobs);
+    prob->eventobs = nullptr;
+    prob->eventobsOwned = 0;
+}
+void callgraph_prob_create(QLVOprob prob, QLVOprob shareFrom) {
+    callgraph_prob_free(prob);
+    if (shareFrom && shareFrom->profiler) {
+        prob->profiler = shareFrom->profiler;
+        prob->profilerOwned = 0;
+        return;
+    }
+    prob->profiler = static_cast<CallGraph *>(std::calloc(1, sizeof(CallGraph)));
+    prob->profilerOwned = prob->profiler != nullptr;
+}
+void callgraph_prob_free(QLVOprob prob) {
+    if (prob->profilerOwned) std::free(prob->profiler);
+    prob->profiler = nullptr;
+    prob->profilerOwned = 0;
+}
+
+// ---- names managers ------------------------------------------------------------------------
+struct NamesManager {
+    char format[8];
+    int32_t count;
+};
+NamesManager *NamesManager_Create(QLVOprob, const char *format) {
+    if (fail_now("NamesManager")) return nullptr;
+    NamesManager *m = static_cast<NamesManager *>(std::calloc(1, sizeof(NamesManager)));
+    if (m) std::strncpy(m->format, format, sizeof m->format - 1);
+    return m;
+}
+void NamesManager_Free(NamesManager *m) { std::free(m); }
+int NamesManager_RemoveAllNames(NamesManager *m) {
+    if (m) m->count = 0;
+    return 0;
+}
+int NamesManager_CopyFrom(NamesManager *dest, const NamesManager *src) {
+    if (dest && src) dest->count = src->count;
+    return 0;
+}
+const char *NamesManager_Format(const NamesManager *m) { return m ? m->format : ""; }
+
+// ---- settings manager ----------------------------------------------------------------------
+struct ParamsManager {
+    int32_t users;
+};
+int ParamsManager_CreateForProblem(QLVOprob prob) {
+    if (fail_now("ParamsManager")) return 1;
+    prob->ca.paramsManager = static_cast<ParamsManager *>(std::calloc(1, sizeof(ParamsManager)));
+    if (!prob->ca.paramsManager) return 1;
+    prob->ca.paramsManager->users = 1;
+    return 0;
+}
+void ParamsManager_Release(QLVOprob prob) {
+    ParamsManager *m = prob->ca.paramsManager;
+    prob->ca.paramsManager = nullptr;
+    if (m && --m->users == 0) std::free(m);
+}
+int ParamsManager_ResetDefaults(QLVOprob) { return 0; }

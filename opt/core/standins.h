@@ -1,0 +1,60 @@
+// standins: the smallest forms of modules no one has built yet, behind the
+// names their callers use, so that library start-up and problem creation work:
+// the deterministic timer (built-in model, cores, profiles, per-problem timer),
+// the basis factorisation object, the generic-callback state, the event
+// observers, the routine profiler, the names managers and the settings manager.
+// Each keeps only what the core itself reads.
+// Owns: the blocks these stand-ins allocate (freed by their release calls).
+#pragma once
+#include <cstdint>
+
+#include "qlvo.h"
+
+struct DetimerCore;
+struct DetimerProfile;
+struct Detimer;
+struct LuFactor;
+struct NamesManager;
+
+// Deterministic timer.
+int detimer_load_builtin_model();  // 1 on success
+void detimer_free_builtin_model();
+int detimer_builtin_model_loaded();
+DetimerCore *detimer_core_create();  // none without a model
+void detimer_core_addref(DetimerCore *core);
+void detimer_core_release(DetimerCore *core);
+DetimerProfile *detimer_profile_create();
+void detimer_profile_addref(DetimerProfile *profile);
+void detimer_profile_release(DetimerProfile *profile);
+Detimer *detimer_create(DetimerCore *core);
+void detimer_free(Detimer *timer);
+void detimer_set_probname(Detimer *timer, const char *name);
+const char *detimer_probname(const Detimer *timer);
+int detimer_core_refcount(const DetimerCore *core);
+
+// Basis factorisation object.
+int LuFactor_Create(QLVOprob prob, LuFactor **out);
+void LuFactor_Free(QLVOprob prob, LuFactor **lu);
+
+// Generic-callback state, event observers, profiler: 0 on success.
+int cbbs_generic_state_attach(QLVOprob prob, QLVOprob source);
+void cbbs_generic_state_release(QLVOprob prob);
+int eventobs_init_for_problem(QLVOprob prob, QLVOprob source);
+void eventobs_release_for_problem(QLVOprob prob);
+void callgraph_prob_create(QLVOprob prob, QLVOprob shareFrom);
+void callgraph_prob_free(QLVOprob prob);
+
+// Names managers (generated-name format "R%d", "C%d", "S%02d").
+NamesManager *NamesManager_Create(QLVOprob owner, const char *format);
+void NamesManager_Free(NamesManager *m);
+int NamesManager_RemoveAllNames(NamesManager *m);
+int NamesManager_CopyFrom(NamesManager *dest, const NamesManager *src);
+const char *NamesManager_Format(const NamesManager *m);
+
+// Settings manager of module parameter tables.
+int ParamsManager_CreateForProblem(QLVOprob prob);
+void ParamsManager_Release(QLVOprob prob);
+int ParamsManager_ResetDefaults(QLVOprob prob);
+
+// Test hooks: make the next creations fail (0 none).
+void standins_fail_next_for_test(const char *what);

@@ -1,0 +1,7 @@
+NAME T
+ROWS
+ N C
+COLUMNS
+ X C 1
+ X C =
+ENDATA

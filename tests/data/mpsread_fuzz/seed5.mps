@@ -1,0 +1,23 @@
+NAME+               1.0
+    MARKER             SMALL
+ROWS
+ N  COST
+ L  LIM1
+ G  LIM2
+ E  MYEQN
+COLUMNS
+    X1        COST         1.0   LIM1
+RHS
+    RHS       LIM1               1.0
+    MARKER                 'MARKER'                 'INTORG'
+    X2  USERCUTS
+      COST         2.0   MYEQN       -1.0R                 'MARKER'                 'INTEND'
+RHS
+    RHS       LIM1         4.0   LIM2         1.0
+RANGES
+    RNG       LIM1         2.0   MYEQN        3.0
+BOUNDS
+ UP BND       X1           4.0
+ MI     X2
+ BV BND       X2
+ENDATA
