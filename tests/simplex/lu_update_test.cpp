@@ -164,3 +164,40 @@ TEST(LuCounts, FactorCountsOutsideTheDual) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the dual the pricing weights follow their basic variables through the
+// permutation of the header; a singular repair resets them to 1.
+TEST(LuDriver, DualWeightsFollowTheirVariables) {
+    const Matrix base = random_matrix(30, 50, 3, 0, 19);
+    const std::vector<int32_t> seqs = greedy_basis(base, 10);
+    for (int singular = 0; singular < 2; ++singular) {
+        Matrix m = base;
+        if (singular) m.cols[seqs[1] - 31] = m.cols[seqs[0] - 31];  // two equal basic columns
+        Bed bed(m);
+        bed.set_header(seqs);
+        std::vector<double> weights(31), by_seq(bed.prob.nseq + 1, 0.0);
+        std::vector<double> parking(bed.prob.nseq + 1, 0.0);
+        for (int32_t j = 1; j <= 30; ++j) {
+            weights[j] = 1.0 + bed.header[j];
+            by_seq[bed.header[j]] = weights[j];
+        }
+        bed.prob.indual = 1;
+        bed.prob.dual_weights = weights.data();
+        bed.prob.seq_values = parking.data();
+        ASSERT_EQ(bed.invert(), 0);
+        EXPECT_EQ(bed.prob.nsing, singular);
+        for (int32_t j = 1; j <= 30; ++j) {
+            if (singular)
+                EXPECT_EQ(weights[j], 1.0);
+            else
+                EXPECT_EQ(weights[j], by_seq[bed.header[j]]);
+        }
+        for (double v : parking) EXPECT_EQ(v, 0.0);
+        bed.prob.dual_weights = nullptr;
+        bed.prob.seq_values = nullptr;
+    }
+}
+
+}  // namespace
