@@ -226,7 +226,7 @@ class LuModel : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(LuModel, GreedyBasisAndUpdates) {
     Matrix m;
-    ASSERT_TRUE(read_mps_columns(std::string(QLVO_TEST_DATA_DIR) + "/simplex/" + GetParam() + ".mps.gz", m));
+    ASSERT_TRUE(read_mps_columns(std::string(QLVO_SHARED_DATA_DIR) + "/netlib/" + GetParam() + ".mps.gz", m));
     Bed bed(m);
     bed.set_header(greedy_basis(m, m.nrow));
     ASSERT_EQ(bed.invert(), 0);
