@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "api/cf_logging.h"
 #include "cf_generated.h"
@@ -73,6 +74,25 @@ TEST(EntryFrame, NestedContextsChain) {
   EXPECT_EQ(cf_logging_CurrentThreadContext(), &outer);
   cf_logging_PopThreadContext(&outer);
   EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
+}
+
+TEST(EntryFrame, ContextsArePerThread) {
+  Cf_ThreadContext mine;
+  cf_logging_PushThreadContext(&mine);
+  const Cf_ThreadContext *seen_there = &mine;
+  uint64_t other_id = 0;
+  std::thread t([&] {
+    seen_there = cf_logging_CurrentThreadContext();
+    Cf_ThreadContext theirs;
+    cf_logging_PushThreadContext(&theirs);
+    other_id = theirs.identity.os_thread_id;
+    cf_logging_PopThreadContext(&theirs);
+  });
+  t.join();
+  EXPECT_EQ(seen_there, nullptr);
+  EXPECT_NE(other_id, mine.identity.os_thread_id);
+  EXPECT_EQ(cf_logging_CurrentThreadContext(), &mine);
+  cf_logging_PopThreadContext(&mine);
 }
 
 TEST(EntryFrame, FailedChecksStopTheCallAndPop) {
