@@ -185,4 +185,9 @@ QLVO_API int QLVOdbgmalloc_setfailnextdelay(int n);
 }
 #endif
 
+/* Functions entered through the generated interface frame (function names
+ * and array sizes of the call records, ...), declared from the interface
+ * description. */
+#include "qlvo_functions.h"
+
 #endif /* QLVO_H */
