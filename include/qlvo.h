@@ -272,4 +272,9 @@ QLVO_API int QLVO_nml_getlasterror(QLVOnamelist list, int *code, char *text, int
 }
 #endif
 
+/* Functions entered through the generated interface frame (function names
+ * and array sizes of the call records, ...), declared from the interface
+ * description. */
+#include "qlvo_functions.h"
+
 #endif /* QLVO_H */
