@@ -48,8 +48,7 @@ constexpr int kPresolvedBits = 0x6;  // PRESOLVESTATE bits of a presolved proble
 int setup_header(QLVOnamelist l, int registered) {
     zq_ObjectHeader_Setup(&l->header, kObjNameList, registered);
     MsgObjectHeader *global = zq_Messaging_GlobalObject();
-    return Mu_StateUpdate(&l->header.msg.unit.node, global ? global->unit.node : nullptr, nullptr, kSource,
-                          __LINE__);
+    return Mu_StateUpdate(&l->header.msg.unit.node, global ? global->unit.node : nullptr, nullptr, kSource, __LINE__);
 }
 
 void release_header(QLVOnamelist l) {
@@ -91,8 +90,8 @@ int list_maxlen(QLVOnamelist l, int *length) {
 int list_getnames(QLVOnamelist l, int padlen, char *buf, int buflen, int *needed, int first, int last) {
     const int pad = padlen > 0 ? 1 : 0;
     uint64_t need = 0;
-    const int rc = NamesManager_GetNames(l->names, first, last, 0, pad, pad, pad ? padlen : 0, buflen > 0 ? buf : nullptr,
-                                         static_cast<uint64_t>(std::max(buflen, 0)), &need);
+    const int rc = NamesManager_GetNames(l->names, first, last, 0, pad, pad, pad ? padlen : 0,
+                                         buflen > 0 ? buf : nullptr, static_cast<uint64_t>(std::max(buflen, 0)), &need);
     if (needed) *needed = static_cast<int>(std::min<uint64_t>(need, INT32_MAX));
     if (rc == 0 || buflen == 0) return 0;
     if (rc == NAMES_ERR_BUFFER) {
@@ -121,7 +120,7 @@ int list_removenames(QLVOnamelist l, int first, int last) {
     return report_code(l, NamesManager_RemoveNames(l->names, first, last, 0));
 }
 
-const NameListOps kListOps = {list_destroy, list_count,    list_maxlen,     list_getnames,
+const NameListOps kListOps = {list_destroy,  list_count,    list_maxlen,     list_getnames,
                               list_findname, list_addnames, list_removenames};
 
 // ---- problem views ---------------------------------------------------------------------
@@ -299,9 +298,7 @@ int QLVO_nml_create_internal(QLVOnamelist *out) {
 
 int QLVO_nml_destroy_internal(QLVOnamelist l) { return l->ops->destroy(l); }
 
-int QLVO_nml_getnamecount_internal(QLVOnamelist l, int *count) {
-    return count ? l->ops->getnamecount(l, count) : 0;
-}
+int QLVO_nml_getnamecount_internal(QLVOnamelist l, int *count) { return count ? l->ops->getnamecount(l, count) : 0; }
 
 int QLVO_nml_getmaxnamelen_internal(QLVOnamelist l, int *length) {
     return length ? l->ops->getmaxnamelen(l, length) : 0;

@@ -1,6 +1,8 @@
 // Names of a problem's rows, columns and sets and the names interface: stored
 // and generated names in both numberings, copies into fields, field widths,
 // setting, reading and looking up names under CSTYLE 0 and 1, and refusals.
+#include "prob/names_problem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "prob/names_manager.h"
-#include "prob/names_problem.h"
 #include "qlvo.h"
 
 namespace {
@@ -48,10 +49,20 @@ TEST_F(ProbNames, GeneratedAndStoredNamesInBothNumberings) {
         int s, g, c;
         const char *want;
     } cases[] = {
-        {2, 1, 1, "pR2"},   {kscol(), 1, 1, "pC1"}, {kscol(), 1, 0, "C1"},   {1, 1, 0, "R1"},
-        {1, 0, 1, "cap"},   {2, 0, 1, "R2"},        {9, 0, 1, "_1"},         {10, 0, 1, "_2"},
-        {kscol() + 2, 0, 1, "C3"}, {kscol() + 3, 0, 1, "ERROR"}, {kscol() + 3, 1, 1, "ERROR"}, {0, 0, 0, "ERROR"},
-        {1, 0, 0, "cap"},   {kscol() + 1, 0, 0, "C2"},
+        {2, 1, 1, "pR2"},
+        {kscol(), 1, 1, "pC1"},
+        {kscol(), 1, 0, "C1"},
+        {1, 1, 0, "R1"},
+        {1, 0, 1, "cap"},
+        {2, 0, 1, "R2"},
+        {9, 0, 1, "_1"},
+        {10, 0, 1, "_2"},
+        {kscol() + 2, 0, 1, "C3"},
+        {kscol() + 3, 0, 1, "ERROR"},
+        {kscol() + 3, 1, 1, "ERROR"},
+        {0, 0, 0, "ERROR"},
+        {1, 0, 0, "cap"},
+        {kscol() + 1, 0, 0, "C2"},
     };
     for (const Case &k : cases) EXPECT_EQ(seq(k.s, k.g, k.c), k.want) << k.s << " " << k.g << k.c;
     EXPECT_EQ(prob_get_seq_name(p, 2, 1, 1, nullptr), nullptr);
@@ -262,6 +273,39 @@ TEST_F(ProbNames, NoProblemLoaded) {
     EXPECT_EQ(QLVOresetnames_internal(p, kNamesRows), 0);
     EXPECT_EQ(prob_find_name_index(p, kNamesRows, "x", &idx, 1, 0), 1);
     EXPECT_EQ(raised(MSG_NOPROBLEMINPUT), before + 1);
+}
+
+TEST_F(ProbNames, SetSlotsAndRangeCopies) {
+    size(3, 2);
+    p->ca.issv.cstyle = 1;
+    p->ca.icom.nsets = 2;
+    ASSERT_EQ(QLVOaddsetnames_internal(p, "sos", 1, 1), 0);
+    char slots[2 * 9];
+    ASSERT_EQ(QLVOgetnames_internal(p, kNamesSets, slots, 0, 1), 0);
+    EXPECT_EQ(std::string(slots, 18), std::string("S01     \0sos     \0", 18));
+    ASSERT_EQ(QLVOaddnames_internal(p, kNamesRows, "top", 0, 0), 0);
+    struct Case {
+        int width, original, size;
+        const char *want;
+        int wantLength, needed, rc;
+    } cases[] = {
+        {4, 0, 15, "top \0R2  \0R3  \0", 15, 15, 0},  // fixed slots, current numbering
+        {4, 1, 15, "top \0R2  \0R3  \0", 15, 15, 0},  // fixed slots from the names manager
+        {0, 0, 10, "top\0R2\0R3\0", 10, 10, 0},       // name list
+        {0, 1, 10, "top\0R2\0R3\0", 10, 10, 0},      {0, 0, 9, "top\0R2\0R\0", 9, 10, 32},  // one short: 957
+        {4, 0, 14, "##############", 14, 15, 0},  // slots do not fit: nothing written
+    };
+    for (const Case &k : cases) {
+        char buf[16];
+        std::memset(buf, '#', sizeof buf);
+        int need = 0;
+        EXPECT_EQ(prob_copy_names_range(p, kNamesRows, buf, k.size, &need, k.width, 0, 2, k.original, "QLVOgetprob"),
+                  k.rc)
+            << k.width << " " << k.original << " " << k.size;
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(k.wantLength)),
+                  std::string(k.want, static_cast<size_t>(k.wantLength)));
+        EXPECT_EQ(need, k.needed);
+    }
 }
 
 }  // namespace
