@@ -30,11 +30,19 @@ namespace {
 QLVOprob fake_prob() { return reinterpret_cast<QLVOprob>(static_cast<uintptr_t>(0x1000)); }
 
 int g_calls = 0;
+// A copy of the context the implementation ran in (the record itself lives on
+// the frame's stack and is gone once the call returns).
+Cf_ThreadContext g_seen_copy;
 const Cf_ThreadContext *g_seen = nullptr;
 
 int fake_getintcontrol(Cf_Args_QLVOgetintcontrol &a) {
   ++g_calls;
-  g_seen = cf_logging_CurrentThreadContext();
+  if (const Cf_ThreadContext *c = cf_logging_CurrentThreadContext()) {
+    g_seen_copy = *c;
+    g_seen = &g_seen_copy;
+  } else {
+    g_seen = nullptr;
+  }
   *a._ivalue = a._index * 2;
   return 0;
 }
