@@ -126,6 +126,24 @@ QLVO_API int QLVOgetprobname(QLVOprob prob, char *name);
  * (QLVO_LASTERROR_BUFFER characters; never written past). Returns 0. */
 QLVO_API int QLVOgetlasterror(QLVOprob prob, char *text);
 
+/* Sets the problem's log file: every message line of the problem is also
+ * appended to filename (at most 200 characters; lines end in CR LF). NULL or
+ * "" closes the log file. Returns the problem's error code: 0 on success, 32
+ * when the name is too long or the file cannot be opened (message 956; the
+ * current log file stays in place). */
+QLVO_API int QLVOsetlogfile(QLVOprob prob, const char *filename);
+
+/* Switches every warning and error message printed with number errcode on
+ * (enabled 1) or off (0) for the problem, or for the global environment when
+ * prob is NULL. Information messages are never switched off. Returns 0. */
+QLVO_API int QLVOsetmessagestatus(QLVOprob prob, int errcode, int enabled);
+
+/* Stores in *enabled 1 when at least one warning or error message printed
+ * with number errcode is switched on for the problem (global environment for
+ * NULL), else 0 (also for numbers no warning or error carries). Returns 0;
+ * 32 when enabled is NULL. */
+QLVO_API int QLVOgetmessagestatus(QLVOprob prob, int errcode, int *enabled);
+
 /* Asks a running solve to stop with the given reason (0 none, 1 time limit,
  * 2 Ctrl-C, 3 node limit, 4 iteration limit, 5 MIP gap, 6 solution limit,
  * 9 user). Returns the problem's pending error code, 32 for NULL.
@@ -166,5 +184,10 @@ QLVO_API int QLVOdbgmalloc_setfailnextdelay(int n);
 #ifdef __cplusplus
 }
 #endif
+
+/* Functions entered through the generated interface frame (function names
+ * and array sizes of the call records, ...), declared from the interface
+ * description. */
+#include "qlvo_functions.h"
 
 #endif /* QLVO_H */

@@ -14,9 +14,9 @@ import re
 import sys
 
 TABLE_SIZE = 1017            # ids 0..1016
-EXPECTED_ENTRIES = 991       # ids that carry a message
-EXPECTED_TYPES = {0: 1, 1: 448, 3: 183, 4: 359}
-EXPECTED_NONUMBER = 184      # entries printed with 9999
+EXPECTED_ENTRIES = 992       # ids that carry a message (991 listed + the rights statement 57)
+EXPECTED_TYPES = {0: 1, 1: 449, 3: 183, 4: 359}
+EXPECTED_NONUMBER = 185      # entries printed with 9999
 NO_NUMBER = 9999
 CLASSES = {0, 1, 3, 4, 5, 6, 8, 10}
 CLASS_NAMES = {0: None, 1: "QLVOobject", 3: "QLVOnamelist", 4: "QLVOglobalenv",

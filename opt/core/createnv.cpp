@@ -9,6 +9,7 @@
 #include "core/runtime_assert.h"
 #include "core/standins.h"
 #include "msg/messaging.h"
+#include "msg/wrtty.h"
 #include "qlvo.h"
 
 namespace {
@@ -65,6 +66,24 @@ QLVO_API int QLVOgetlasterror(QLVOprob prob, char *text) {
     if (!is_problem(prob) || !text) return kCodeBadArgument;
     zq_Messaging_GetProblemErrorText(&prob->ms, text);
     return 0;
+}
+
+QLVO_API int QLVOsetlogfile(QLVOprob prob, const char *filename) {
+    if (int g = kern_api_guard(prob)) return g;
+    if (!is_problem(prob)) return kCodeBadArgument;
+    return QLVOsetlogfile_impl(&prob->ms, filename);
+}
+
+QLVO_API int QLVOsetmessagestatus(QLVOprob prob, int errcode, int enabled) {
+    if (int g = kern_api_guard(prob)) return g;
+    if (prob && !is_problem(prob)) return kCodeBadArgument;
+    return QLVOsetmessagestatus_internal(prob ? &prob->ms : nullptr, errcode, enabled);
+}
+
+QLVO_API int QLVOgetmessagestatus(QLVOprob prob, int errcode, int *enabled) {
+    if (int g = kern_api_guard(prob)) return g;
+    if ((prob && !is_problem(prob)) || !enabled) return kCodeBadArgument;
+    return QLVOgetmessagestatus_internal(prob ? &prob->ms : nullptr, errcode, enabled);
 }
 
 QLVO_API int QLVOinterrupt(QLVOprob prob, int reason) {

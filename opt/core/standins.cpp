@@ -174,28 +174,6 @@ void callgraph_prob_free(QLVOprob prob) {
     prob->profilerOwned = 0;
 }
 
-// ---- names managers ------------------------------------------------------------------------
-struct NamesManager {
-    char format[8];
-    int32_t count;
-};
-NamesManager *NamesManager_Create(QLVOprob, const char *format) {
-    if (fail_now("NamesManager")) return nullptr;
-    NamesManager *m = static_cast<NamesManager *>(std::calloc(1, sizeof(NamesManager)));
-    if (m) std::strncpy(m->format, format, sizeof m->format - 1);
-    return m;
-}
-void NamesManager_Free(NamesManager *m) { std::free(m); }
-int NamesManager_RemoveAllNames(NamesManager *m) {
-    if (m) m->count = 0;
-    return 0;
-}
-int NamesManager_CopyFrom(NamesManager *dest, const NamesManager *src) {
-    if (dest && src) dest->count = src->count;
-    return 0;
-}
-const char *NamesManager_Format(const NamesManager *m) { return m ? m->format : ""; }
-
 // ---- settings manager ----------------------------------------------------------------------
 struct ParamsManager {
     int32_t users;

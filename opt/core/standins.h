@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "qlvo.h"
+#include "prob/names_manager.h"
 
 struct DetimerCore;
 struct DetimerProfile;
@@ -43,13 +44,6 @@ int eventobs_init_for_problem(QLVOprob prob, QLVOprob source);
 void eventobs_release_for_problem(QLVOprob prob);
 void callgraph_prob_create(QLVOprob prob, QLVOprob shareFrom);
 void callgraph_prob_free(QLVOprob prob);
-
-// Names managers (generated-name format "R%d", "C%d", "S%02d").
-NamesManager *NamesManager_Create(QLVOprob owner, const char *format);
-void NamesManager_Free(NamesManager *m);
-int NamesManager_RemoveAllNames(NamesManager *m);
-int NamesManager_CopyFrom(NamesManager *dest, const NamesManager *src);
-const char *NamesManager_Format(const NamesManager *m);
 
 // Settings manager of module parameter tables.
 int ParamsManager_CreateForProblem(QLVOprob prob);

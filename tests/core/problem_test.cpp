@@ -3,6 +3,8 @@
 // defaults and names, sizing for loading and the copy.
 #include <gtest/gtest.h>
 
+#include "prob/names_manager.h"
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -97,7 +99,6 @@ TEST_F(Prob, CreationFailuresReleaseEverythingAndReport) {
         int code;
         long msg;
     } cases[] = {{"eventobs", 32, MSG_RESOURCECREATIONFAILURE},
-                 {"NamesManager", 32, MSG_RESOURCECREATIONFAILURE},
                  {"genericcallbacks", 32, MSG_RESOURCECREATIONFAILURE},
                  {"ParamsManager", 32, 0},
                  {"LuFactor", 4, 0},
@@ -110,6 +111,18 @@ TEST_F(Prob, CreationFailuresReleaseEverythingAndReport) {
         EXPECT_EQ(q, nullptr);
         EXPECT_EQ(zq_Messaging_RaisedCount(MSG_RESOURCECREATIONFAILURE) - before, c.msg ? 1 : 0) << c.standin;
         EXPECT_EQ(zq_ge_objects_count(), 1) << c.standin;
+    }
+    {  // the names managers' first allocation fails
+        static int calls;
+        calls = 0;
+        NamesManager_SetAllocator([](size_t n) { return calls++ == 0 ? nullptr : std::malloc(n); }, nullptr, nullptr);
+        const long before = zq_Messaging_RaisedCount(MSG_RESOURCECREATIONFAILURE);
+        QLVOprob q = nullptr;
+        EXPECT_EQ(newprob_create(&q, kProbUser, nullptr), 32);
+        NamesManager_SetAllocator(nullptr, nullptr, nullptr);
+        EXPECT_EQ(q, nullptr);
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_RESOURCECREATIONFAILURE) - before, 1);
+        EXPECT_EQ(zq_ge_objects_count(), 1);
     }
     OnProbChangeTracker_FailNextForTest();
     QLVOprob q = nullptr;
@@ -563,9 +576,10 @@ TEST_F(Prob, CopyAndUniqueNames) {
     EXPECT_EQ(d->a.dub, p->a.dub);
     EXPECT_EQ(probmem_flags(d, 9), kSlotFlagBorrowed);
     EXPECT_EQ(d->rowNames, p->rowNames);
-    // Back to own managers: sets now generate "S%d".
+    // Back to own managers: the names are copied with the source's format.
     EXPECT_EQ(newprob_copy(d, p, "own", 0), 0);
-    EXPECT_STREQ(NamesManager_Format(d->setNames), "S%d");
+    EXPECT_NE(d->setNames, p->setNames);
+    EXPECT_STREQ(NamesManager_Format(d->setNames), "S%02d");
     EXPECT_STREQ(NamesManager_Format(p->setNames), "S%02d");
     EXPECT_EQ(QLVOdestroyprob(d), 0);
 

@@ -61,8 +61,8 @@ TEST(Catalogue, CountsAndOrder) {
             last = e.printed;
         }
     }
-    EXPECT_EQ(991, entries);
-    EXPECT_EQ(448, info);
+    EXPECT_EQ(992, entries);  // with the rights statement 57 of the start banner
+    EXPECT_EQ(449, info);
     EXPECT_EQ(183, warn);
     EXPECT_EQ(359, err);
 }
