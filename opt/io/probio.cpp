@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "core/problem.h"
