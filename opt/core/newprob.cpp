@@ -375,6 +375,7 @@ int newprob_alloc_block(QLVOprob *out) {
     QLVOprob p = static_cast<QLVOprob>(std::calloc(1, sizeof(qlvo_problem_s)));
     if (!p) return kCodeNoMemory;
     p->parcom = &p->ownParcom;
+    p->ca.owner = p;  // the parameter manager raises its messages on the problem
     zq_Messaging_ProblemStateInit(&p->ms, p, &p->ca.issv.outputlog);
     *out = p;
     return 0;

@@ -2,14 +2,13 @@
 // messages it raises.
 //
 // The problem's file records (work-file channels, text files, line builder,
-// paged binary files) are defined here; the problem owns one ProbIoRecords,
-// zeroed at its creation. Everything else the file code needs of a problem
-// (name, character and extension tables, tolerances, error state, sizes,
-// statuses, ranging results, input callback) is reached through the probio_*
-// accessors below, so that the file modules never touch the problem object's
-// layout. Until the problem object and the message catalogue are in place,
-// probio_standin.cpp provides a small stand-in problem behind these accessors
-// and raises the catalogue's messages on it.
+// paged binary files) are defined here; the problem object embeds one
+// ProbIoRecords, zeroed at its creation. Everything else the file code needs of
+// a problem (name, character and extension tables, tolerances, error state,
+// sizes, statuses, ranging results, input callback) is reached through the
+// probio_* accessors below, so that the file modules never touch the problem
+// object's layout. Messages are raised on the problem through the message
+// system, which formats them from the catalogue.
 #pragma once
 #include <cstdint>
 
@@ -127,38 +126,42 @@ int probio_fire_input(QLVOprob prob, char *buffer, int *length);
 // MSG_INPUTLINETOOLONG 80, MSG_FILENOTFOUND 81, MSG_NOFILESPECIFIED 82,
 // MSG_NOPROBLEMINPUT 87, MSG_SOLCORRUPT 124, MSG_GENERICCSTRING 948.
 // Raises catalogue message `id` on the object with an empty source name and
-// line 0 (zq_Messaging_Raise / zq_Messaging_RaiseApi). An error message sets
-// the problem's error state.
+// line 0 through zq_Messaging_RaiseV. An error message sets the problem's
+// error state and last error text.
 void probio_raise(void *object, int id, ...);
-// The text of the last message raised with this id on this thread (for tests).
+// The text of the last message raised here with this id on this thread, as the
+// catalogue's format gives it (for tests).
 const char *probio_last_text(int id);
+// Messages raised with this id so far, on every object (zq_Messaging_RaisedCount).
 long probio_raised_count(int id);
 
-// ---------------------------------------------------------------- stand-in problem
-// A problem object carrying only what the file code needs (used until the
-// library's problem object lands, and by the tests).
-QLVOprob probio_standin_create(void);
-void probio_standin_destroy(QLVOprob prob);
-struct ProbIoStandinData {
-    double messageTolerance;
-    double outputTol;
-    char separator;
-    char quote;
-    char name[256];
-    char solutionExt[16];
-    char rangeExt[16];
-    int rows;
-    int cols;
+// ---------------------------------------------------------------- solution data
+// The basis statuses and ranging results of the last solve, the sequence
+// positions of the first row and column and the input callback have no owner
+// in the problem object yet: one record per problem, created on first use by
+// probio_solution_data and released by probio_solution_release (call it before
+// the problem is destroyed). Without a record the arrays read null, the first
+// row is at position 0, the first column after the rows and spare rows, and no
+// input callback is registered.
+struct ProbIoSolutionData {
     int firstRowPos;
     int firstColPos;
-    int32_t *varStatus;
-    float *moveLimits;
-    int32_t *limitingEntries;
-    float *activity;
-    float *cost;
-    int32_t *costLimits;
+    const int32_t *varStatus;
+    const float *moveLimits;
+    const int32_t *limitingEntries;
+    const float *activity;
+    const float *cost;
+    const int32_t *costLimits;
     int (*inputCallback)(void *user, char *buffer, int *length);
     void *inputUser;
-    int outputMode;
 };
-ProbIoStandinData *probio_standin_data(QLVOprob prob);
+ProbIoSolutionData *probio_solution_data(QLVOprob prob);  // null when memory is short
+void probio_solution_release(QLVOprob prob);
+
+// ---------------------------------------------------------------- transition
+// For tests not yet moved to real problems: starts the library (QLVOinit) and
+// creates a real problem; destroy releases its solution data, destroys it and
+// releases the library (QLVOfree). Null when either step fails. To be removed
+// once no caller is left.
+QLVOprob probio_standin_create(void);
+void probio_standin_destroy(QLVOprob prob);

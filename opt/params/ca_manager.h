@@ -72,6 +72,7 @@ struct CaProblem {
     int32_t lastErrorCode;      // 32 after an error message, else 0
     int32_t lastMessageNumber;  // number of the last error message raised
     ParamsManager *paramsManager;  // module parameter tables, null until registered
+    void *owner;  // the problem object embedding this record (set by the core); null for a bare record
 };
 
 // Type codes of the kind and type check.

@@ -33,7 +33,12 @@ void ca_raise(CaProblem *prob, int id, ...) {
         prob->lastErrorCode = kCaErrorCode;
         prob->lastMessageNumber = e.printed;
     }
-    if (!g_quiet && prob == nullptr && std::strcmp(e.format, "%s") == 0) {
+    if (prob != nullptr && prob->owner != nullptr) {
+        // on the problem embedding the record: its message path
+        va_start(ap, id);
+        zq_Messaging_RaiseV(prob->owner, "", 0, 0, id, ap);
+        va_end(ap);
+    } else if (!g_quiet && prob == nullptr && std::strcmp(e.format, "%s") == 0) {
         // the global environment's messages go to its listeners
         zq_Messaging_RaiseGlobal("", 0, 0, id, t_last_text);
     } else if (!g_quiet) {

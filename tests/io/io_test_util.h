@@ -1,5 +1,6 @@
-// Helpers shared by the io tests: whole-file reads and writes, running the
-// system gzip without a command interpreter, scratch paths.
+// Helpers shared by the io tests: a problem created for one test, whole-file
+// reads and writes, running the system gzip without a command interpreter,
+// scratch paths.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,27 @@
 #include <string>
 #include <vector>
 
+#include "io/probio.h"
+#include "qlvo.h"
+
 namespace iotest {
+
+// A real problem for one test (the library is started by io_env_test.cpp).
+struct Prob {
+    QLVOprob p = nullptr;
+    Prob() {
+        if (QLVOcreateprob(&p) != 0) p = nullptr;
+    }
+    ~Prob() {
+        if (!p) return;
+        probio_solution_release(p);
+        QLVOdestroyprob(p);
+    }
+    Prob(const Prob &) = delete;
+    Prob &operator=(const Prob &) = delete;
+    operator QLVOprob() const { return p; }
+    ProbIoSolutionData &data() { return *probio_solution_data(p); }
+};
 
 inline std::vector<uint8_t> readFile(const std::string &path) {
     std::vector<uint8_t> out;

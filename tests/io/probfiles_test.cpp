@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/problem.h"
 #include "io/binfile.h"
 #include "io/compressiontools.h"
 #include "io/kern_wf.h"
 #include "io/probio.h"
 #include "io/probtext.h"
+#include "msg/messaging.h"
 #include "io_test_util.h"
 
 using namespace iotest;
@@ -20,13 +22,6 @@ using namespace iotest;
 namespace {
 
 constexpr int kPage = 32768;
-
-struct Prob {
-    QLVOprob p = probio_standin_create();
-    ~Prob() { probio_standin_destroy(p); }
-    operator QLVOprob() const { return p; }
-    ProbIoStandinData &data() { return *probio_standin_data(p); }
-};
 
 int openFdCount() {
     int n = 0;
@@ -273,7 +268,7 @@ TEST(TextFiles, InputStackAndErrors) {
     std::vector<int> statuses;
     readLines(prob, 80, &statuses);
     EXPECT_EQ(statuses.back(), 1);
-    EXPECT_EQ(probio_error_state(prob), 1);
+    EXPECT_EQ(probio_error_state(prob), 32);  // an error message was recorded
     txtin_close(prob);
     ::unlink(a.c_str());
     ::unlink(b.c_str());
@@ -357,7 +352,7 @@ TEST(TextFiles, FailedWriteUsesNoFreedChannel) {
 
 TEST(TextFiles, LineBuilder) {
     Prob prob;
-    prob.data().outputTol = 1e-5;
+    prob_ca(prob)->dssv.outputtol = 1e-5;
     std::string path = scratch("line.txt");
     int st = 9;
     txtout_open(prob, path.c_str(), &st);
@@ -471,10 +466,12 @@ TEST(BinFiles, PagesOfItems) {
 
 TEST(BinFiles, RangeFileOfATwoByThreeProblem) {
     Prob prob;
-    ProbIoStandinData &d = prob.data();
+    ProbIoSolutionData &d = prob.data();
     std::string name = scratch("rangeprob");
-    std::strcpy(d.name, name.c_str());
-    d.rows = 2, d.cols = 3, d.firstRowPos = 0, d.firstColPos = 2;
+    prob_set_name(prob, name.c_str());
+    ASSERT_STREQ(probio_name(prob), name.c_str());
+    prob_ca(prob)->icom.nrow = 2, prob_ca(prob)->icom.ncol = 3;
+    d.firstRowPos = 0, d.firstColPos = 2;
     std::vector<int32_t> status = {0, 2, 2, 0, 0};           // row 2 and column 1 basic
     std::vector<float> moves = {0, -1, 2, 3, -4, 5, 6, 7, 8, 9, 10};  // pairs from index 1
     std::vector<int32_t> limits = {0, 11, 1, 12, 1, 13, 2, 14, 0, 15, 0};
@@ -574,7 +571,14 @@ TEST(BinFiles, FailedPageReadIsReported) {
     long before = probio_raised_count(MSG_FATALREADWORKFILE);
     binfile_open(prob, ".", &read, &st);  // a folder opens but cannot be read
     EXPECT_EQ(probio_raised_count(MSG_FATALREADWORKFILE), before + 1);
-    EXPECT_EQ(probio_error_state(prob), 1);
+    EXPECT_EQ(probio_error_state(prob), 32);
+    // the message went through the problem's message path: it is its last error
+    char lastError[kMsgProblemTextSize];
+    zq_Messaging_GetProblemErrorText(prob_ms(prob), lastError);
+    const std::string expected =
+        "?" + std::to_string(zq_Messaging_Entry(MSG_FATALREADWORKFILE).printed) + " Error: " +
+        probio_last_text(MSG_FATALREADWORKFILE);
+    EXPECT_EQ(std::string(lastError), expected);
     int64_t item = 5;
     int pageStatus = 0;
     binfile_skip(prob, &read);

@@ -112,11 +112,11 @@ TEST(SimpleStream, StringGrowth) {
 }
 
 TEST(SimpleStream, MessageStreamRaisesLines) {
-    QLVOprob prob = probio_standin_create();
+    Prob prob;
     long before = probio_raised_count(MSG_GENERICCSTRING);
     SimpleStream *s = SimpleStream_Message_Create(prob);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->context, prob);
+    EXPECT_EQ(s->context, prob.p);
     EXPECT_EQ(s->ops->write(s, "abc", 3), 3u);
     EXPECT_EQ(probio_raised_count(MSG_GENERICCSTRING), before);
     s->ops->write(s, "de\nfg", 5);
@@ -136,7 +136,6 @@ TEST(SimpleStream, MessageStreamRaisesLines) {
     s->ops->close(s);
     EXPECT_EQ(probio_raised_count(MSG_GENERICCSTRING), n + 1);
     EXPECT_STREQ(probio_last_text(MSG_GENERICCSTRING), "tail");
-    probio_standin_destroy(prob);
 }
 
 TEST(SimpleStream, ByteCounterClosesInner) {

@@ -14,6 +14,7 @@
 #include "io/kern_wf.h"
 #include "io/probio.h"
 #include "io/simplestream.h"
+#include "qlvo.h"
 
 namespace {
 
@@ -326,16 +327,21 @@ TEST(String, CopyAndClear) {
 // ---------------------------------------------------------------------------
 // Save records
 
-// A byte work-file channel of a stand-in problem over a scratch file: written
-// from the start, then reopened to be read from the start.
+// A byte work-file channel of a problem over a scratch file: written from the
+// start, then reopened to be read from the start. The library is started for
+// the channel's problem and released after it.
 struct WorkChannel {
-    QLVOprob prob = probio_standin_create();
+    bool started = QLVOinit(nullptr) == 0;
+    QLVOprob prob = nullptr;
     ScratchFile file{""};
     int ch = -1;
-    WorkChannel() { open(0); }
+    WorkChannel() {
+        if (started && QLVOcreateprob(&prob) == 0) open(0);
+    }
     ~WorkChannel() {
         close();
-        probio_standin_destroy(prob);
+        if (prob) QLVOdestroyprob(prob);
+        if (started) QLVOfree();
     }
     // readOnly 0: the file is emptied and written from the start.
     bool open(int readOnly) {
