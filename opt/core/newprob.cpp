@@ -17,6 +17,7 @@
 #include "core/standins.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
+#include "io/probio.h"
 #include "prob/namelist.h"
 #include "sync/threadsync.h"
 
@@ -608,6 +609,7 @@ void newprob_free(QLVOprob *pp, int keepFiles) {
     p->timerCore = nullptr;
     for (int &f : p->nameListInit) f = 0;
     nml_free_problem_views(p);
+    probio_solution_release(p);  // the file code's per-problem solution record, if any
     newprob_unload(p);
     zq_ObjectHeader_Release(&p->header);
     if (p->lu) LuFactor_Free(p, &p->lu);

@@ -6,8 +6,6 @@
 // stand-in (ProbIoSolutionData, one record per problem that was given one):
 // the basis statuses and ranging results of the last solve, the sequence
 // positions of the first row and column, and the input callback.
-// Also a transition pair for tests not yet moved to real problems
-// (probio_standin_create/_destroy over QLVOinit and QLVOcreateprob).
 // Owns: the stand-in records (released by probio_solution_release) and the
 // per-thread copies of the last text raised per id (for tests).
 #include <cstdarg>
@@ -167,19 +165,3 @@ const char *probio_last_text(int id) {
 
 long probio_raised_count(int id) { return zq_Messaging_RaisedCount(id); }
 
-QLVOprob probio_standin_create(void) {
-    if (QLVOinit(nullptr) != 0) return nullptr;
-    QLVOprob prob = nullptr;
-    if (QLVOcreateprob(&prob) != 0) {
-        QLVOfree();
-        return nullptr;
-    }
-    return prob;
-}
-
-void probio_standin_destroy(QLVOprob prob) {
-    if (!prob) return;
-    probio_solution_release(prob);
-    QLVOdestroyprob(prob);
-    QLVOfree();
-}

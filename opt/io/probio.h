@@ -157,11 +157,3 @@ struct ProbIoSolutionData {
 };
 ProbIoSolutionData *probio_solution_data(QLVOprob prob);  // null when memory is short
 void probio_solution_release(QLVOprob prob);
-
-// ---------------------------------------------------------------- transition
-// For tests not yet moved to real problems: starts the library (QLVOinit) and
-// creates a real problem; destroy releases its solution data, destroys it and
-// releases the library (QLVOfree). Null when either step fails. To be removed
-// once no caller is left.
-QLVOprob probio_standin_create(void);
-void probio_standin_destroy(QLVOprob prob);

@@ -889,7 +889,9 @@ TEST(NamesSaveLoad, FuzzedRecordsNeverBreakTheManager) {
 }
 
 TEST(NamesSaveLoad, ThroughWorkFileChannel) {
-    QLVOprob prob = probio_standin_create();
+    ASSERT_EQ(QLVOinit(nullptr), 0);
+    QLVOprob prob = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&prob), 0);
     std::string path = ::testing::TempDir() + "names_manager_wf.bin";
     Manager m("S%02d");
     ASSERT_EQ(Add(m, 0, Numbered(0, 9999)), 0);
@@ -907,7 +909,8 @@ TEST(NamesSaveLoad, ThroughWorkFileChannel) {
     EXPECT_STREQ(l->nameFormat, "S%02d");
     EXPECT_EQ(NamesManager_GetCount(n), 0);
     std::remove(path.c_str());
-    probio_standin_destroy(prob);
+    EXPECT_EQ(QLVOdestroyprob(prob), 0);
+    EXPECT_EQ(QLVOfree(), 0);
 }
 
 // ================================================================ out of memory
