@@ -19,6 +19,7 @@
 #include "msg/wrtty.h"
 #include "io/probio.h"
 #include "prob/namelist.h"
+#include "prob/names_problem.h"
 #include "sync/threadsync.h"
 
 namespace {
@@ -160,9 +161,9 @@ int hook_namelength(CaProblem *ca, const ParamDescriptor *, int set, int, void *
                     uint64_t width, uint64_t *, int *skip, int64_t) {
     *skip = 1;
     if (set) return 0;
-    // Longest name: generated names only until the names manager keeps texts.
-    const int64_t longest = ca->issv.mpsnamelength;
-    store_int(value, width, (longest + 2 * kNameUnit - 1) / kNameUnit);
+    const int64_t units = ca->owner ? prob_namelength_attr(static_cast<QLVOprob>(ca->owner))
+                                    : (ca->issv.mpsnamelength + kNameUnit - 1) / kNameUnit;
+    store_int(value, width, units);
     return 0;
 }
 
