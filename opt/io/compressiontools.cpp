@@ -349,67 +349,39 @@ int regrow(T **p, int32_t count) {
     *p = static_cast<T *>(std::calloc(size_t(count) + 1, sizeof(T)));
     return *p ? 0 : 1;
 }
+
+template <typename T>
+void release(T **p) {
+    std::free(*p);
+    *p = nullptr;
+}
+
+// One group of arrays sharing a capacity: count <= 0 releases them, a larger
+// count reallocates them all (contents not kept), a failure leaves capacity 0.
+template <typename... T>
+int reserveGroup(int32_t count, int32_t *capacity, T **...arrays) {
+    if (count <= 0) {
+        (release(arrays), ...);
+        *capacity = 0;
+        return 0;
+    }
+    if (*capacity >= count) return 0;
+    if ((regrow(arrays, count) || ...)) {
+        *capacity = 0;
+        return 1;
+    }
+    *capacity = count;
+    return 0;
+}
 }  // namespace
 
 int HuffTree01_Reserve(HuffTree01 *t, int32_t count, int array, int *recognised) {
     if (recognised) *recognised = 1;
     switch (array) {
-        case HUFF_ARRAY_FREQ:
-            if (count <= 0) {
-                std::free(t->freq), std::free(t->code), std::free(t->len);
-                t->freq = nullptr, t->code = nullptr, t->len = nullptr;
-                t->symCapacity = 0;
-                return 0;
-            }
-            if (t->symCapacity >= count) return 0;
-            if (regrow(&t->freq, count) || regrow(&t->code, count) || regrow(&t->len, count)) {
-                t->symCapacity = 0;
-                return 1;
-            }
-            t->symCapacity = count;
-            return 0;
-        case HUFF_ARRAY_TABLE:
-            if (count <= 0) {
-                std::free(t->table);
-                t->table = nullptr;
-                t->tableCapacity = 0;
-                return 0;
-            }
-            if (t->tableCapacity >= count) return 0;
-            if (regrow(&t->table, count)) {
-                t->tableCapacity = 0;
-                return 1;
-            }
-            t->tableCapacity = count;
-            return 0;
-        case HUFF_ARRAY_HEAP:
-            if (count <= 0) {
-                std::free(t->depth), std::free(t->heap);
-                t->depth = nullptr, t->heap = nullptr;
-                t->heapCapacity = 0;
-                return 0;
-            }
-            if (t->heapCapacity >= count) return 0;
-            if (regrow(&t->depth, count) || regrow(&t->heap, count)) {
-                t->heapCapacity = 0;
-                return 1;
-            }
-            t->heapCapacity = count;
-            return 0;
-        case HUFF_ARRAY_WORK:
-            if (count <= 0) {
-                std::free(t->work);
-                t->work = nullptr;
-                t->workCapacity = 0;
-                return 0;
-            }
-            if (t->workCapacity >= count) return 0;
-            if (regrow(&t->work, count)) {
-                t->workCapacity = 0;
-                return 1;
-            }
-            t->workCapacity = count;
-            return 0;
+        case HUFF_ARRAY_FREQ: return reserveGroup(count, &t->symCapacity, &t->freq, &t->code, &t->len);
+        case HUFF_ARRAY_TABLE: return reserveGroup(count, &t->tableCapacity, &t->table);
+        case HUFF_ARRAY_HEAP: return reserveGroup(count, &t->heapCapacity, &t->depth, &t->heap);
+        case HUFF_ARRAY_WORK: return reserveGroup(count, &t->workCapacity, &t->work);
         default:
             if (recognised) *recognised = 0;
             return 1;
