@@ -5,7 +5,9 @@
 #include "prob/probmatrix.h"
 
 #include <cmath>
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "core/probmem.h"
 #include "core/problem.h"
@@ -17,6 +19,7 @@ constexpr int kSlotRwCol = 35, kSlotRwVal = 36, kSlotRwStart = 37, kSlotRwCount 
 constexpr int kScaleBias = 64;       // scale byte of factor 1
 constexpr int kScaleShift = 24;      // the scale byte is the top byte of a status word
 constexpr int kTransposeNoRoom = -3; // caller's capacity too small
+constexpr int32_t kRowG = 2, kRowLR = 4;  // row class codes counted in nlgrow
 
 int64_t mbase(QLVOprob p) { return p->ca.issv.matrixbase; }
 int64_t row_cap(QLVOprob p) { return static_cast<int64_t>(p->ca.icom.nrow) + p->ca.icom.nrspar; }
@@ -310,4 +313,179 @@ void prob_reset_cut_counts(QLVOprob p) {
     p->ca.icom.ncut = 0;
     p->ca.icom.ncbnd = 0;
     p->ca.icom.norig = 0;
+}
+
+// ---- simplex work arrays ------------------------------------------------------------
+namespace {
+struct WorkSlot {
+    int slot;
+    bool perRow;  // sized by the row capacity, else by the sequence capacity
+    int width;    // bytes per entry
+    int extra;    // entries beyond the capacity
+    bool zero;    // zero-filled when allocated
+};
+// In allocation order.
+constexpr WorkSlot kWorkSlots[] = {
+    {40, true, 8, 0, true},    {41, false, 8, 0, true},   {64, true, 8, 0, true},    {45, true, 8, 0, true},
+    {44, true, 8, 0, false},   {128, false, 4, 0, false}, {70, false, 4, 1, false},  {38, false, 4, 1, true},
+    {39, false, 8, 0, true},   {121, false, 4, 0, true},  {122, false, 4, 0, true},  {123, false, 4, 0, true},
+    {91, true, 4, 0, false},   {92, true, 4, 0, false},   {93, true, 8, 1, false},
+};
+// Slots whose blocks mat_trim_spare moves or shrinks: all must be the problem's own.
+constexpr int kTrimSlots[] = {1, 2, 6, 8, 9, 3, 135, 4, 5, 37, 136, 35, 36, 138, 140};
+
+int64_t seq_cap(QLVOprob p) { return static_cast<int64_t>(p->ca.icom.nseq) + p->ca.icom.ncspar; }
+
+void free_slot(QLVOprob p, int slot) {
+    void *b = probmem_block(p, slot);
+    probmem_free(p, slot, &b);
+}
+
+void free_work_slots(QLVOprob p) {
+    for (const WorkSlot &w : kWorkSlots) free_slot(p, w.slot);
+}
+}  // namespace
+
+int mat_alloc_solver_arrays(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    if (ic.probstatus & kStDyn) return 0;
+    const int64_t r = row_cap(p), s = seq_cap(p);
+    for (const WorkSlot &w : kWorkSlots) {
+        void *b = nullptr;
+        const int64_t bytes = ((w.perRow ? r : s) + w.extra) * w.width;
+        if (probmem_alloc(p, w.slot, &b, static_cast<size_t>(bytes > 0 ? bytes : w.width), w.zero ? 1 : 0) != 0) {
+            raise_memory(p, w.slot);
+            ic.probstatus &= ~kStDyn;
+            free_work_slots(p);
+            return -1;
+        }
+    }
+    if (!p->a.rw_mstart && mat_alloc_rowwise(p) != 0) {
+        free_work_slots(p);
+        ic.probstatus &= ~kStDyn;
+        return -1;
+    }
+    ic.probstatus |= kStDyn;
+    return 0;
+}
+
+int mat_grow_solver_arrays(QLVOprob p, int64_t newRows, int64_t newSeq) {
+    const int64_t r = row_cap(p), s = seq_cap(p);
+    for (const WorkSlot &w : kWorkSlots) {
+        if (w.perRow ? r >= newRows : s >= newSeq) continue;
+        void *b = probmem_block(p, w.slot);
+        const int64_t bytes = ((w.perRow ? newRows : newSeq) + w.extra) * w.width;
+        if (probmem_realloc(p, w.slot, &b, static_cast<size_t>(bytes)) != 0) return raise_memory(p, w.slot);
+    }
+    return 0;
+}
+
+void mat_free_solver_arrays(QLVOprob p) {
+    p->ca.icom.probstatus &= ~kStDyn;
+    free_work_slots(p);
+}
+
+// ---- trimming the spare room ----------------------------------------------------------
+int mat_trim_spare(QLVOprob p, int maxRows, int maxCols, int maxElems) {
+    if (maxRows < 0 || maxCols < 0 || maxElems < 0) return 0;
+    for (int slot : kTrimSlots)
+        if (probmem_block(p, slot) && (probmem_flags(p, slot) & kSlotFlagBorrowed)) return 0;
+    auto &ic = p->ca.icom;
+    const int r = std::min(maxRows, ic.nrspar), c = std::min(maxCols, ic.ncspar);
+    if (r == ic.nrspar && c == ic.ncspar && maxElems >= ic.nmspar) return 0;
+    if (!(ic.probstatus & kStColWise)) zq_colwis(p);
+    ic.probstatus &= ~kStRowWise;
+    const int k1 = ic.nrow + r + 1, k0 = ic.kscol;
+    int64_t pos = mbase(p);
+    auto &a = p->a;
+    for (int j = k0; j <= ic.nseq; ++j) {
+        const int t = k1 + (j - k0);
+        a.mstatus_v[t] = a.mstatus_v[j];
+        a.dub_v[t] = a.dub_v[j];
+        a.dlb_v[t] = a.dlb_v[j];
+        if (a.grow96a_v) a.grow96a_v[t] = a.grow96a_v[j];
+        if (a.grow98a_v) a.grow98a_v[t] = a.grow98a_v[j];
+        if (a.orig58_v) a.orig58_v[t] = a.orig58_v[j];
+        if (a.orig42a_v) a.orig42a_v[t] = a.orig42a_v[j];
+        a.dobj_v[t] = a.dobj_v[j];
+        const int32_t n = a.mnel_v[j];
+        const int64_t from = a.mstart_v[j];
+        a.mnel_v[t] = n;
+        a.mstart_v[t] = pos;
+        for (int32_t k = 0; k < n; ++k) {
+            a.mrwind_v[pos + k] = a.mrwind_v[from + k];
+            a.dmatval_v[pos + k] = a.dmatval_v[from + k];
+        }
+        pos += n;
+    }
+    a.mstart_v[k1 + ic.ncol] = pos;
+    ic.kscol = k1;
+    ic.nseq = k1 + ic.ncol - 1;
+    ic.nrspar = r;
+    ic.ncspar = c;
+    ic.nmspar = std::min<int64_t>(ic.nmspar, maxElems);
+    ic.nelemx = ic.nelem + ic.nmspar;
+    ic.nrspo = ic.nrspar;
+    ic.kscolo = ic.kscol;
+    ic.nseqo = ic.nseq;
+    ic.ncspo = ic.ncspar;
+    ic.nmspo = ic.nmspar;
+    // Shrink to the new capacities; a shrinking reallocation that fails leaves the block as it was.
+    const int64_t R = row_cap(p), S = seq_cap(p), E = ic.nelem + ic.nmspar;
+    const struct {
+        int slot;
+        int64_t bytes;
+    } shrink[] = {{1, R * 4},       {2, S * 4},           {6, S * 8}, {8, S * 8}, {9, S * 8},
+                  {3, (S + 1) * 8}, {135, (S + 1) * 4},   {4, E * 4}, {5, E * 8}};
+    for (const auto &s : shrink) {
+        void *b = probmem_block(p, s.slot);
+        if (b && s.bytes > 0) probmem_realloc(p, s.slot, &b, static_cast<size_t>(s.bytes));
+    }
+    mat_free_rowwise(p);
+    for (const auto &s : {std::pair<int, int64_t>{138, S * 4}, std::pair<int, int64_t>{140, S * 8}}) {
+        void *b = probmem_block(p, s.first);
+        if (b && s.second > 0) probmem_realloc(p, s.first, &b, static_cast<size_t>(s.second));
+    }
+    return 0;
+}
+
+// ---- nonbasic statuses before a solve -------------------------------------------------
+void basis_fix_nonbasic_status(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    int32_t *st = p->a.mstatus_v;
+    ic.nlgrow = 0;
+    for (int i = 1; i <= ic.nrow; ++i) {
+        if (p->a.qrtype_v[i] & (kRowG | kRowLR)) ++ic.nlgrow;
+        int32_t &s = st[i];
+        if (s & kKcbBasic) continue;
+        if ((s & kKcbAtUpper) && !(s & kKcbHub))
+            s &= ~kKcbAtUpper;
+        else if (!(s & kKcbAtUpper) && !(s & (kKcbHlb | kKcbFre)) && (s & kKcbHub))
+            s |= kKcbAtUpper;
+    }
+    for (int j = ic.kscol; j <= ic.nseq; ++j) {
+        int32_t &s = st[j];
+        double *held = p->a.orig58_v;
+        if (s & kKcbBasic) {
+            s &= ~kKcbHeld;
+        } else if (s & kKcbFre) {
+            s = (s & ~kKcbAtUpper) | kKcbHeld;
+        } else if (s & kKcbAtUpper) {
+            s &= ~kKcbHeld;
+            if (!(s & kKcbHub)) {
+                s &= ~kKcbAtUpper;
+                if (!(s & kKcbHlb)) {
+                    s |= kKcbHeld;
+                    if (held) held[j] = 0.0;
+                }
+            }
+        } else if (s & kKcbHeld) {
+            if (held && held[j] > p->a.dub_v[j])
+                s = (s & ~kKcbHeld) | kKcbAtUpper;
+            else if (held && held[j] < p->a.dlb_v[j])
+                s &= ~kKcbHeld;
+        } else if (!(s & kKcbHlb) && (s & kKcbHub)) {
+            s |= kKcbAtUpper;
+        }
+    }
 }

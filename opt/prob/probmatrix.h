@@ -55,6 +55,13 @@ int mat_transpose_block(int first, int last, const int64_t *colStart, const int3
                         const double *val, int r0, int r1, int64_t *rowStart, int32_t *work, int32_t *outCol,
                         double *outVal, int64_t capacity, int64_t *outCount, int64_t base, int endEntry);
 void mat_reset_slack_basis(QLVOprob p);
+void basis_fix_nonbasic_status(QLVOprob p);
+// The simplex's fifteen work arrays as one group (bit kstdyn).
+int mat_alloc_solver_arrays(QLVOprob p);
+int mat_grow_solver_arrays(QLVOprob p, int64_t newRows, int64_t newSeq);
+void mat_free_solver_arrays(QLVOprob p);
+// Shrinks the spare room to the given limits; always 0.
+int mat_trim_spare(QLVOprob p, int maxRows, int maxCols, int maxElems);
 void prob_reset_cut_counts(QLVOprob p);
 // Ensures the row-wise copy holds every column (builds it when needed); 0 or -1.
 int mat_need_rowwise(QLVOprob p);
