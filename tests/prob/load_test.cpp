@@ -628,3 +628,31 @@ TEST_F(Load, BundledModelsLoadAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+// Without a limit array semi-continuous columns get limit 1; with CSTYLE 0 the
+// entity columns, set starts and members count from 1.
+TEST_F(Load, EntitiesWithoutLimitsAndOneBased) {
+    setCstyle(0);
+    const double rhs[] = {1}, obj[] = {0, 0, 0}, lb[] = {0, 0, 0}, ub[] = {9, 9, 9}, val[] = {1, 1, 1};
+    const int start[] = {1, 2, 3, 4}, rind[] = {1, 1, 1}, gcols[] = {1, 2}, sstart[] = {1, 3}, scols[] = {3, 2};
+    const double sref[] = {2, 1};
+    ASSERT_EQ(QLVOloadglobal(p, "s", 3, 1, "L", rhs, nullptr, obj, start, nullptr, rind, val, lb, ub, 2, 1, "SR", gcols,
+                             nullptr, "2", sstart, scols, sref),
+              0);
+    char ct[4] = {};
+    ASSERT_EQ(QLVOgetcoltype(p, ct, 1, 3), 0);
+    EXPECT_STREQ(ct, "SRC");
+    EXPECT_EQ(p->a.dlim_v[2], 1.0);
+    EXPECT_EQ(p->a.dlim_v[3], 1.0);
+    EXPECT_EQ(p->a.qgtype_v[1], 6);
+    EXPECT_EQ(p->a.mscols_v[1], 2);  // sorted: reference 1 first
+    EXPECT_EQ(p->a.mscols_v[2], 3);
+    // Message positions follow the caller's numbering: a bad row index 2 is reported as given.
+    const int badRind[] = {1, 2, 1};
+    const long before = zq_Messaging_RaisedCount(MSG_INVALIDROWNUMBER);
+    EXPECT_EQ(QLVOloadlp(p, "s", 3, 1, "L", rhs, nullptr, obj, start, nullptr, badRind, val, lb, ub), 32);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_INVALIDROWNUMBER), before + 1);
+    EXPECT_NE(std::strstr(p->ms.msg.lastErrorText, "Row number 2 is invalid"), nullptr) << p->ms.msg.lastErrorText;
+}
+}  // namespace
