@@ -268,6 +268,119 @@ QLVO_API int QLVO_nml_copynames(QLVOnamelist dst, QLVOnamelist src);
  * (terminated) and *length receives size. */
 QLVO_API int QLVO_nml_getlasterror(QLVOnamelist list, int *code, char *text, int size, int *length);
 
+/* ---- Loading a whole problem from arrays ---------------------------------
+ * Indices and positions count from 0 when the control CSTYLE is 1 (default)
+ * and from 1 when it is 0. Row types: 'N' free, 'L' <=, 'G' >=, 'E' =,
+ * 'R' range (rhs - |range| <= activity <= rhs). Bounds at or beyond 5e19 in
+ * magnitude are infinite. Elements of N rows are dropped unless KEEPNROWS > 0;
+ * elements below MATRIXTOL in magnitude are dropped. Every load replaces the
+ * problem held before; a call refused by its argument checks (null arrays the
+ * counts require, negative counts or lengths, start arrays running backwards)
+ * leaves that problem in place. All return the problem's error code: 0 on
+ * success (warnings only), 32 after an error message (500 no starts and no
+ * lengths, 349 bad row type, 351 bad row index, 355 bad set type, 379 bad
+ * column type, 354 bad set member, 357 bad entity column, 787 a required
+ * array is NULL); the library keeps no pointer to the caller's arrays.
+ *
+ * probname   problem name (NULL: empty)
+ * ncols, nrows  column and row counts (>= 0)
+ * rowtypes, rhs  nrows entries; range: nrows entries, may be NULL when no row is 'R'
+ * obj, lb, ub   ncols entries
+ * mstart     column starts: ncols entries when mnel is given, else ncols + 1
+ *            (column j holds positions mstart[j] .. mstart[j+1]-1); required when ncols > 0
+ * mnel       column lengths (ncols entries) or NULL
+ * mrwind, dmatval  row index and value per element position */
+QLVO_API int QLVOloadlp(QLVOprob prob, const char *probname, int ncols, int nrows, const char *rowtypes,
+                        const double *rhs, const double *range, const double *obj, const int *mstart,
+                        const int *mnel, const int *mrwind, const double *dmatval, const double *lb,
+                        const double *ub);
+QLVO_API int QLVOloadlp64(QLVOprob prob, const char *probname, int ncols, int nrows, const char *rowtypes,
+                          const double *rhs, const double *range, const double *obj, const long long *mstart,
+                          const int *mnel, const int *mrwind, const double *dmatval, const double *lb,
+                          const double *ub);
+
+/* As QLVOloadlp with a quadratic objective of nquads triplets (mqcol1,
+ * mqcol2, dqval; columns numbered as CSTYLE says). This build carries no
+ * quadratic layer: nquads must be 0 (the problem then has no quadratic
+ * objective); nquads > 0 is refused with 32 before anything is unloaded, and
+ * QLVOloadqp64 refuses nquads above 2147483647 with message 696. */
+QLVO_API int QLVOloadqp(QLVOprob prob, const char *probname, int ncols, int nrows, const char *rowtypes,
+                        const double *rhs, const double *range, const double *obj, const int *mstart,
+                        const int *mnel, const int *mrwind, const double *dmatval, const double *lb,
+                        const double *ub, int nquads, const int *mqcol1, const int *mqcol2, const double *dqval);
+QLVO_API int QLVOloadqp64(QLVOprob prob, const char *probname, int ncols, int nrows, const char *rowtypes,
+                          const double *rhs, const double *range, const double *obj, const long long *mstart,
+                          const int *mnel, const int *mrwind, const double *dmatval, const double *lb,
+                          const double *ub, long long nquads, const int *mqcol1, const int *mqcol2,
+                          const double *dqval);
+
+/* As QLVOloadlp plus global entities and special ordered sets.
+ * ngents entities: qgtype (ngents letters: 'I' integer, 'B' binary, 'S'
+ * semi-continuous, 'R' semi-continuous integer, 'P' partial integer), mgcols
+ * (ngents columns), dlim (ngents limits; may be NULL unless a 'P' entity is
+ * given: 'S' and 'R' then get limit 1). nsets sets: stype (nsets letters '1'
+ * or '2'), msstart (nsets + 1 member starts; may be NULL when nsets is 0),
+ * mscols and dref (column and reference value per member; members come out
+ * sorted by reference value). A column declared twice keeps its first type
+ * (warning 235). */
+QLVO_API int QLVOloadglobal(QLVOprob prob, const char *probname, int ncols, int nrows, const char *rowtypes,
+                            const double *rhs, const double *range, const double *obj, const int *mstart,
+                            const int *mnel, const int *mrwind, const double *dmatval, const double *lb,
+                            const double *ub, int ngents, int nsets, const char *qgtype, const int *mgcols,
+                            const double *dlim, const char *stype, const int *msstart, const int *mscols,
+                            const double *dref);
+QLVO_API int QLVOloadglobal64(QLVOprob prob, const char *probname, int ncols, int nrows, const char *rowtypes,
+                              const double *rhs, const double *range, const double *obj, const long long *mstart,
+                              const int *mnel, const int *mrwind, const double *dmatval, const double *lb,
+                              const double *ub, int ngents, int nsets, const char *qgtype, const int *mgcols,
+                              const double *dlim, const char *stype, const long long *msstart, const int *mscols,
+                              const double *dref);
+
+/* Builds the row-wise copy of the matrix now (it is otherwise built when
+ * first needed). Returns the problem's error code (message 87 when no
+ * problem is loaded). */
+QLVO_API int QLVOrowwise(QLVOprob prob);
+
+/* ---- Problem data queries -------------------------------------------------
+ * Values are returned unscaled; infinite bounds as -1e20 / 1e20. Indices as
+ * CSTYLE says. first..last is an inclusive range of rows or columns; last <
+ * first writes nothing and returns 0. All return the problem's error code:
+ * 32 after message 87 (no problem loaded), 358 (row limit out of range), 359
+ * (column limit out of range), 351/357 (QLVOgetcoef row/column), 787 (a
+ * required output array is NULL).
+ * QLVOgetobj, QLVOgetlb, QLVOgetub: last-first+1 values of columns.
+ * QLVOgetrhs, QLVOgetrhsrange: last-first+1 values of rows; the range is 0
+ *   for E rows, |range| for R rows and 1e20 for L, G and N rows. */
+QLVO_API int QLVOgetobj(QLVOprob prob, double *obj, int first, int last);
+QLVO_API int QLVOgetlb(QLVOprob prob, double *lb, int first, int last);
+QLVO_API int QLVOgetub(QLVOprob prob, double *ub, int first, int last);
+QLVO_API int QLVOgetrhs(QLVOprob prob, double *rhs, int first, int last);
+QLVO_API int QLVOgetrhsrange(QLVOprob prob, double *range, int first, int last);
+
+/* Matrix of columns (QLVOgetcols) or rows (QLVOgetrows) first..last.
+ * *ncoeffs receives the number of coefficients of the range however small
+ * maxcoeffs is. mstart (last-first+2 entries), the index array and dmatval
+ * (maxcoeffs entries) may each be NULL; at most maxcoeffs coefficients are
+ * written, and the final start entry only when all fitted. Column indices of
+ * QLVOgetrows and row indices of QLVOgetcols count as CSTYLE says. */
+QLVO_API int QLVOgetcols(QLVOprob prob, int *mstart, int *mrwind, double *dmatval, int maxcoeffs, int *ncoeffs,
+                         int first, int last);
+QLVO_API int QLVOgetcols64(QLVOprob prob, long long *mstart, int *mrwind, double *dmatval, long long maxcoeffs,
+                           long long *ncoeffs, int first, int last);
+QLVO_API int QLVOgetrows(QLVOprob prob, int *mstart, int *mclind, double *dmatval, int maxcoeffs, int *ncoeffs,
+                         int first, int last);
+QLVO_API int QLVOgetrows64(QLVOprob prob, long long *mstart, int *mclind, double *dmatval, long long maxcoeffs,
+                           long long *ncoeffs, int first, int last);
+
+/* One coefficient (0.0 when the pair holds none). */
+QLVO_API int QLVOgetcoef(QLVOprob prob, int row, int col, double *dval);
+
+/* Row types ('N', 'L', 'G', 'E', 'R') and column types ('C', 'I', 'B', 'S',
+ * 'R' semi-continuous integer, 'P' partial integer), one character per row
+ * or column, no terminator. */
+QLVO_API int QLVOgetrowtype(QLVOprob prob, char *rowtype, int first, int last);
+QLVO_API int QLVOgetcoltype(QLVOprob prob, char *coltype, int first, int last);
+
 #ifdef __cplusplus
 }
 #endif
