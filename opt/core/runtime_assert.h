@@ -18,17 +18,20 @@ constexpr int kApiGuardRefused = 255;
 int kern_api_guard(const void *object);
 int kern_api_guard_init_only(const void *object);
 
+// Report texts are formats of the library's own engine (64-bit values as
+// %I64d; "l" is 32-bit), so they carry no C-library format attribute.
+
 // Records the location of the next report (base name after the last '/' or '\').
 void runtime_assert_set_location(const char *file, int line);
 // The calling thread's recorded location (null name and 0 when none).
 void runtime_assert_get_location(const char **file, int *line);
 // "Warning in '%s' line %i: " + text. With an object: message 845 on it;
 // without: one line on standard error. Returns 0.
-int runtime_assert_warning(void *object, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int runtime_assert_warning(void *object, const char *format, ...);
 // "Error in '%s' line %i: " + text on standard error (and message 845 on the
 // object); the first one of the process then ends it ("ABNORMAL PROGRAM
 // ABORTION."); later ones return 1.
-int runtime_assert_error(void *object, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int runtime_assert_error(void *object, const char *format, ...);
 // 1 when equal (two nulls are equal); otherwise an error report naming both.
 int runtime_assert_strings_equal(void *object, const char *s1, const char *s2, const char *file, int line);
 // Size check of a caller's record: message 950 and an error report.
@@ -39,8 +42,7 @@ int runtime_assert_slots_exist();
 // Builds the text of a report into buffer (kReportBufferSize) without printing;
 // for tests of the prefixes and the cut.
 constexpr int kReportBufferSize = 4096;
-int runtime_assert_format(char *buffer, const char *kind, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+int runtime_assert_format(char *buffer, const char *kind, const char *format, ...);
 
 // Console line shims of kernel code (problem first).
 struct qlvo_problem_s;

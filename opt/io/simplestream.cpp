@@ -708,7 +708,7 @@ void copyFlags(SimpleInputStream *to, const SimpleInputStream *from) {
 void warnHere(const char *text, long long value, bool withValue) {
     runtime_assert_set_location("simplestream", __LINE__);
     if (withValue)
-        runtime_assert_warning(nullptr, "%s%lld - out of memory?", text, value);
+        runtime_assert_warning(nullptr, "%s%I64d - out of memory?", text, value);
     else
         runtime_assert_warning(nullptr, "%s", text);
 }

@@ -48,9 +48,9 @@ int zq_Messaging_RaiseGlobal(const char *source, int line, int unused, int id, .
 // Size of the buffers of the printf-style raisers (terminator included).
 constexpr int kMsgPrintfBufferSize = 512;
 // Formats into 512 characters (cut when longer) and raises 845 "%s" (information).
-void zq_Messaging_PrintfInfo(void *object, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void zq_Messaging_PrintfInfo(void *object, const char *format, ...);
 // The same raising 949 "%s" (error).
-void zq_Messaging_PrintfApiError(void *object, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void zq_Messaging_PrintfApiError(void *object, const char *format, ...);
 
 // Builds "[thread %3d | %s:%6d] %s: %s " from the problem's MIPTHREADID, the
 // file, the line, the name and the caller's format, formats the values with it

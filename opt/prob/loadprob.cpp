@@ -4,6 +4,7 @@
 // before the previous problem is unloaded: null arrays the counts require,
 // negative counts and lengths, start arrays that run backwards.
 #include "prob/loadprob.h"
+#include "prob/names_problem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,20 +44,8 @@ void raise_null(QLVOprob p, const char *param, const char *fn) {
 }
 void raise_text(QLVOprob p, const char *fn, const char *what, long long value) {
     char text[kTextSize];
-    zq_utils4c_snprintf(text, sizeof text, "Invalid input passed to %s.\n%s (%lld)", fn, what, value);
+    zq_utils4c_snprintf(text, sizeof text, "Invalid input passed to %s.\n%s (%I64d)", fn, what, value);
     zq_Messaging_Raise(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
-}
-
-// Name of a row or column for messages: the stored name, else a generated one.
-// Stands in for the names layer's prob_get_seq_name until it lands.
-const char *seq_name_standin(QLVOprob p, int seq, char *buffer, int size) {
-    const bool row = seq < p->ca.icom.kscol;
-    NamesManager *m = row ? p->rowNames : p->colNames;
-    const int index = row ? seq : seq - p->ca.icom.kscol + 1;
-    const char *n = (m && index <= NamesManager_GetCount(m)) ? NamesManager_GetName(m, index, 1) : nullptr;
-    if (n && *n) return n;
-    zq_utils4c_snprintf(buffer, static_cast<size_t>(size), row ? "R%d" : "C%d", index);
-    return buffer;
 }
 
 // The completion step shared with the file readers; stands in for the file
@@ -70,7 +59,7 @@ void setup_after_input_standin(QLVOprob p, int *errors, int *status) {
     char buf[kNameBuffer];
     for (int j = ic.kscol; j <= ic.nseq; ++j)
         if (p->a.dlb_v[j] > p->a.dub_v[j]) {
-            zq_Messaging_Raise(p, kModule, 0, 0, MSG_BOUNDCONFLICT, seq_name_standin(p, j, buf, sizeof buf),
+            zq_Messaging_Raise(p, kModule, 0, 0, MSG_BOUNDCONFLICT, prob_get_seq_name(p, j, 0, 1, buf),
                                p->a.dlb_v[j], p->a.dub_v[j]);
             *status = -1;
             return;
@@ -489,7 +478,7 @@ void load_global_entities(QLVOprob p, int ngents, int nsets, const char *entType
         const int seq = static_cast<int>(seq64);
         int32_t &stw = p->a.mstatus_v[seq];
         if (stw & kKcbEntity) {
-            zq_Messaging_Raise(p, kModule, 0, 0, MSG_ALREADYGLOBALENTITY, seq_name_standin(p, seq, buf, sizeof buf));
+            zq_Messaging_Raise(p, kModule, 0, 0, MSG_ALREADYGLOBALENTITY, prob_get_seq_name(p, seq, 0, 1, buf));
             continue;
         }
         const int e = ++ic.nglent;
@@ -545,7 +534,7 @@ void load_fix_infinite_rhs(QLVOprob p) {
         if (p->a.qrtype_v[k] == kRowN) continue;
         const double b = p->a.drhs_v[k];
         if (b > dc.dmninf && b < dc.dplinf) continue;
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_XOTIDY_INFINITERHS, seq_name_standin(p, k, buf, sizeof buf));
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_XOTIDY_INFINITERHS, prob_get_seq_name(p, k, 0, 1, buf));
         p->a.drhs_v[k] = 0;
         int32_t &s = p->a.mstatus_v[k];
         s = (s | kKcbFre) & ~(kKcbAtUpper | kKcbArt | kKcbHlb | kKcbHub);
