@@ -181,6 +181,23 @@ QLVO_API int QLVOdbgmalloc_setfailnum(int n);
 QLVO_API int QLVOdbgmalloc_setfailnext(int n);
 QLVO_API int QLVOdbgmalloc_setfailnextdelay(int n);
 
+/* ---- Reading a problem file ----------------------------------------------
+ * QLVOreadprob reads the problem file filename into prob, replacing the
+ * problem it held. When filename ends in a known extension the file is read
+ * by that name; otherwise filename.mps, filename.mat, filename.qps,
+ * filename.lp, filename.mat.gz, filename.mps.gz, filename.lp.gz are tried in
+ * that order, then the same names with the extension in upper case. flags:
+ * NULL or "" none, 'l' the file is in LP format (only .lp, .lp.gz tried),
+ * 'z' it is gzip-compressed (.mps.gz, .mat.gz, .lp.gz tried). The extension
+ * found decides the format (MPS, fixed or free, unless it begins "lp") and
+ * gzip input (when it ends in "gz"). An RHS entry on the objective row gives
+ * the objective constant OBJRHS = minus that value.
+ * Returns 0 when the problem is loaded; 32 when filename is NULL (no message),
+ * when no file is found (message 81 "File not found: %s"), or when the file
+ * cannot be read or holds no valid problem (the reader's numbered messages);
+ * the problem is then unloaded, never half-loaded. */
+QLVO_API int QLVOreadprob(QLVOprob prob, const char *filename, const char *flags);
+
 /* ---- Names of rows, columns and sets; name-list objects -------------------
  *
  * Name kinds (type): 1 rows, 2 columns, 3 sets; any other code is refused with
