@@ -25,7 +25,6 @@
 #include "formats/mpsread_reader.h"
 #include "io/compressiontools.h"
 #include "msg/messaging.h"
-#include "msg/msgcatalogue.h"
 #include "prob/loadprob.h"
 #include "prob/names_manager.h"
 #include "prob/names_problem.h"
@@ -207,17 +206,8 @@ int Section_Post(void *ctx, int section, int scanning) {
     return 0;
 }
 
-int Section_HandleUnknown(void *ctx, int, const char *, int *handled) {
-    // Records of an unknown section are skipped up to the next header.
-    MpsProblemClient *c = C(ctx);
-    for (;;) {
-        int end = 0;
-        if (zq_MpsFile01_NextRecordLine(&c->mr01, &end, 1) != 0) return 1;
-        if (end || !c->mr01.rec || (c->mr01.rec[0] != ' ' && c->mr01.rec[0] != '\t')) break;
-    }
-    *handled = 1;
-    return 0;
-}
+// Unknown sections are left to the reader, which skips their records.
+int Section_HandleUnknown(void *, int, const char *, int *) { return 0; }
 
 int Prob_SetObjSense(void *ctx, int sense) {
     C(ctx)->sense = sense == MpsObjSenseEnum_MAXIMIZE ? -1 : 1;
@@ -649,14 +639,12 @@ int load_collected(MpsProblemClient *c, const char *fileName) {
     const char *emptyC = "";
     const int emptyI = 0;
     const double emptyD = 0.0;
-    const int64_t zeroStart = 0;
     int rc = QLVOloadglobal64_internal(
         p, fileName, c->nCols, a.nRows, a.nRows ? a.rowTypes.data() : emptyC, a.nRows ? a.rhs.data() : &emptyD,
         a.nRows ? a.range.data() : &emptyD, obj, a.start.data(), a.len.data(), a.rowInd.data(), a.val.data(), lb,
         ub, a.nEnts, a.nSets, a.nEnts ? a.entTypes.data() : emptyC, a.nEnts ? a.entCols.data() : &emptyI,
         a.nEnts ? a.limits.data() : &emptyD, a.nSets ? a.setTypes.data() : emptyC, a.setStart.data(),
         a.nSets ? a.setCols.data() : &emptyI, a.nSets ? a.setRefs.data() : &emptyD);
-    (void)zeroStart;
     if (rc != 0 || p->ms.err.errorCode != 0) return 1;
     // Names.
     std::vector<const char *> texts;
@@ -678,6 +666,21 @@ int load_collected(MpsProblemClient *c, const char *fileName) {
 }
 
 }  // namespace
+
+void mps_unload_keeping_error(QLVOprob p) {
+    const int32_t code = p->ms.err.errorCode, number = p->ms.err.errorNumber;
+    char text[sizeof p->ms.msg.lastErrorText];
+    std::memcpy(text, p->ms.msg.lastErrorText, sizeof text);
+    newprob_unload(p);
+    auto &ic = p->ca.icom;
+    ic.nrow = ic.ncol = 0;
+    ic.nelem = 0;
+    ic.nglent = ic.nsets = ic.nmipents = 0;
+    ic.nsosm = 0;
+    p->ms.err.errorCode = code;
+    p->ms.err.errorNumber = number;
+    std::memcpy(p->ms.msg.lastErrorText, text, sizeof text);
+}
 
 int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
     // The file must open before anything else is made.
@@ -718,7 +721,7 @@ int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
         prob->ca.issv.cstyle = cstyle;
         if (result != 0) {
             zq_Messaging_Raise(prob, kModule, 0, 0, kMsgNoProblemInput);
-            newprob_unload(prob);
+            mps_unload_keeping_error(prob);
         }
     }
     if (c->fp) std::fclose(c->fp);

@@ -37,17 +37,6 @@ struct SavedControls {
     int32_t mpsformat, lendbl, mpsnamelength, ngemax;
 };
 
-// Unloads the problem and clears its size counts, so that no query reaches
-// the released arrays.
-void unload(QLVOprob p) {
-    newprob_unload(p);
-    auto &ic = p->ca.icom;
-    ic.nrow = ic.ncol = 0;
-    ic.nelem = 0;
-    ic.nglent = ic.nsets = ic.nmipents = 0;
-    ic.nsosm = 0;
-}
-
 void readprob_dispatch(QLVOprob p) {
     p->io.wf.compressed = 0;
     kern_clear_stop_state(p);
@@ -56,7 +45,7 @@ void readprob_dispatch(QLVOprob p) {
         fail(p);
         return;
     }
-    unload(p);
+    mps_unload_keeping_error(p);
     auto &is = p->ca.issv;
     const SavedControls saved{is.frefmt, is.lendbl, is.mpsnamelength, is.ngemax};
     const bool lpFlag = p->flagLetters['l' - 'a'] != 0, zFlag = p->flagLetters['z' - 'a'] != 0;
@@ -109,7 +98,7 @@ void readprob_dispatch(QLVOprob p) {
             rc = mps_read_problem(p, name, gz ? 1 : 0);
             is.cstyle = cstyle;
             if (rc != 0) {
-                unload(p);
+                mps_unload_keeping_error(p);
                 fail(p);
             }
         }

@@ -233,6 +233,95 @@ TEST_F(ReadProb, PlainFileWithObjectiveConstantAndBounds) {
     EXPECT_STREQ(types, "LG");
 }
 
+// Bounds, markers, ranges and free rows of one small MIP, read back.
+const char *const kFeatures =
+    "NAME          FEAT\n"
+    "ROWS\n"
+    " N  COST\n"
+    " E  EQP\n"
+    " E  EQN\n"
+    " L  LIM\n"
+    " G  GEQ\n"
+    " N  FREE\n"
+    "COLUMNS\n"
+    "    MARKER                 'MARKER'                 'INTORG'\n"
+    "    B1        COST         1.0   EQP          1.0\n"
+    "    I5        COST         1.0   EQN          1.0\n"
+    "    MARKER                 'MARKER'                 'INTEND'\n"
+    "    C1        LIM          1.0   GEQ          1.0\n"
+    "    C1        FREE         2.0\n"
+    "    C2        LIM          1.0   FREE         1.0\n"
+    "    C3        GEQ          1.0\n"
+    "    C4        GEQ          1.0\n"
+    "RHS\n"
+    "    RHS       EQP          4.0   EQN          6.0\n"
+    "    RHS       LIM          8.0   GEQ          2.0\n"
+    "RANGES\n"
+    "    RNG       EQP          3.0   EQN         -2.0\n"
+    "    RNG       LIM          5.0   GEQ          1.0\n"
+    "UNKNOWNSECTION\n"
+    "    SOMETHING  ELSE\n"
+    "BOUNDS\n"
+    " UP BND       I5           5.0\n"
+    " MI BND       C1\n"
+    " MI BND       C2\n"
+    " UP BND       C2          -3.0\n"
+    " BV BND       C3\n"
+    " FR BND       C4\n"
+    "ENDATA\n";
+
+TEST_F(ReadProb, FeaturesOfASmallModel) {
+    write("feat.mps", kFeatures);
+    struct Case {
+        int keepNRows;
+        int rows;
+        const char *types;   // row types read back
+        long long elems;
+    };
+    const Case cases[] = {
+        {1, 5, "RRRRN", 9},   // the free row stays with its coefficients
+        {0, 5, "RRRRN", 7},    // the free row stays without them
+        {-1, 4, "RRRR", 7},    // the free row goes
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keepNRows);
+        p->ca.issv.keepnrows = c.keepNRows;
+        char err[512] = {};
+        const int rc = QLVOreadprob(p, (tmp + "/feat").c_str(), nullptr);
+        QLVOgetlasterror(p, err);
+        ASSERT_EQ(rc, 0) << err;
+        ASSERT_EQ(rows(), c.rows);
+        ASSERT_EQ(cols(), 6);
+        EXPECT_EQ(elems(), c.elems);
+        char types[8] = {};
+        ASSERT_EQ(QLVOgetrowtype(p, types, 0, c.rows - 1), 0);
+        EXPECT_STREQ(types, c.types);
+        // Ranges: E with r > 0 is [rhs, rhs + r]; E with r < 0 is [rhs - |r|, rhs]; L is [rhs - |r|, rhs];
+        // G is [rhs, rhs + |r|]; every one stored as its upper end and the range.
+        double rhs[4], rng[4];
+        ASSERT_EQ(QLVOgetrhs(p, rhs, 0, 3), 0);
+        ASSERT_EQ(QLVOgetrhsrange(p, rng, 0, 3), 0);
+        const double wantRhs[] = {7, 6, 8, 3}, wantRng[] = {3, 2, 5, 1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(rhs[i], wantRhs[i]) << i;
+            EXPECT_EQ(rng[i], wantRng[i]) << i;
+        }
+        // Columns: B1 marker binary, I5 integer [0,5], C1 MI, C2 UP negative, C3 BV, C4 FR.
+        double lb[6], ub[6];
+        char ct[7] = {};
+        ASSERT_EQ(QLVOgetlb(p, lb, 0, 5), 0);
+        ASSERT_EQ(QLVOgetub(p, ub, 0, 5), 0);
+        ASSERT_EQ(QLVOgetcoltype(p, ct, 0, 5), 0);
+        EXPECT_STREQ(ct, "BICCBC");
+        const double wantLb[] = {0, 0, -1e20, -1e20, 0, -1e20}, wantUb[] = {1, 5, 1e20, -3, 1, 1e20};
+        for (int j = 0; j < 6; ++j) {
+            EXPECT_EQ(lb[j], wantLb[j]) << j;
+            EXPECT_EQ(ub[j], wantUb[j]) << j;
+        }
+        EXPECT_EQ(p->ca.icom.nglent, 3);
+    }
+}
+
 // Which file of a directory a name finds.
 TEST_F(ReadProb, ExtensionSearchOrder) {
     struct Case {
@@ -287,19 +376,32 @@ TEST_F(ReadProb, FailuresLeaveTheProblemUnloaded) {
         write("cut.mps.gz", bytes.substr(0, bytes.size() / 2));
     }
     mkdir((tmp + "/dir.mps").c_str(), 0700);
+    // A negative upper bound under the default lower bound 0: a bound conflict.
+    {
+        std::string text = kTiny;
+        const std::string up = " UP BND       X            3.0";
+        write("conflict.mps", text.replace(text.find(up), up.size(), " UP BND       X           -3.0"));
+        // ENDATA cut off.
+        text = kTiny;
+        write("noend.mps", text.substr(0, text.find("ENDATA")));
+    }
     write("bad.mps", "NAME BAD\nROWS\n N  OBJ\n L  R1\nCOLUMNS\n    X  R9  1.0\n    X  R1  abc\nENDATA\n");
     struct Case {
         const char *name;
-        int message;  // expected number, 0: any numbered message
+        int message;  // expected printed number; 0 any error; -1 a reader warning only
     };
-    const Case cases[] = {{"missing", kFileNotFound}, {"dir.mps", 0}, {"cut.mps.gz", 0}, {"bad.mps", 0}};
+    const Case cases[] = {{"missing", kFileNotFound}, {"dir.mps", 0}, {"cut.mps.gz", 0}, {"bad.mps", 0},
+                          {"conflict.mps", 0}, {"noend.mps", -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(QLVOreadprob(p, (kShared + "/netlib/afiro").c_str(), ""), 0);
         ASSERT_EQ(rows(), 27);
         EXPECT_EQ(QLVOreadprob(p, (tmp + "/" + c.name).c_str(), ""), 32);
-        if (c.message) EXPECT_EQ(p->ms.err.errorNumber, c.message);  // the printed number
-        else EXPECT_GT(p->ms.err.errorNumber, 0);
+        if (c.message > 0) {
+            EXPECT_EQ(p->ms.err.errorNumber, c.message);  // the printed number
+        } else if (c.message == 0) {
+            EXPECT_GT(p->ms.err.errorNumber, 0);
+        }
         EXPECT_EQ(rows(), 0);
         EXPECT_EQ(cols(), 0);
         EXPECT_EQ(elems(), 0);
