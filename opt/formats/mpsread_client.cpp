@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/problem.h"
@@ -25,6 +26,7 @@
 #include "formats/mpsread_reader.h"
 #include "io/compressiontools.h"
 #include "msg/messaging.h"
+#include "params/ca_text.h"
 #include "prob/loadprob.h"
 #include "prob/names_manager.h"
 #include "prob/names_problem.h"
@@ -82,6 +84,7 @@ struct MpsProblemClient {
     int inColumns;
     int sense;
     int failed;  // a handler failed after raising its own message
+    std::string prefNames[4];  // preset objective, RHS, bound and range vector names (padded)
 
     // Rows (1-based): bound type, the two bounds as handed over.
     std::vector<int> rowType;
@@ -655,6 +658,17 @@ int load_collected(MpsProblemClient *c, const char *fileName) {
     for (int s = 1; s <= a.nSets; ++s) texts.push_back(zq_MpsFile01_GetName(&c->mr01, MpsName_Sets, s));
     if (add_names(p, p->setNames, kNamesSets, texts.data(), a.nSets) != 0) return 1;
     if (add_names(p, p->rowNames, kNamesRows, a.rowNames.data(), a.nRows) != 0) return 1;
+    // Name attributes.
+    auto &cc = p->ca.ccom;
+    const zq_MpsFile01 &r = c->mr01;
+    const char *objName = r.iObj > 0 ? zq_MpsFile01_GetName(&c->mr01, MpsName_Rows, r.iObj) : nullptr;
+    if (catext_set(&cc.scstnm, objName ? objName : "       ") || catext_set(&cc.srhsnm, r.sRhsName ? r.sRhsName : "RHS1    ") ||
+        catext_set(&cc.srngnm, r.sRangeName ? r.sRangeName : "RANGE1  ") ||
+        catext_set(&cc.sbndnm, r.sBoundName ? r.sBoundName : "BOUND1  ") ||
+        catext_set(&cc.smatnm, r.sProbName ? r.sProbName : "        ")) {
+        zq_Messaging_Raise(p, kModule, 0, 0, kMsgOutOfMemory, 0);
+        return 1;
+    }
     // Objective sense and constant.
     auto &dc = p->ca.dcom;
     dc.objsense = c->sense < 0 ? -std::fabs(dc.objsense) : std::fabs(dc.objsense);
@@ -711,6 +725,18 @@ int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
     } else {
         c->mr01.compressed = compressed;
         zq_MpsFile01_SetOptions(&c->mr01, prob->ca.issv.frefmt, c->rc.keepNRows);
+        // Preset vector names: a name that is not blank, padded to 8 characters.
+        const CaText *presets[4] = {&prob->ca.hssvcm.shobjnm, &prob->ca.hssvcm.shrhsnm, &prob->ca.hssvcm.shbndnm,
+                                    &prob->ca.hssvcm.shrngnm};
+        const char **targets[4] = {&c->mr01.prefObjName, &c->mr01.prefRhsName, &c->mr01.prefBoundName,
+                                   &c->mr01.prefRangeName};
+        for (int k = 0; k < 4; ++k) {
+            const char *t = catext_str(presets[k]);
+            if (zq_MpsFile01_TextIsBlank(t)) continue;
+            c->prefNames[k] = t;
+            if (c->prefNames[k].size() < kNameUnit) c->prefNames[k].resize(kNameUnit, ' ');
+            *targets[k] = c->prefNames[k].c_str();
+        }
         const int32_t cstyle = prob->ca.issv.cstyle;
         prob->ca.issv.cstyle = 1;  // the arrays below number from 0
         const int rc = zq_MpsFile01_Read(&c->mr01, fileName, c, &kHandlers, nullptr);

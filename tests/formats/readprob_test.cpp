@@ -19,6 +19,7 @@
 
 #include "core/problem.h"
 #include "formats/readprob.h"
+#include "params/ca_text.h"
 #include "mpsread_testclient.h"
 #include "qlvo.h"
 
@@ -320,6 +321,30 @@ TEST_F(ReadProb, FeaturesOfASmallModel) {
         }
         EXPECT_EQ(p->ca.icom.nglent, 3);
     }
+}
+
+TEST_F(ReadProb, NameAttributesAndPresetVectors) {
+    std::string text = kTiny;
+    const std::string rhs2 = "    RHS2      LIM1         9.0\n";
+    text.insert(text.find("BOUNDS"), rhs2);
+    write("two.mps", text);
+    ASSERT_EQ(QLVOreadprob(p, (tmp + "/two").c_str(), nullptr), 0);
+    auto str = [](const CaText &t) { return std::string(catext_str(&t)); };
+    EXPECT_EQ(str(p->ca.ccom.smatnm), "TINY");
+    EXPECT_EQ(str(p->ca.ccom.scstnm), "COST");
+    EXPECT_EQ(str(p->ca.ccom.srhsnm), "RHS");
+    EXPECT_EQ(str(p->ca.ccom.sbndnm), "BND");
+    EXPECT_EQ(str(p->ca.ccom.srngnm), "RANGE1  ");
+    double b = 0;
+    ASSERT_EQ(QLVOgetrhs(p, &b, 0, 0), 0);
+    EXPECT_EQ(b, 4.0);  // the first RHS vector
+    // MPSRHSNAME picks the second one.
+    ASSERT_EQ(catext_set(&p->ca.hssvcm.shrhsnm, "RHS2"), 0);
+    ASSERT_EQ(QLVOreadprob(p, (tmp + "/two").c_str(), nullptr), 0);
+    ASSERT_EQ(QLVOgetrhs(p, &b, 0, 0), 0);
+    EXPECT_EQ(b, 9.0);
+    EXPECT_EQ(str(p->ca.ccom.srhsnm), "RHS2    ");  // the preset name as handed over, padded
+    catext_set(&p->ca.hssvcm.shrhsnm, "");
 }
 
 // Which file of a directory a name finds.
