@@ -23,7 +23,7 @@ constexpr size_t kScratchLocal = 512;       // conversion results up to this siz
 constexpr uint64_t kLineGrowth = 256;       // line buffers of ReadLineAlloc grow by this many bytes
 constexpr double kExponentRoundUp = 9.999995;  // mantissas from here on round to the next power of ten
 constexpr int kFixedWidth = 12;             // width of the 12-character number form
-constexpr int kMaxModifier = 7;             // longest length modifier kept from a specification
+constexpr int kMaxModifier = 7;             // longest length modifier kept from a directive
 
 const char kSpecChars[] = "-+0 #0123456789*.hlIcCdiouxXeEfgGnpsSz";
 const char kConversionLetters[] = "cCdiouxXeEfgGnpsSz";
@@ -366,7 +366,7 @@ int scratchSink(zq_FormatCursor *cursor) {
     return 0;
 }
 
-// Formats one specification with its values into the scratch; the length, or -1.
+// Formats one directive with its values into the scratch; the length, or -1.
 int formatInto(Scratch &s, const char *spec, ...) {
     va_list ap;
     va_start(ap, spec);
@@ -480,7 +480,7 @@ uint64_t SimpleStream_vprintf(SimpleStream *stream, const char *format, va_list 
             break;
         }
         p = conv + 1;
-        // Parse the specification from the character after '%'.
+        // Parse the directive from the character after '%'.
         const char *t = q + 1;
         char flags[8];
         int nf = 0;
@@ -525,7 +525,7 @@ uint64_t SimpleStream_vprintf(SimpleStream *stream, const char *format, va_list 
             if (precStar) hasPrec = false;
         }
         if (width < -100000) width = -100000;
-        // The clean specification handed to the engine.
+        // The clean directive handed to the engine.
         char spec[64];
         int ns = 0;
         spec[ns++] = '%';

@@ -224,7 +224,8 @@ const NameListOps kViewOps = {view_destroy,  view_count,    view_maxlen,     vie
 
 // ---- range checks ------------------------------------------------------------------------
 
-int check_getnames(QLVOnamelist l, const char *buf, int buflen, int first, int last) {
+// A non-empty list and first..last inside it: 0, or the refusal after its message.
+int check_existing_range(QLVOnamelist l, int first, int last) {
     int count = 0;
     if (int rc = l->ops->getnamecount(l, &count)) return rc;
     if (count == 0) {
@@ -239,6 +240,10 @@ int check_getnames(QLVOnamelist l, const char *buf, int buflen, int first, int l
         NML_RAISE(l, MSG_ARG_OUT_OF_RANGE, "lastIndex", first, count - 1, last);
         return kRefused;
     }
+    return 0;
+}
+int check_getnames(QLVOnamelist l, const char *buf, int buflen, int first, int last) {
+    if (int rc = check_existing_range(l, first, last)) return rc;
     if (!buf && buflen > 0) {
         NML_RAISE(l, MSG_ARRAYSIZE_ERROR, "buf", "QLVO_nml_getnames", static_cast<int64_t>(buflen), int64_t{0});
         return kRefused;
@@ -258,23 +263,7 @@ int check_addnames(QLVOnamelist l, int first, int last) {
     }
     return 0;
 }
-int check_removenames(QLVOnamelist l, int first, int last) {
-    int count = 0;
-    if (int rc = l->ops->getnamecount(l, &count)) return rc;
-    if (count == 0) {
-        NML_RAISE(l, MSG_NML_EMPTY);
-        return kRefused;
-    }
-    if (first < 0 || first > count - 1) {
-        NML_RAISE(l, MSG_ARG_OUT_OF_RANGE, "firstIndex", 0, count - 1, first);
-        return kRefused;
-    }
-    if (last < first || last > count - 1) {
-        NML_RAISE(l, MSG_ARG_OUT_OF_RANGE, "lastIndex", first, count - 1, last);
-        return kRefused;
-    }
-    return 0;
-}
+int check_removenames(QLVOnamelist l, int first, int last) { return check_existing_range(l, first, last); }
 }  // namespace
 
 // ---- implementations of the exported functions ---------------------------------------
