@@ -50,6 +50,8 @@ constexpr int kMsgFixedBinaryMoved = 585;
 constexpr int kMsgGeneric = 845;
 constexpr int kMsgNoProblemInput = 828;
 constexpr int kMsgBlankLine = 834;
+constexpr int kMsgProblemName = 96;
+constexpr int kProblemNameShown = 64;      // characters of the name message 96 shows
 
 // Kinds of the column entities collected (the set kinds 5 and 6 come from the
 // set-start handler).
@@ -84,6 +86,7 @@ struct MpsProblemClient {
     int inColumns;
     int sense;
     int failed;  // a handler failed after raising its own message
+    int namePrinted;  // message 96 has announced the problem name
     std::string prefNames[4];  // preset objective, RHS, bound and range vector names (padded)
 
     // Rows (1-based): bound type, the two bounds as handed over.
@@ -203,6 +206,10 @@ void complete_binaries(MpsProblemClient *c) {
 
 int Section_Post(void *ctx, int section, int scanning) {
     MpsProblemClient *c = C(ctx);
+    if (section == MpsSection_NAME && !c->namePrinted && c->mr01.sProbName) {
+        c->namePrinted = 1;
+        zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgProblemName, kProblemNameShown, c->mr01.sProbName);
+    }
     if (scanning) return 0;
     if (section == MpsSection_COLUMNS) c->inColumns = 0;
     if (section == MpsSection_ENDATA) complete_binaries(c);
