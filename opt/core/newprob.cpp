@@ -574,6 +574,11 @@ void newprob_unload(QLVOprob p) {
     }
     probmem_release_all(p);
     CaProblem &ca = p->ca;
+    // The arrays are gone: so are the dimensions that index them.
+    ca.icom.nrow = ca.icom.ncol = 0;
+    ca.icom.nelem = 0;
+    ca.icom.nglent = ca.icom.nsets = ca.icom.nmipents = 0;
+    ca.icom.nsosm = 0;
     ca.icom.nindicators = 0;
     ca.icom.nqcelem = 0;
     ca.icom.nqcrows = 0;

@@ -693,11 +693,6 @@ void mps_unload_keeping_error(QLVOprob p) {
     char text[sizeof p->ms.msg.lastErrorText];
     std::memcpy(text, p->ms.msg.lastErrorText, sizeof text);
     newprob_unload(p);
-    auto &ic = p->ca.icom;
-    ic.nrow = ic.ncol = 0;
-    ic.nelem = 0;
-    ic.nglent = ic.nsets = ic.nmipents = 0;
-    ic.nsosm = 0;
     p->ms.err.errorCode = code;
     p->ms.err.errorNumber = number;
     std::memcpy(p->ms.msg.lastErrorText, text, sizeof text);
