@@ -126,6 +126,18 @@ QLVO_API int QLVOgetprobname(QLVOprob prob, char *name);
  * (QLVO_LASTERROR_BUFFER characters; never written past). Returns 0. */
 QLVO_API int QLVOgetlasterror(QLVOprob prob, char *text);
 
+/* Typed access to the problem's controls and attributes by public id
+ * (QLVO_ROWS, QLVO_LPITERLIMIT, ... from qlvo_params.h). A get stores the
+ * value in *value; a set changes a control. An id of the wrong kind (control
+ * or attribute) or type is refused with its message; returns 0 on success, a
+ * non-zero code otherwise (32 after an error message). */
+QLVO_API int QLVOgetintattrib(QLVOprob prob, int id, int *value);
+QLVO_API int QLVOgetdblattrib(QLVOprob prob, int id, double *value);
+QLVO_API int QLVOgetintcontrol(QLVOprob prob, int id, int *value);
+QLVO_API int QLVOsetintcontrol(QLVOprob prob, int id, int value);
+QLVO_API int QLVOgetdblcontrol(QLVOprob prob, int id, double *value);
+QLVO_API int QLVOsetdblcontrol(QLVOprob prob, int id, double value);
+
 /* Sets the problem's log file: every message line of the problem is also
  * appended to filename (at most 200 characters; lines end in CR LF). NULL or
  * "" closes the log file. Returns the problem's error code: 0 on success, 32

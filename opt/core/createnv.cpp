@@ -9,6 +9,7 @@
 #include "core/runtime_assert.h"
 #include "core/standins.h"
 #include "msg/messaging.h"
+#include "params/ca_manager.h"
 #include "msg/wrtty.h"
 #include "qlvo.h"
 
@@ -67,6 +68,22 @@ QLVO_API int QLVOgetlasterror(QLVOprob prob, char *text) {
     zq_Messaging_GetProblemErrorText(&prob->ms, text);
     return 0;
 }
+
+// Typed access to controls and attributes by public id; the typed checks and
+// conversions are the parameter manager's.
+#define QLVO_PARAM_ACCESS(name, type)                              \
+    QLVO_API int name(QLVOprob prob, int id, type value) {         \
+        if (int g = kern_api_guard(prob)) return g;               \
+        if (!is_problem(prob)) return kCodeBadArgument;           \
+        return name##_internal(&prob->ca, id, value);             \
+    }
+QLVO_PARAM_ACCESS(QLVOgetintattrib, int *)
+QLVO_PARAM_ACCESS(QLVOgetdblattrib, double *)
+QLVO_PARAM_ACCESS(QLVOgetintcontrol, int *)
+QLVO_PARAM_ACCESS(QLVOsetintcontrol, int)
+QLVO_PARAM_ACCESS(QLVOgetdblcontrol, double *)
+QLVO_PARAM_ACCESS(QLVOsetdblcontrol, double)
+#undef QLVO_PARAM_ACCESS
 
 QLVO_API int QLVOsetlogfile(QLVOprob prob, const char *filename) {
     if (int g = kern_api_guard(prob)) return g;

@@ -1,4 +1,4 @@
-/* After QLVOunloadprob the problem has no rows, columns or elements and the
+/* Dimensions read through the typed attribute access; after QLVOunloadprob the problem has no rows, columns or elements and the
  * data queries refuse to read the arrays that went with them. */
 #include <stdio.h>
 
@@ -20,6 +20,18 @@ int main(void) {
     if (QLVOgetobj(prob, out, 0, 1) != 0 || out[1] != 2) {
         puts("objective not read back");
         ++fails;
+    }
+    {
+        int rows = -1, cols = -1;
+        if (QLVOgetintattrib(prob, QLVO_ROWS, &rows) != 0 || QLVOgetintattrib(prob, QLVO_COLS, &cols) != 0 ||
+            rows != 2 || cols != 2) {
+            puts("dimensions not read through the attributes");
+            ++fails;
+        }
+        if (QLVOsetintcontrol(prob, QLVO_ROWS, 5) == 0) {
+            puts("an attribute was set as a control");
+            ++fails;
+        }
     }
     QLVOunloadprob(prob);
     if (QLVOgetobj(prob, out, 0, 1) == 0) {
