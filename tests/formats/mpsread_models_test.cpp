@@ -11,40 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "model_sets.h"
 #include "mpsread_testclient.h"
 
 namespace {
 
-// The public model sets bundled with the tests.
-std::string SharedDir() { return QLVO_SHARED_DATA_DIR; }
-const std::string kShared = SharedDir();
-
-std::vector<std::string> ModelFiles(const std::string &dir) {
-    std::vector<std::string> out;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 7 && n.compare(n.size() - 7, 7, ".mps.gz") == 0) out.push_back(dir + "/" + n);
-        }
-        closedir(d);
-    }
-    return out;
-}
-
-// rows and columns of miplib3/REFERENCE.tsv (rows without the objective).
-std::map<std::string, std::pair<int, int>> MiplibCatalogue() {
-    std::map<std::string, std::pair<int, int>> m;
-    std::ifstream in(kShared + "/miplib3/REFERENCE.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string name;
-        int rows, cols;
-        if (ls >> name >> rows >> cols) m[name] = {rows, cols};
-    }
-    return m;
-}
+using modelsets::MiplibCatalogue;
+using modelsets::Stem;
+const std::string kShared = modelsets::kDir;
+std::vector<std::string> ModelFiles(const std::string &dir) { return modelsets::Files(dir); }
 
 // "*ROWS:", "*COLUMNS:", "*INTEGER:", "*NONZERO:" header comments (-1 when absent).
 struct Header {
@@ -52,10 +27,6 @@ struct Header {
     long long nonzeros = -1;
 };
 
-std::string Stem(const std::string &path) {
-    std::string n = path.substr(path.rfind('/') + 1);
-    return n.substr(0, n.size() - 7);
-}
 
 // Known sizes of a few netlib models (rows with the objective, columns, nonzeros with the objective).
 struct NetlibSize {

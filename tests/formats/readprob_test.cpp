@@ -20,6 +20,7 @@
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "params/ca_text.h"
+#include "model_sets.h"
 #include "mpsread_testclient.h"
 #include "qlvo.h"
 
@@ -28,30 +29,13 @@ namespace {
 const std::string kShared = QLVO_SHARED_DATA_DIR;
 constexpr int kFileNotFound = 85;  // printed number of catalogue message 81 "File not found: %s"
 
+using modelsets::MiplibCatalogue;
+
+// Model names of the gzip MPS files of a set.
 std::vector<std::string> ModelStems(const std::string &dir) {
     std::vector<std::string> out;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 7 && n.compare(n.size() - 7, 7, ".mps.gz") == 0) out.push_back(n.substr(0, n.size() - 7));
-        }
-        closedir(d);
-    }
+    for (const std::string &path : modelsets::Files(dir)) out.push_back(modelsets::Stem(path));
     return out;
-}
-
-std::map<std::string, std::pair<int, int>> MiplibCatalogue() {
-    std::map<std::string, std::pair<int, int>> m;
-    std::ifstream in(kShared + "/miplib3/REFERENCE.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string name;
-        int rows, cols;
-        if (ls >> name >> rows >> cols) m[name] = {rows, cols};
-    }
-    return m;
 }
 
 // What the reader itself hands over for a file, as reference: rows without the
