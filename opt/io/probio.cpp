@@ -92,30 +92,20 @@ int probio_first_col_pos(QLVOprob prob) {
     const ProbIoSolutionData *s = solution(prob);
     return s ? s->firstColPos : prob->ca.icom.nrow + prob->ca.issv.nrxtra;
 }
-const int32_t *probio_varstatus(QLVOprob prob) {
+// The arrays of the solution record, null when the problem has none.
+template <typename T>
+const T *solution_array(QLVOprob prob, T *ProbIoSolutionData::*member) {
     const ProbIoSolutionData *s = solution(prob);
-    return s ? s->varStatus : nullptr;
+    return s ? s->*member : nullptr;
 }
-const float *probio_rng_move_limits(QLVOprob prob) {
-    const ProbIoSolutionData *s = solution(prob);
-    return s ? s->moveLimits : nullptr;
-}
+const int32_t *probio_varstatus(QLVOprob prob) { return solution_array(prob, &ProbIoSolutionData::varStatus); }
+const float *probio_rng_move_limits(QLVOprob prob) { return solution_array(prob, &ProbIoSolutionData::moveLimits); }
 const int32_t *probio_rng_limiting_entries(QLVOprob prob) {
-    const ProbIoSolutionData *s = solution(prob);
-    return s ? s->limitingEntries : nullptr;
+    return solution_array(prob, &ProbIoSolutionData::limitingEntries);
 }
-const float *probio_rng_activity(QLVOprob prob) {
-    const ProbIoSolutionData *s = solution(prob);
-    return s ? s->activity : nullptr;
-}
-const float *probio_rng_cost(QLVOprob prob) {
-    const ProbIoSolutionData *s = solution(prob);
-    return s ? s->cost : nullptr;
-}
-const int32_t *probio_rng_cost_limits(QLVOprob prob) {
-    const ProbIoSolutionData *s = solution(prob);
-    return s ? s->costLimits : nullptr;
-}
+const float *probio_rng_activity(QLVOprob prob) { return solution_array(prob, &ProbIoSolutionData::activity); }
+const float *probio_rng_cost(QLVOprob prob) { return solution_array(prob, &ProbIoSolutionData::cost); }
+const int32_t *probio_rng_cost_limits(QLVOprob prob) { return solution_array(prob, &ProbIoSolutionData::costLimits); }
 int probio_fire_input(QLVOprob prob, char *buffer, int *length) {
     const ProbIoSolutionData *s = solution(prob);
     if (!s || !s->inputCallback) return 0;
