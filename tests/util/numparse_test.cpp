@@ -14,6 +14,14 @@
 
 namespace {
 
+// The error text a parser reported: the expected one, or none.
+void ExpectErrorText(const char *got, const char *expected, const char *input) {
+    if (expected)
+        EXPECT_STREQ(got, expected) << input;
+    else
+        EXPECT_EQ(got, nullptr) << input;
+}
+
 // Random strings of the differential run (QLVO_NUMPARSE_SAMPLES and
 // QLVO_NUMPARSE_SEED override the count and the seed).
 constexpr long kDefaultSamples = 200000;
@@ -194,10 +202,7 @@ TEST(TextToInt, Table) {
         EXPECT_EQ(zq_utils4c_TextToInt(c.text, &v, &of, &err), c.result) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(of, c.overflow) << c.text;
-        if (c.err)
-            EXPECT_STREQ(err, c.err) << c.text;
-        else
-            EXPECT_EQ(err, nullptr) << c.text;
+        ExpectErrorText(err, c.err, c.text);
         // Without an error text the result is 0 and the value still stored.
         v = -99;
         EXPECT_EQ(zq_utils4c_TextToInt(c.text, &v, nullptr, nullptr), 0);
@@ -233,10 +238,7 @@ TEST(ParseInt, Table) {
         EXPECT_EQ(zq_utils4c_ParseInt(c.text, &v, &of, &err), c.result) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(of, c.overflow) << c.text;
-        if (c.err)
-            EXPECT_STREQ(err, c.err) << c.text;
-        else
-            EXPECT_EQ(err, nullptr) << c.text;
+        ExpectErrorText(err, c.err, c.text);
     }
 }
 
@@ -268,10 +270,7 @@ TEST(ParseDouble, Table) {
         EXPECT_EQ(zq_utils4c_ParseDouble(c.text, &v, &range, &err), c.result) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(range, 0) << c.text;
-        if (c.err)
-            EXPECT_STREQ(err, c.err) << c.text;
-        else
-            EXPECT_EQ(err, nullptr) << c.text;
+        ExpectErrorText(err, c.err, c.text);
     }
 }
 
