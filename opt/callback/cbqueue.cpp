@@ -326,3 +326,10 @@ int cbq_RunQueuedSolve(QLVOprob prob, int (*solve)(void *), void *arg, int *resu
 
 void cbq_fail_events_for_test(int n) { g_failEvents.store(n); }
 int cbq_live_queues() { return g_liveQueues.load(); }
+int cbq_queued_items(CbQueue *q) {
+    lock(q);
+    int n = 0;
+    for (CbQueueItem *it = q->head; it; it = it->next) ++n;
+    unlock(q);
+    return n;
+}

@@ -62,3 +62,4 @@ int cbq_IsServingThread(CbQueue *queue);
 // Test hooks: the next n event creations fail; count of queues alive.
 void cbq_fail_events_for_test(int n);
 int cbq_live_queues();
+int cbq_queued_items(CbQueue *queue);
