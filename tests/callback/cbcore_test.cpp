@@ -17,6 +17,7 @@
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
+#include "sync/threadsync.h"
 #include "qlvo.h"
 
 namespace {
@@ -384,4 +385,87 @@ TEST_F(Cb, CopyAndSaveRestoreKeepOrder) {
     EXPECT_EQ(order, "sab");
 }
 
+}  // namespace
+
+namespace {
+// While a callback runs, the problem carries a reference of kind 2 owned by the
+// running thread: the entry frame refuses calls of other threads with 786.
+int refs_seen;
+uint64_t ref_thread;
+int ref_cb(QLVOprob prob, void *) {
+    refs_seen = 0;
+    for (ObjectRef *r = prob->header.refs; r; r = r->next)
+        if (r->kind == kRefCallback) {
+            ++refs_seen;
+            ref_thread = r->ownerThread;
+        }
+    return 0;
+}
+
+TEST_F(Cb, ARunningCallbackMarksItsProblemInUse) {
+    QLVOaddcbcutmgr_internal(p, ref_cb, nullptr, 0);
+    fire_cb_cutmgr(p);
+    EXPECT_EQ(refs_seen, 1);
+    uint64_t self = 0;
+    zq_ThreadSync01_Sglt_Thread_CurrentId(&self);
+    EXPECT_EQ(ref_thread, self);
+    for (ObjectRef *r = p->header.refs; r; r = r->next) EXPECT_NE(r->kind, kRefCallback);
+}
+
+// mipthread: the master's lists, the worker's bracket, the worker as argument.
+QLVOprob mt_first, mt_worker;
+int mt_worker_depth, mt_master_depth;
+void mipthread_cb(QLVOprob master, void *, QLVOprob worker) {
+    mt_first = master;
+    mt_worker = worker;
+    mt_worker_depth = worker->ca.icom.iCallbackRecDepth;
+    mt_master_depth = master->ca.icom.iCallbackRecDepth;
+}
+
+TEST_F(Cb, MipThreadUsesTheMastersListsAndTheWorkersBracket) {
+    QLVOprob w = nullptr;
+    ASSERT_EQ(newprob_create(&w, kProbParallelMip, p), 0);
+    QLVOaddcbmipthread_internal(p, mipthread_cb, nullptr, 0);
+    fire_cb_mipthread(p, w);
+    EXPECT_EQ(mt_first, p);
+    EXPECT_EQ(mt_worker, w);
+    EXPECT_EQ(mt_worker_depth, 1);
+    EXPECT_EQ(mt_master_depth, 0);
+    fire_cb_mipthread(p, p);  // the worker that runs on the master itself
+    EXPECT_EQ(mt_master_depth, 1);
+    newprob_free(&w, 1);
+}
+
+// estimate and sepnode: results combine; by-value arguments are each callback's own copy.
+int est_a(QLVOprob, void *, int *iglsel, int *, double *, double *, double *, int *, int *, double *, int *nbr) {
+    *iglsel = 4;
+    *nbr = 2;
+    return 1;
+}
+int est_b(QLVOprob, void *, int *iglsel, int *, double *, double *, double *, int *, int *, double *, int *nbr) {
+    EXPECT_EQ(*iglsel, 4);
+    *nbr += 1;
+    return 0;
+}
+int sep_seen[2];
+int sep_cb(QLVOprob, void *data, int ibr, int, int, double curval) {
+    EXPECT_EQ(curval, 0.5);
+    sep_seen[data ? 1 : 0] = ibr;
+    ibr = 99;  // a copy
+    return 0;
+}
+
+TEST_F(Cb, EstimateAndSepnodeCombineResults) {
+    QLVOaddcbestimate_internal(p, est_a, nullptr, 2);
+    QLVOaddcbestimate_internal(p, est_b, nullptr, 1);
+    int iglsel = -1, iprio = 1000, ifupx = 0, nglinf = 0, nbr = 0;
+    double degbest = 0, degworst = 0, curval = 0, degsum = 0;
+    EXPECT_EQ(fire_cb_estimate(p, &iglsel, &iprio, &degbest, &degworst, &curval, &ifupx, &nglinf, &degsum, &nbr), 1);
+    EXPECT_EQ(nbr, 3);
+    QLVOaddcbsepnode_internal(p, sep_cb, nullptr, 2);
+    QLVOaddcbsepnode_internal(p, sep_cb, (void *)1, 1);
+    EXPECT_EQ(fire_cb_sepnode(p, 1, 4, 1, 0.5), 0);
+    EXPECT_EQ(sep_seen[0], 1);
+    EXPECT_EQ(sep_seen[1], 1);
+}
 }  // namespace

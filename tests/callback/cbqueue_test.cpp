@@ -132,15 +132,25 @@ TEST_F(Queue, InterfaceCallsOfACallbackRunOnThePostingThread) {
     EXPECT_EQ(seen.onCaller, 3) << "served on the caller's thread";
 }
 
-// Several solver threads post at once; each calls back into the problem.
+// Several solver threads post at once, each on its own thread problem that
+// shares the master's queue and holds copies of its callbacks; each calls back
+// into its problem.
 int many_threads(void *a) {
     SolveArg *s = static_cast<SolveArg *>(a);
+    constexpr int kThreads = 4;
+    QLVOprob workers[kThreads] = {};
+    for (QLVOprob &w : workers) {
+        EXPECT_EQ(newprob_create(&w, kProbParallelMip, s->prob), 0);
+        EXPECT_EQ(w->header.callbackQueue, s->prob->header.callbackQueue);
+        EXPECT_EQ(QLVOcopycallbacks_internal(w, s->prob), 0);
+    }
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([s] {
-            for (int i = 0; i < 25; ++i) fire_cb_lplog(s->prob);
+    for (QLVOprob w : workers)
+        threads.emplace_back([w] {
+            for (int i = 0; i < 25; ++i) fire_cb_lplog(w);
         });
     for (auto &t : threads) t.join();
+    for (QLVOprob &w : workers) newprob_free(&w, 1);
     return 0;
 }
 
