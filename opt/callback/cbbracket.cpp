@@ -2,6 +2,7 @@
 #include "callback/cbbracket.h"
 
 #include "core/problem.h"
+#include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "sync/threadsync.h"
 
@@ -86,4 +87,9 @@ void cb_generic_end(void *prob, const char *) {
     QLVOprob p = static_cast<QLVOprob>(prob);
     if (p->parcom && p->parcom->hSectionCallBack)
         zq_ThreadSync01_Sglt_Mutex_Unlock(p->parcom->hSectionCallBack, kGenericLockSite, __LINE__);
+}
+
+int QLVOgetlasterror_internal(QLVOprob prob, char *errmsg) {
+    if (prob && errmsg) zq_Messaging_GetProblemErrorText(&prob->ms, errmsg);
+    return 0;
 }

@@ -40,3 +40,8 @@ void callback_leave(void *object, const CbKindDescriptor *kind, const CallbackBr
 // parallel search when it has one.
 void cb_generic_begin(void *prob, const char *kindName);
 void cb_generic_end(void *prob, const char *kindName);
+
+struct qlvo_problem_s;
+// Copies the problem's last error text (at most 511 characters, terminated)
+// into errmsg (512 bytes); a null problem copies nothing. Returns 0.
+int QLVOgetlasterror_internal(qlvo_problem_s *prob, char *errmsg);

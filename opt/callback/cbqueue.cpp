@@ -223,8 +223,11 @@ void cbq_ServeUntilReply(CbQueue *q, CbQueueItem *awaited) {
             unlock(q);
             int result = 0;
             if (it->kind < kCbqFirstKind || it->kind > kCbqLastKind || !it->run) {
+                // An internal error, reported without ending the process; the poster gets 0.
+                char text[kReportBufferSize];
                 runtime_assert_set_location(kModule, __LINE__);
-                runtime_assert_warning(nullptr, "Unknown callback/function pointer #%d", it->kind);
+                runtime_assert_format(text, "Error", "Unknown callback/function pointer #%d", it->kind);
+                std::fprintf(stderr, "%s\n", text);
             } else {
                 void *saved = ctx.queue_item;
                 ctx.queue_item = it;
@@ -322,6 +325,16 @@ int cbq_RunQueuedSolve(QLVOprob prob, int (*solve)(void *), void *arg, int *resu
     }
     if (result) *result = rec.result;
     return rv;
+}
+
+int cbq_RunSolve(QLVOprob prob, int threads, int (*solve)(void *), void *arg) {
+    if (prob->ca.issv.cb_from_master_thread && threads > 1 &&
+        !__atomic_load_n(&prob->header.callbackQueue, __ATOMIC_ACQUIRE)) {
+        int result = -1;
+        if (cbq_RunQueuedSolve(prob, solve, arg, &result) != 0) return -1;
+        return result;
+    }
+    return solve(arg);
 }
 
 void cbq_fail_events_for_test(int n) { g_failEvents.store(n); }

@@ -55,6 +55,11 @@ int cbq_CallOnWorker(CbQueue *queue, CbQueueItem *item, CbqCallFn fn, void *args
 // queue. 0 when the solve ran; 1 when the queue or the thread could not be
 // made (messages 992/991). *result (when given) gets solve's result, or -1.
 int cbq_RunQueuedSolve(QLVOprob prob, int (*solve)(void *arg), void *arg, int *result);
+// The solve front ends' choice: with CALLBACKFROMMASTERTHREAD set and a solve
+// of more than one thread (and no queue yet), runs solve(arg) as a queued
+// solve; otherwise calls it directly. Returns solve's result, or -1 when the
+// queued solve could not start (the problem then carries message 991).
+int cbq_RunSolve(QLVOprob prob, int threads, int (*solve)(void *arg), void *arg);
 // Operating-system id of the thread serving the queue.
 uint64_t cbq_ServingThread(CbQueue *queue);
 // 1 when the calling thread is serving this queue right now.

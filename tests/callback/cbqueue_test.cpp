@@ -241,27 +241,43 @@ TEST_F(Queue, FailuresNeitherHangNorEndTheProcess) {
 }
 
 TEST_F(Queue, TheTerminatingItemIsReservedAtCreation) {
-    // Every event creation fails after the queue is made: the worker's end is still seen.
-    Seen seen;
-    seen.caller = caller;
-    QLVOaddcblplog_internal(p, lplog_cb, &seen, 0);
-    int result = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(cbq_RunQueuedSolve(
-                  p,
-                  [](void *a) {
-                      QLVOprob prob = static_cast<QLVOprob>(a);
-                      cbq_fail_events_for_test(1000000);
-                      // Hold every free event of the pool by posting from blocked threads
-                      // is not needed: the terminating post never takes one.
-                      fire_cb_lplog(prob);
-                      return 9;
-                  },
-                  p, &result),
-              0);
+    // Two callbacks hold the pool's free events, no event can be made: the
+    // worker's terminating item is still posted, after them.
+    CbQueue *q = cbq_Create();
+    ASSERT_NE(q, nullptr);
+    CbQueueItem held[2] = {};
+    std::vector<std::thread> posters;
+    for (CbQueueItem &it : held) {
+        it.kind = 731;
+        it.run = [](CbQueueItem *) { return 0; };
+        posters.emplace_back([q, &it] { EXPECT_EQ(cbq_PostAndWait(q, &it), 0); });
+    }
+    while (cbq_queued_items(q) < 2) std::this_thread::yield();
+    cbq_fail_events_for_test(1000000);
+    std::thread worker([q] { EXPECT_EQ(cbq_PostReply(q, nullptr), 0); });
+    while (cbq_queued_items(q) < 3) std::this_thread::yield();
+    cbq_ServeUntilReply(q, nullptr);  // returns: no hang
+    worker.join();
+    for (auto &t : posters) t.join();
     cbq_fail_events_for_test(0);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 9);
+    EXPECT_EQ(held[0].done + held[1].done, 2);
+    cbq_Destroy(q);
+}
+
+int threads_solve(void *a) {
+    QLVOprob prob = static_cast<QLVOprob>(a);
+    return prob->header.callbackQueue ? 1 : 2;
+}
+
+TEST_F(Queue, TheControlChoosesAQueuedSolve) {
+    struct Case {
+        int control, threads, expected;
+    } cases[] = {{0, 4, 2}, {1, 1, 2}, {1, 4, 1}};
+    for (const Case &c : cases) {
+        p->ca.issv.cb_from_master_thread = c.control;
+        EXPECT_EQ(cbq_RunSolve(p, c.threads, threads_solve, p), c.expected);
+    }
+    p->ca.issv.cb_from_master_thread = 0;
 }
 
 void event_cb(QLVOprob, void *data) { ++*static_cast<std::atomic<int> *>(data); }
