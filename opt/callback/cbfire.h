@@ -88,7 +88,14 @@ int cb_call_one(const CbKindDescriptor &d, bool messageKind, CbQueue *q, QLVOpro
         item.reportFlag = static_cast<uint32_t>(prob->cb.recordFlag);
         item.args = &rec;
         item.run = &cb_run_item<R, A...>;
-        if (cbq_PostAndWait(q, &item) != 0) {
+        // The posting thread runs the interface calls that the callback hands
+        // back: it is marked as inside the callback while it waits.
+        ObjectRef ref{};
+        ref.kind = kRefCallback;
+        zq_ObjectHeader_AddRef(&prob->header, &ref);
+        const int failed = cbq_PostAndWait(q, &item);
+        zq_ObjectHeader_RemoveRef(&prob->header, &ref);
+        if (failed) {
             cb_queue_failed(messageKind);
             return 0;
         }

@@ -310,3 +310,38 @@ TEST_F(Queue, StressManyQueuedSolves) {
 }
 
 }  // namespace
+
+namespace {
+// In a queued solve the callback runs on the serving thread and the posting
+// thread waits: both are marked as inside a callback of the problem, so the
+// calls each of them makes for the callback are accepted, while a third
+// thread finds only marks of other threads.
+struct Marks {
+    int servingMarked = 0;
+    int posterMarked = 0;
+    uint64_t poster = 0;
+};
+Marks g_marks;
+int marks_cb(QLVOprob prob, void *) {
+    uint64_t self = zq_SyncPort_SelfThreadId();
+    for (ObjectRef *r = prob->header.refs; r; r = r->next) {
+        if (r->kind != kRefCallback) continue;
+        if (r->ownerThread == self) ++g_marks.servingMarked;
+        if (r->ownerThread == g_marks.poster) ++g_marks.posterMarked;
+    }
+    return 0;
+}
+int marks_solve(void *a) {
+    g_marks.poster = zq_SyncPort_SelfThreadId();
+    return fire_cb_cutmgr(static_cast<QLVOprob>(a));
+}
+
+TEST_F(Queue, ServingAndPostingThreadsAreMarkedInsideTheCallback) {
+    QLVOaddcbcutmgr_internal(p, marks_cb, nullptr, 0);
+    g_marks = Marks{};
+    ASSERT_EQ(cbq_RunQueuedSolve(p, marks_solve, p, nullptr), 0);
+    EXPECT_EQ(g_marks.servingMarked, 1);
+    EXPECT_EQ(g_marks.posterMarked, 1);
+    for (ObjectRef *r = p->header.refs; r; r = r->next) EXPECT_NE(r->kind, kRefCallback);
+}
+}  // namespace
