@@ -469,3 +469,46 @@ TEST_F(Cb, EstimateAndSepnodeCombineResults) {
     EXPECT_EQ(sep_seen[1], 1);
 }
 }  // namespace
+
+namespace {
+// Which callback mutex the bracket takes: none without parallel work; the
+// shared one of the parallel search with MUTEXCALLBACKS 1; else the problem's own.
+struct LockSeen {
+    zq_ThreadSync01_Mutex *shared;
+    zq_ThreadSync01_Mutex *own;
+    int sharedHeld = -1, ownHeld = -1;
+};
+int lock_cb(QLVOprob, void *data) {
+    LockSeen *s = static_cast<LockSeen *>(data);
+    s->sharedHeld = zq_ThreadSync01_Mutex_CheckOwnedByCurrentThread(s->shared) == 0;
+    s->ownHeld = zq_ThreadSync01_Mutex_CheckOwnedByCurrentThread(s->own) == 0;
+    return 0;
+}
+void nodedrop_lock(QLVOprob prob, void *data, int) { lock_cb(prob, data); }
+
+TEST_F(Cb, BracketChoosesTheCallbackMutex) {
+    LockSeen seen;
+    ASSERT_EQ(zq_ThreadSync01_Sglt_Mutex_Create(&seen.shared, "shared", "test", __LINE__), 0);
+    seen.own = p->header.hSectionCallBack;
+    ASSERT_NE(seen.own, nullptr);
+    p->parcom->hSectionCallBack = seen.shared;
+    QLVOaddcbcutmgr_internal(p, lock_cb, &seen, 0);
+    QLVOaddcbnodedrop_internal(p, nodedrop_lock, &seen, 0);
+    struct Case {
+        int users, mutexControl, shared, own;
+    } cases[] = {{0, 1, 0, 0}, {1, 1, 1, 0}, {1, 0, 0, 1}};
+    for (const Case &c : cases) {
+        p->parcom->users = c.users;
+        p->ca.issv.ifcbmutex = c.mutexControl;
+        fire_cb_cutmgr(p);
+        EXPECT_EQ(seen.sharedHeld, c.shared) << c.users << c.mutexControl;
+        EXPECT_EQ(seen.ownHeld, c.own) << c.users << c.mutexControl;
+        fire_cb_nodedrop(p, 1);  // not serialised: no mutex
+        EXPECT_EQ(seen.sharedHeld + seen.ownHeld, 0);
+    }
+    EXPECT_NE(zq_ThreadSync01_Mutex_CheckOwnedByCurrentThread(seen.shared), 0) << "released";
+    p->parcom->users = 0;
+    p->parcom->hSectionCallBack = nullptr;
+    zq_ThreadSync01_Sglt_Mutex_Destroy(&seen.shared, "test", __LINE__);
+}
+}  // namespace
