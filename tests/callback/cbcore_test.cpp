@@ -361,7 +361,11 @@ TEST_F(Cb, CopyAndSaveRestoreKeepOrder) {
     QLVOsetcblplog_internal(p, log_cb, (void *)"s0");
     QLVOprob q = nullptr;
     ASSERT_EQ(QLVOcreateprob(&q), 0);
-    ASSERT_EQ(QLVOcopycallbacks_internal(q, p), 0);
+    ASSERT_EQ(QLVOcopycallbacks(q, p), 0);  // through the export
+    order.clear();
+    fire_cb_lplog(q);
+    EXPECT_EQ(order, "sab");
+    ASSERT_EQ(QLVOcopycallbacks_internal(q, p), 0);  // replaces, does not append
     order.clear();
     fire_cb_lplog(q);
     EXPECT_EQ(order, "sab");
