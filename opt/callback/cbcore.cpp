@@ -184,7 +184,7 @@ int cbcore_head_set(void *object, int head, void *fn, void *data, const char *na
         oldData = h.data;
         visible = cbcore_user_visible(object);
         __atomic_store_n(&h.fn, fn, __ATOMIC_RELEASE);
-        h.data = fn ? data : data;
+        h.data = data;
         h.priority = kHeadPriority;
     }
     if (!report || !visible) return 0;
@@ -407,18 +407,13 @@ int QLVOcopycallbacks_internal(QLVOprob dest, QLVOprob src) {
     for (int head = 0; head < kCbHeadCount; ++head) {
         const bool event = head >= kCbHeadFirstEvent;
         const char *name = event ? cb_event_name(head - kCbHeadFirstEvent + 1) : cbcore_kind_name(dest, head - 1);
-        CbSnapshot s;
-        cbcore_snapshot(src, head, -1, nullptr, &s);
-        // Heads are copied as heads, added entries with their priorities.
+        // The head is copied as the head, the added entries with their priorities.
         void *hf, *hd;
-        int32_t prios[1];
         {
             HeaderLock g(src);
             hf = from->heads[head].fn;
             hd = from->heads[head].data;
-            prios[0] = 0;
         }
-        cbcore_snapshot_free(&s);
         if (hf) rc |= cbcore_head_set(dest, head, hf, hd, name, !event);
         int n = 0;
         cbcore_head_getarray(src, head, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr);
@@ -438,7 +433,6 @@ int QLVOcopycallbacks_internal(QLVOprob dest, QLVOprob src) {
             rc |= cbcore_head_add(dest, head, fns[i], fns[n + i], pr[i], name, !event, kEntryOomValue);
         std::free(fns);
         std::free(pr);
-        (void)prios;
     }
     CbLists *to = cbcore_lists(dest, 1);
     if (to) {

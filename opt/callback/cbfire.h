@@ -43,18 +43,33 @@ struct CbPacked {
     std::tuple<A...> args;
 };
 
+// A problem handed to the callback besides the firing one (mipthread's
+// worker), which is marked as in use as well; null for every other kind.
+template <class... A>
+QLVOprob cb_second_problem(A... args) {
+    if constexpr (sizeof...(A) == 1 && (std::is_same_v<A, QLVOprob> && ...))
+        return (args, ...);
+    else
+        return nullptr;
+}
+
 // Direct call of one callback, the problem marked as in use by a callback.
 template <class R, class... A>
 int cb_direct_call(QLVOprob prob, void *fn, void *data, A... args) {
-    ObjectRef ref{};
+    ObjectRef ref{}, ref2{};
     ref.kind = kRefCallback;
+    ref2.kind = kRefCallback;
     zq_ObjectHeader_AddRef(&prob->header, &ref);
+    QLVOprob second = cb_second_problem(args...);
+    if (second == prob) second = nullptr;
+    if (second) zq_ObjectHeader_AddRef(&second->header, &ref2);
     int result = 0;
     using Fn = R (*)(QLVOprob, void *, A...);
     if constexpr (std::is_void_v<R>)
         reinterpret_cast<Fn>(fn)(prob, data, args...);
     else
         result = reinterpret_cast<Fn>(fn)(prob, data, args...);
+    if (second) zq_ObjectHeader_RemoveRef(&second->header, &ref2);
     zq_ObjectHeader_RemoveRef(&prob->header, &ref);
     return result;
 }

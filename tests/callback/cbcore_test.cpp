@@ -419,7 +419,11 @@ TEST_F(Cb, ARunningCallbackMarksItsProblemInUse) {
 // mipthread: the master's lists, the worker's bracket, the worker as argument.
 QLVOprob mt_first, mt_worker;
 int mt_worker_depth, mt_master_depth;
+int mt_marked;
 void mipthread_cb(QLVOprob master, void *, QLVOprob worker) {
+    mt_marked = 0;
+    for (QLVOprob q : {master, worker})
+        for (ObjectRef *r = q->header.refs; r; r = r->next) mt_marked += r->kind == kRefCallback;
     mt_first = master;
     mt_worker = worker;
     mt_worker_depth = worker->ca.icom.iCallbackRecDepth;
@@ -435,6 +439,7 @@ TEST_F(Cb, MipThreadUsesTheMastersListsAndTheWorkersBracket) {
     EXPECT_EQ(mt_worker, w);
     EXPECT_EQ(mt_worker_depth, 1);
     EXPECT_EQ(mt_master_depth, 0);
+    EXPECT_EQ(mt_marked, 2) << "both problems are marked in use";
     fire_cb_mipthread(p, p);  // the worker that runs on the master itself
     EXPECT_EQ(mt_master_depth, 1);
     newprob_free(&w, 1);
