@@ -86,7 +86,7 @@ constexpr int kCbArgValue = 1, kCbArgRef = 2, kCbArgInt = 8, kCbArgDouble = 16, 
               kCbArgNode = 128;
 
 // The lists of a problem (null before they were attached).
-inline CbLists *cbcore_prob_lists(QLVOprob p) { return p->cb.lists; }
+inline CbLists *cbcore_prob_lists(QLVOprob p) { return __atomic_load_n(&p->cb.lists, __ATOMIC_ACQUIRE); }
 // The lists of any object, made on first use when `create` (null when they
 // cannot be had or the object is not a library object).
 CbLists *cbcore_lists(void *object, int create);
@@ -141,8 +141,8 @@ struct CbSnapshot {
 // Takes the snapshot of head `head` of `object`, also reads the generic slot
 // `slot` (-1: none) into *genericData. Returns the snapshot.
 void cbcore_snapshot(void *object, int head, int slot, void **genericData, CbSnapshot *out);
+void cbcore_free_pairs(CbPair *pairs);
 inline void cbcore_snapshot_free(CbSnapshot *s) {
-    extern void cbcore_free_pairs(CbPair *);
     if (s->count > 1) cbcore_free_pairs(s->pairs);
 }
 
