@@ -279,10 +279,18 @@ int cbcore_head_getarray(void *object, int head, void *fnFilter, void *dataFilte
 }
 
 // ---- the family interface ----------------------------------------------------------------------------
+namespace {
+// The global environment does not report changes of its own callback_added
+// and callback_removed lists.
+int reports_changes(void *object, int kind) {
+    return kind_of(object) == kObjGlobalEnv && (kind == 0 || kind == 1) ? 0 : 1;
+}
+}  // namespace
+
 int cbcore_set(void *object, int kind, void *fn, void *data) {
     int head = cbcore_head_index(object, kind);
     if (head < 0) return kCodeFailed;
-    return cbcore_head_set(object, head, fn, data, cbcore_kind_name(object, kind), 1);
+    return cbcore_head_set(object, head, fn, data, cbcore_kind_name(object, kind), reports_changes(object, kind));
 }
 
 int cbcore_get(void *object, int kind, void **fn, void **data) {
@@ -303,13 +311,15 @@ int cbcore_get(void *object, int kind, void **fn, void **data) {
 int cbcore_add(void *object, int kind, void *fn, void *data, int priority) {
     int head = cbcore_head_index(object, kind);
     if (head < 0) return kCodeFailed;
-    return cbcore_head_add(object, head, fn, data, priority, cbcore_kind_name(object, kind), 1, kEntryOomValue);
+    return cbcore_head_add(object, head, fn, data, priority, cbcore_kind_name(object, kind),
+                           reports_changes(object, kind), kEntryOomValue);
 }
 
 int cbcore_remove(void *object, int kind, void *fn, void *data) {
     int head = cbcore_head_index(object, kind);
     if (head < 0) return kCodeFailed;
-    return cbcore_head_remove(object, head, fn, data, cbcore_kind_name(object, kind), 1, 0);
+    return cbcore_head_remove(object, head, fn, data, cbcore_kind_name(object, kind), reports_changes(object, kind),
+                              0);
 }
 
 int cbcore_getarray(void *object, int kind, void *fnFilter, void *dataFilter, int *count, int size, void **fns,

@@ -140,6 +140,7 @@ void chg_noop(QLVOprob, void *, int *) {}
 TEST_F(Cb, ChangesAreReportedToTheGlobalEnvironment) {
     ASSERT_EQ(cbcore_add(nullptr, 0, (void *)on_added, nullptr, 128), 0);
     ASSERT_EQ(cbcore_add(nullptr, 1, (void *)on_removed, nullptr, 128), 0);
+    EXPECT_TRUE(g_reports.empty()) << "the reporting lists themselves are not reported";
     g_reports.clear();
     QLVOsetcbpreintsol_internal(p, pre_noop, (void *)"x");
     QLVOsetcbpreintsol_internal(p, nullptr, nullptr);             // only the removal
@@ -159,6 +160,11 @@ TEST_F(Cb, ChangesAreReportedToTheGlobalEnvironment) {
     QLVOaddcbchgnode_internal(w, chg_noop, (void *)"a", 1);
     EXPECT_TRUE(g_reports.empty());
     newprob_free(&w, 1);
+    // Global-environment kinds other than the reporting ones are reported.
+    g_reports.clear();
+    cbcore_add(nullptr, 2, (void *)on_added, (void *)"g", 0);
+    cbcore_remove(nullptr, 2, nullptr, nullptr);
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"+object_destroyed:g", "-object_destroyed:g"}));
     cbcore_remove(nullptr, 0, nullptr, nullptr);
     cbcore_remove(nullptr, 1, nullptr, nullptr);
 }
@@ -519,5 +525,66 @@ TEST_F(Cb, BracketChoosesTheCallbackMutex) {
     p->parcom->users = 0;
     p->parcom->hSectionCallBack = nullptr;
     zq_ThreadSync01_Sglt_Mutex_Destroy(&seen.shared, "test", __LINE__);
+}
+}  // namespace
+
+namespace {
+// The family numbering that the generated registration entries use.
+TEST_F(Cb, FamilyKindsMapToTheirLists) {
+    QLVOobjectheader enumerator{};
+    zq_ObjectHeader_Setup(&enumerator, kObjEnumerator, 0);
+    QLVOobjectheader queue{};
+    zq_ObjectHeader_Setup(&queue, kObjWorkQueue, 0);
+    struct Case {
+        void *object;
+        int kind;
+        const char *name;
+    } cases[] = {
+        {p, 0, "lplog"},        {p, 19, "message"},          {p, 32, "SLPparsedata"}, {p, 43, "input"},
+        {p, -1, "msghandler"},  {nullptr, 0, "user_callback_added"}, {nullptr, 3, "thread_event"},
+        {&enumerator, 0, "getsolutiondiff"}, {&queue, 7, "pwq_deleteworker"}, {p, 44, nullptr},
+        {nullptr, 4, nullptr},  {&enumerator, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        const char *name = cbcore_kind_name(c.object, c.kind);
+        if (!c.name) {
+            EXPECT_EQ(name, nullptr) << c.kind;
+            EXPECT_EQ(cbcore_set(c.object, c.kind, (void *)log_cb, nullptr), 32);
+            continue;
+        }
+        ASSERT_NE(name, nullptr) << c.name;
+        EXPECT_STREQ(name, c.name);
+        void *fn = nullptr, *data = nullptr;
+        EXPECT_EQ(cbcore_set(c.object, c.kind, (void *)log_cb, (void *)"d"), 0);
+        EXPECT_EQ(cbcore_get(c.object, c.kind, &fn, &data), 0);
+        EXPECT_EQ(fn, (void *)log_cb);
+        EXPECT_EQ(cbcore_add(c.object, c.kind, (void *)log_cb, (void *)"e", 3), 0);
+        int count = 0;
+        EXPECT_EQ(cbcore_getarray(c.object, c.kind, nullptr, nullptr, &count, 0, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(cbcore_remove(c.object, c.kind, nullptr, nullptr), 0);
+        EXPECT_EQ(cbcore_set(c.object, c.kind, nullptr, nullptr), 0);
+    }
+    // Message handlers: an added entry counts even with an empty head.
+    EXPECT_EQ(cb_object_has_msghandler(&enumerator), 0);
+    cbcore_add(&enumerator, CBCORE_KIND_MSGHANDLER, (void *)log_cb, nullptr, 0);
+    EXPECT_EQ(cb_object_has_msghandler(&enumerator), 1);
+    cbcore_object_released(&enumerator);
+    cbcore_object_released(&queue);
+    EXPECT_EQ(cbcore_lists(&enumerator, 0), nullptr);
+}
+
+int handler_cb(void *, void *data, void *, const char *msg, int, int code) {
+    static_cast<std::string *>(data)->append(msg).append(std::to_string(code));
+    return code == 2;
+}
+
+TEST_F(Cb, MessageHandlersOfAnObjectFire) {
+    std::string got;
+    cbcore_set(p, CBCORE_KIND_MSGHANDLER, (void *)handler_cb, &got);
+    cbcore_add(p, CBCORE_KIND_MSGHANDLER, (void *)handler_cb, &got, 0);
+    EXPECT_EQ(cbfire_msghandler(p, nullptr, "m", 1, 2), 1);
+    EXPECT_EQ(got, "m2m2");
+    EXPECT_EQ(cbfire_msghandler(p, nullptr, "n", 1, 0), 0);
 }
 }  // namespace
