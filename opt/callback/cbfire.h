@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdio>
 #include <tuple>
+#include <utility>
 #include <type_traits>
 
 #include "callback/cbbracket.h"
@@ -53,6 +54,12 @@ QLVOprob cb_second_problem(A... args) {
         return nullptr;
 }
 
+// The branch objects of a chgbranchobject call: obranch, and the object the
+// slot holds when both the slot and the object are not null.
+inline std::pair<QLVOobjectheader *, QLVOobjectheader *> cb_branch_objects(void *obranch, void **slot) {
+    return {static_cast<QLVOobjectheader *>(obranch), slot && *slot ? static_cast<QLVOobjectheader *>(*slot) : nullptr};
+}
+
 // Direct call of one callback, the problem marked as in use by a callback.
 template <class R, class... A>
 int cb_direct_call(QLVOprob prob, void *fn, void *data, A... args) {
@@ -63,12 +70,25 @@ int cb_direct_call(QLVOprob prob, void *fn, void *data, A... args) {
     QLVOprob second = cb_second_problem(args...);
     if (second == prob) second = nullptr;
     if (second) zq_ObjectHeader_AddRef(&second->header, &ref2);
+    // chgbranchobject: the temporary branch object and the one in the slot
+    // at this moment are marked as in use too.
+    ObjectRef refBranch{}, refSlot{};
+    refBranch.kind = kRefCallback;
+    refSlot.kind = kRefCallback;
+    QLVOobjectheader *branch = nullptr, *slot = nullptr;
+    if constexpr (std::is_same_v<std::tuple<A...>, std::tuple<void *, void **>>) {
+        std::tie(branch, slot) = cb_branch_objects(args...);
+        if (branch) zq_ObjectHeader_AddRef(branch, &refBranch);
+        if (slot) zq_ObjectHeader_AddRef(slot, &refSlot);
+    }
     int result = 0;
     using Fn = R (*)(QLVOprob, void *, A...);
     if constexpr (std::is_void_v<R>)
         reinterpret_cast<Fn>(fn)(prob, data, args...);
     else
         result = reinterpret_cast<Fn>(fn)(prob, data, args...);
+    if (slot) zq_ObjectHeader_RemoveRef(slot, &refSlot);
+    if (branch) zq_ObjectHeader_RemoveRef(branch, &refBranch);
     if (second) zq_ObjectHeader_RemoveRef(&second->header, &ref2);
     zq_ObjectHeader_RemoveRef(&prob->header, &ref);
     return result;

@@ -588,3 +588,30 @@ TEST_F(Cb, MessageHandlersOfAnObjectFire) {
     EXPECT_EQ(cbfire_msghandler(p, nullptr, "n", 1, 0), 0);
 }
 }  // namespace
+
+namespace {
+// chgbranchobject: a branch object stored by the first callback is marked in
+// use for the second; the caller finds the last one left.
+QLVOobjectheader g_branch[3];
+int g_marked[3];
+void branch_first(QLVOprob, void *, void *obranch, void **slot) {
+    g_marked[0] = obranch == &g_branch[0] && g_branch[0].refs && g_branch[0].refs->kind == kRefCallback;
+    *slot = &g_branch[1];
+}
+void branch_second(QLVOprob, void *, void *, void **slot) {
+    g_marked[1] = g_branch[1].refs && g_branch[1].refs->kind == kRefCallback;
+    *slot = &g_branch[2];
+}
+
+TEST_F(Cb, ChangeBranchObjectMarksTheObjectsInUse) {
+    for (QLVOobjectheader &h : g_branch) zq_ObjectHeader_Setup(&h, kObjBranchObject, 0);
+    QLVOaddcbchgbranchobject_internal(p, branch_first, nullptr, 2);
+    QLVOaddcbchgbranchobject_internal(p, branch_second, nullptr, 1);
+    void *slot = nullptr;
+    fire_cb_chgbranchobject(p, &g_branch[0], &slot);
+    EXPECT_EQ(g_marked[0], 1);
+    EXPECT_EQ(g_marked[1], 1);
+    EXPECT_EQ(slot, &g_branch[2]);
+    for (QLVOobjectheader &h : g_branch) EXPECT_EQ(h.refs, nullptr);
+}
+}  // namespace
