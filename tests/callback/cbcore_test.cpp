@@ -615,3 +615,31 @@ TEST_F(Cb, ChangeBranchObjectMarksTheObjectsInUse) {
     for (QLVOobjectheader &h : g_branch) EXPECT_EQ(h.refs, nullptr);
 }
 }  // namespace
+
+namespace {
+void msg_letter(QLVOprob, void *data, const char *, int, int) { order += static_cast<const char *>(data); }
+
+TEST_F(Cb, ReinstalledMessageCallbacksKeepTheirOrder) {
+    CbSavedBlock empty{};
+    ASSERT_EQ(cb_prob_save_and_clear(p, &empty), 0);
+    ASSERT_EQ(cb_prob_reinstall_message_callbacks(p, &empty), 0);
+    int count = -1;
+    QLVOgetcbarraymessage_internal(p, nullptr, nullptr, &count, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 0) << "nothing registered";
+    ASSERT_EQ(cb_prob_restore(p, &empty), 0);
+    QLVOsetcbmessage_internal(p, msg_letter, (void *)"h");
+    QLVOaddcbmessage_internal(p, msg_letter, (void *)"a", 3);
+    QLVOaddcbmessage_internal(p, msg_letter, (void *)"b", 3);
+    CbSavedBlock saved{};
+    ASSERT_EQ(cb_prob_save_and_clear(p, &saved), 0);
+    fire_cb_message(p, "x", 1, 1);
+    EXPECT_EQ(order, "");
+    ASSERT_EQ(cb_prob_reinstall_message_callbacks(p, &saved), 0);
+    fire_cb_message(p, "x", 1, 1);
+    EXPECT_EQ(order, "hab");
+    ASSERT_EQ(cb_prob_restore(p, &saved), 0);
+    order.clear();
+    fire_cb_message(p, "x", 1, 1);
+    EXPECT_EQ(order, "hab");
+}
+}  // namespace
