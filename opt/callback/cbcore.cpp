@@ -452,6 +452,17 @@ int QLVOcopycallbacks_internal(QLVOprob dest, QLVOprob src) {
     return rc;
 }
 
+void cbcore_ge_released() {
+    for (CbListEntry &h : g_geLists.heads) {
+        while (h.next) {
+            CbListEntry *e = h.next;
+            h.next = e->next;
+            std::free(e);
+        }
+        h = CbListEntry{};
+    }
+}
+
 void cbcore_object_released(void *object) {
     CbLists *l = nullptr;
     {

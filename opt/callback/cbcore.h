@@ -120,6 +120,8 @@ int cb_prob_remove_all(QLVOprob prob);
 int QLVOcopycallbacks_internal(QLVOprob dest, QLVOprob src);
 // Called by the release of an object other than a problem: frees its lists.
 void cbcore_object_released(void *object);
+// Called by the release of the global environment: its lists start empty again.
+void cbcore_ge_released();
 
 // Reports to the global environment's callback_added / callback_removed callbacks.
 void cbfire_ge_callback_added(void *ge, void *object, const char *kindName, void *fn, void *data);

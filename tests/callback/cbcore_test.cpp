@@ -643,3 +643,17 @@ TEST_F(Cb, ReinstalledMessageCallbacksKeepTheirOrder) {
     EXPECT_EQ(order, "hab");
 }
 }  // namespace
+
+namespace {
+TEST_F(Cb, ReleasingTheGlobalEnvironmentEmptiesItsLists) {
+    cbcore_set(nullptr, 3, (void *)log_cb, nullptr);
+    cbcore_add(nullptr, 3, (void *)log_cb, nullptr, 0);
+    cbcore_ge_released();
+    void *fn = (void *)1;
+    int count = -1;
+    cbcore_get(nullptr, 3, &fn, nullptr);
+    cbcore_getarray(nullptr, 3, nullptr, nullptr, &count, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn, nullptr);
+    EXPECT_EQ(count, 0);
+}
+}  // namespace
