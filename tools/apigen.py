@@ -33,7 +33,7 @@ SCALARS = {
     'QLVOprob_out': ('QLVOprob *', 'QLVOprob *'), 'QLVOglobalenv_out': ('void **', 'void **'),
     'QLVOobject_out': ('void **', 'void **'), 'bool': ('int', 'int'),
     'QLVOnode': ('void *', 'void *'), 'QLVOnode_out': ('void **', 'void **'),
-    'QLVOnamelist_out': ('void **', 'void **'), 'char': ('char', 'char'),
+    'QLVOnamelist_out': ('QLVOnamelist *', 'QLVOnamelist *'), 'char': ('char', 'char'),
     'QLVOmipsolpool_out': ('void **', 'void **'), 'QLVOmipsolenum_out': ('void **', 'void **'),
     'QLVOprobperturber_out': ('void **', 'void **'), 'QLVObranchobject_out': ('void **', 'void **'),
     'QLVOparman_out': ('void **', 'void **'),
@@ -103,7 +103,7 @@ class Arg:
 
     def ctype(self, wide):
         if self.is_obj:
-            return 'QLVOprob' if self.type == 'QLVOprob' else 'void *'
+            return self.type if self.type in ('QLVOprob', 'QLVOnamelist') else 'void *'
         if self.type == 'chr_star':
             return 'char *'
         if self.type == 'str_array':
@@ -505,9 +505,12 @@ def main():
                 cpp.append('  }\n  return 0;\n}')
         if d.flags.get('impl'):
             params = ', '.join('%s %s' % (a.ctype(f.wide), a.name) for a in f.args) or 'void'
-            h.append('int %s_internal(%s);' % (f.name, params))
-            h.append('inline int Cf_Fn_%s::call(Args &a) { return %s_internal(%s); }' % (
-                f.name, f.name, ', '.join('a.' + a.name for a in f.args)))
+            # impl=<function> names the implementation; else <name>_internal.
+            target = d.flags['impl'] if d.flags['impl'] is not True else None
+            target = (target + ('64' if f.wide else '')) if target else f.name + '_internal'
+            h.append('int %s(%s);' % (target, params))
+            h.append('inline int Cf_Fn_%s::call(Args &a) { return %s(%s); }' % (
+                f.name, target, ', '.join('a.' + a.name for a in f.args)))
             pub.append('QLVO_API int %s(%s);' % (f.name, params))
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
