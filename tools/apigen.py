@@ -548,6 +548,13 @@ def main():
                     f.name, f.id, f.name, ''.join(', (int64_t)%s_size' % sl for a in sz for sl in a.slots())))
                 cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, &c);\n}' % (f.name, f.name))
         h.append('')
+    # Record sizes of every generated record, for the table tests.
+    cpp.append('const Cf_RecordSizeRow cf_record_sizes[] = {')
+    for f in described:
+        cpp.append('  {%d, "%s", sizeof(Cf_Args_%s), %s},' % (
+            f.id, f.name, f.name, ('sizeof(Cf_ArrayArgSizes_%s)' % f.name) if f.sized_args() else '0'))
+    cpp.append('};')
+    cpp.append('const int cf_record_size_count = %d;' % len(described))
     cpp.append('extern "C" QLVO_API int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *sizes) {')
     cpp.append('  switch (funcID) {')
     for f in described:
