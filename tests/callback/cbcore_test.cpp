@@ -657,3 +657,74 @@ TEST_F(Cb, ReleasingTheGlobalEnvironmentEmptiesItsLists) {
     EXPECT_EQ(count, 0);
 }
 }  // namespace
+
+namespace {
+// The call context a logging callback raises, as the entry frame checks it:
+// a modifying entry called from an lplog callback is refused with 689; with
+// IGNORECALLBACKCONTEXTCHECK it runs after the context warning (845); the
+// same entry from a non-logging callback runs.
+struct ContextCall {
+    int result = -1;
+};
+int lplog_calls_entry(QLVOprob prob, void *data) {
+    static_cast<ContextCall *>(data)->result = QLVOsetprobname(prob, "renamed");
+    return 0;
+}
+int cutmgr_calls_entry(QLVOprob prob, void *data) { return lplog_calls_entry(prob, data); }
+
+TEST_F(Cb, EntriesCalledFromLoggingCallbacksAreRefused) {
+    ContextCall call;
+    QLVOaddcblplog_internal(p, lplog_calls_entry, &call, 0);
+    const long refused = zq_Messaging_RaisedCount(MSG_WRONG_CONTEXT);
+    testing::internal::CaptureStdout();
+    fire_cb_lplog(p);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(call.result, 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_WRONG_CONTEXT) - refused, 1);
+    ASSERT_EQ(QLVOsetintcontrol(p, 8285, 1), 0);  // IGNORECALLBACKCONTEXTCHECK
+    const long warned = zq_Messaging_RaisedCount(MSG_DISPLAYCSTRING);
+    call.result = -1;
+    testing::internal::CaptureStdout();
+    fire_cb_lplog(p);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(call.result, 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_WRONG_CONTEXT) - refused, 1);
+    EXPECT_GE(zq_Messaging_RaisedCount(MSG_DISPLAYCSTRING) - warned, 1);
+    ASSERT_EQ(QLVOsetintcontrol(p, 8285, 0), 0);
+    QLVOremovecblplog_internal(p, nullptr, nullptr);
+    QLVOaddcbcutmgr_internal(p, cutmgr_calls_entry, &call, 0);
+    call.result = -1;
+    fire_cb_cutmgr(p);
+    EXPECT_EQ(call.result, 0) << "a non-logging callback may call it";
+}
+}  // namespace
+
+namespace {
+// A problem that a modifying call holds refuses another thread's call (786);
+// a call made from inside one of its callbacks is accepted.
+int g_inside_result;
+int cutmgr_reads(QLVOprob prob, void *) {
+    int rows = 0;
+    g_inside_result = QLVOgetintattrib(prob, 1001, &rows);  // ROWS
+    return 0;
+}
+
+TEST_F(Cb, CallsFromInsideACallbackPassTheInUseCheck) {
+    ObjectRef solving{};
+    solving.kind = kRefExclusive;  // as a solve's entry holds the problem
+    zq_ObjectHeader_AddRef(&p->header, &solving);
+    int other = -1;
+    const long inUse = zq_Messaging_RaisedCount(MSG_OBJECTINUSE);
+    std::thread([&] {
+        int rows = 0;
+        other = QLVOgetintattrib(p, 1001, &rows);
+    }).join();
+    EXPECT_EQ(other, 32);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_OBJECTINUSE) - inUse, 1);
+    QLVOaddcbcutmgr_internal(p, cutmgr_reads, nullptr, 0);
+    g_inside_result = -1;
+    fire_cb_cutmgr(p);
+    EXPECT_EQ(g_inside_result, 0);
+    zq_ObjectHeader_RemoveRef(&p->header, &solving);
+}
+}  // namespace
