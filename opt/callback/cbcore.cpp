@@ -411,9 +411,10 @@ int cb_prob_remove_all(QLVOprob prob) {
 }
 
 int QLVOcopycallbacks_internal(QLVOprob dest, QLVOprob src) {
+    if (dest == src) return 0;  // a copy onto itself keeps the callbacks
     int rc = cb_prob_remove_all(dest);
     CbLists *from = cbcore_lists(src, 0);
-    if (!from || dest == src) return rc;
+    if (!from) return rc;
     for (int head = 0; head < kCbHeadCount; ++head) {
         const bool event = head >= kCbHeadFirstEvent;
         const char *name = event ? cb_event_name(head - kCbHeadFirstEvent + 1) : cbcore_kind_name(dest, head - 1);

@@ -375,6 +375,10 @@ TEST_F(Cb, CopyAndSaveRestoreKeepOrder) {
     order.clear();
     fire_cb_lplog(q);
     EXPECT_EQ(order, "sab");
+    ASSERT_EQ(QLVOcopycallbacks_internal(q, q), 0);  // onto itself: kept
+    order.clear();
+    fire_cb_lplog(q);
+    EXPECT_EQ(order, "sab");
     EXPECT_EQ(QLVOdestroyprob(q), 0);
     // Message callbacks: save, clear, re-install, restore.
     QLVOsetcbmessage_internal(p, message_cb, (void *)"h");
