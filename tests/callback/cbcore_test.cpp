@@ -138,6 +138,7 @@ void pre_noop(QLVOprob, void *, int, int *, double *) {}
 void chg_noop(QLVOprob, void *, int *) {}
 
 TEST_F(Cb, ChangesAreReportedToTheGlobalEnvironment) {
+    g_reports.clear();
     ASSERT_EQ(cbcore_add(nullptr, 0, (void *)on_added, nullptr, 128), 0);
     ASSERT_EQ(cbcore_add(nullptr, 1, (void *)on_removed, nullptr, 128), 0);
     EXPECT_TRUE(g_reports.empty()) << "the reporting lists themselves are not reported";
