@@ -15,6 +15,7 @@
 #include "callback/cbkinds.h"
 #include "core/ge_manager.h"
 #include "core/problem.h"
+#include "core/runtime_assert.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
 #include "sync/threadsync.h"
@@ -290,10 +291,12 @@ TEST_F(Cb, BracketCountsDepthAndRaisesTheLoggingContext) {
 
 // The message callback carries every output line.
 std::vector<std::string> g_lines;
+int g_flushes;
 void message_cb(QLVOprob, void *, const char *msg, int len, int type) {
     if (type == -1) {
         EXPECT_EQ(msg, nullptr);
         EXPECT_EQ(len, 0);
+        ++g_flushes;
         return;
     }
     g_lines.push_back(std::string(msg, len));
@@ -310,6 +313,9 @@ TEST_F(Cb, MessageCallbackCarriesOutputLines) {
     EXPECT_NE(g_lines[0].find("first line"), std::string::npos);
     EXPECT_NE(g_lines[1].find("second line"), std::string::npos);
     EXPECT_EQ(out.find("first line"), std::string::npos) << "the callback replaces the console";
+    g_flushes = 0;
+    kern_flush_output(p);  // a flush request reaches the callback with no text
+    EXPECT_EQ(g_flushes, 1);
     // Without callbacks the line goes to the console again.
     QLVOsetcbmessage_internal(p, nullptr, nullptr);
     const int was = zq_Messaging_MessagesSwitch();
