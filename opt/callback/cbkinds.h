@@ -75,3 +75,5 @@ int cb_prob_save_and_clear(QLVOprob prob, CbSavedBlock *holder);
 int cb_prob_restore(QLVOprob prob, CbSavedBlock *holder);
 // Registers the message and message-handler callbacks of a saved block again.
 int cb_prob_reinstall_message_callbacks(QLVOprob prob, const CbSavedBlock *saved);
+// Frees the callbacks a holder keeps when they are never restored.
+void cb_saved_block_free(CbSavedBlock *holder);

@@ -14,7 +14,6 @@
 
 namespace {
 constexpr int kLastObjectKind = 8;  // object kinds 0..8 carry callback lists
-constexpr int kNoMemoryPairs = 0;
 
 // The message system's hook: 1 when the problem has message callbacks (then fired).
 int message_hook(void *problem, const char *text, int length, int mode) {
@@ -83,7 +82,6 @@ int cbfire_msghandler(void *object, void *threadId, const char *msg, int msgtype
     cbcore_snapshot(h, kCbHeadMsgHandler, -1, nullptr, &s);
     if (s.failed) {
         std::fputs(kCbMsgNoMemoryText, stderr);
-        (void)kNoMemoryPairs;
         return 0;
     }
     int result = 0;
