@@ -103,29 +103,35 @@ int cbfire_msghandler(void *object, void *threadId, const char *msg, int msgtype
 
 int cb_prob_save_and_clear(QLVOprob prob, CbSavedBlock *holder) {
     holder->prob = prob;
-    holder->lists = static_cast<CbLists *>(std::calloc(1, sizeof(CbLists)));
-    if (!holder->lists) return 32;
+    holder->lists = nullptr;
     CbLists *l = cbcore_lists(prob, 1);
-    if (!l) return 32;
+    CbLists *saved = l ? static_cast<CbLists *>(std::calloc(1, sizeof(CbLists))) : nullptr;
+    if (!saved) return 32;
+    // The lists move to the holder; the generic slots stay with the problem.
     ObjectRef ref{};
     zq_ObjectHeader_Enter(&prob->header, &ref);
-    std::memcpy(holder->lists, l, sizeof(CbLists));
-    std::memset(static_cast<void *>(l), 0, sizeof(CbLists));
+    std::memcpy(saved->heads, l->heads, sizeof l->heads);
+    std::memset(static_cast<void *>(l->heads), 0, sizeof l->heads);
     zq_ObjectHeader_Leave(&ref);
+    holder->lists = saved;
     return 0;
 }
 
 int cb_prob_restore(QLVOprob prob, CbSavedBlock *holder) {
-    int rc = cb_prob_remove_all(prob);
+    // Callbacks registered meanwhile are removed (and reported) first.
     CbLists *l = cbcore_lists(prob, 1);
+    int rc = 0;
+    if (l) {
+        CbGenericSlot generic[kCbProbKindCount];
+        std::memcpy(generic, l->generic, sizeof generic);
+        rc = cb_prob_remove_all(prob);
+        std::memcpy(l->generic, generic, sizeof generic);
+    }
     if (!l || !holder->lists) return rc;
     ObjectRef ref{};
     zq_ObjectHeader_Enter(&prob->header, &ref);
-    CbLists old;
-    std::memcpy(&old, l, sizeof(CbLists));
-    std::memcpy(l, holder->lists, sizeof(CbLists));
+    std::memcpy(l->heads, holder->lists->heads, sizeof l->heads);
     zq_ObjectHeader_Leave(&ref);
-    // Heads emptied by the removal above hold no added entries any more.
     std::free(holder->lists);
     holder->lists = nullptr;
     return rc;
