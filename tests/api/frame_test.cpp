@@ -310,6 +310,43 @@ TEST_F(Frame, NullRequiredOutputArrayRefused) {
   EXPECT_EQ(types[1], 'G');
 }
 
+// Lengths read from the problem (ROWS, COLS) are worked out before the
+// checks: a handle that is not a live problem gives 0 and the checks then
+// refuse it; a live problem gives its dimensions.
+int g_repair_calls = 0;
+int fake_repair(Cf_Args_QLVOrepairweightedinfeas &) {
+  ++g_repair_calls;
+  return 0;
+}
+
+TEST_F(Frame, ProblemLengthsOnlyFromALiveProblem) {
+  QLVOnamelist list = nullptr;
+  ASSERT_EQ(QLVO_nml_create(&list), 0);
+  int scode = 0;
+  const double r[2] = {1, 1}, c[5] = {1, 1, 1, 1, 1};
+  struct Case {
+    void *handle;
+    int64_t rows, cols;
+    int result;
+  } cases[] = {
+      {prob, 2, 5, 0},
+      {nullptr, 0, 0, 1},  // several checks: 1
+      {list, 0, 0, 1},
+  };
+  for (const auto &k : cases) {
+    Cf_Args_QLVOrepairweightedinfeas a{203, sizeof(Cf_Args_QLVOrepairweightedinfeas), static_cast<QLVOprob>(k.handle),
+                                       &scode, r, r, c, c, 'f', 0.001, nullptr};
+    Cf_ArrayArgSizes_QLVOrepairweightedinfeas s{203, sizeof(Cf_ArrayArgSizes_QLVOrepairweightedinfeas), 0, 0, 0, 0};
+    EXPECT_EQ(QLVOcf_getarraysizes(203, 0, &a, &s), 0);
+    EXPECT_EQ(s.lrp_array, k.rows);
+    EXPECT_EQ(s.ubp_array, k.cols);
+    g_repair_calls = 0;
+    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOrepairweightedinfeas, &fake_repair>(a, nullptr)), k.result);
+    EXPECT_EQ(g_repair_calls, k.result == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(QLVO_nml_destroy(list), 0);
+}
+
 // ---- call context -------------------------------------------------------------------
 
 TEST_F(Frame, CallContext) {
