@@ -451,6 +451,9 @@ def main():
         h.append('  static constexpr int kContext = %s;' % CTX[d.ctx])
         h.append('  static const Cf_FunctionDescriptor *descriptor() { return &cf_descriptors[%d]; }' % index[d.id])
         h.append('  static void *primary([[maybe_unused]] const Args &a) { return %s; }' % prim)
+        names_in = [a for a in sz if a.type == 'str_array' and a.opts['names'].startswith('in')]
+        h.append('  static int64_t names_bound([[maybe_unused]] const Sizes *c) { return %s; }' % (
+            'c->%s_bytes < 0 ? 0 : c->%s_bytes' % (names_in[0].name, names_in[0].name) if names_in else '-1'))
         h.append('  static int checks([[maybe_unused]] const Args &a, [[maybe_unused]] const Sizes *caller,')
         h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked) {')
         h.append('    [[maybe_unused]] const Cf_FunctionDescriptor *fd = descriptor();')
@@ -461,7 +464,9 @@ def main():
                 h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d)) != 0) return r;' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
         for a in sz:
-            for sl in a.slots():
+            # Names given by the caller: the number of names is compared before the bytes.
+            order = a.slots()[::-1] if a.type == 'str_array' and a.opts['names'].startswith('in') else a.slots()
+            for sl in order:
                 h.append('    if (caller->%s < 0 || (a.%s && checked && caller->%s < req.%s)) {' % (sl, a.name, sl, sl))
                 h.append('      if ((r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, caller->%s, %d)) != 0) return r;' % (
                     a.name, sl, sl, single))

@@ -298,6 +298,34 @@ TEST_F(Frame, CallerSizesOfSizedEntries) {
   QLVOsetcheckedmode(1);
 }
 
+TEST_F(Frame, NamesGivenByTheCaller) {
+  // Two row names in a buffer whose second name is not ended within the
+  // bytes the caller declares: the walk stops at the declared length.
+  const char unended[4] = {'a', '\0', 'b', 'c'};
+  const struct {
+    const char *buf;
+    int bytes, count;
+    int result;
+    const char *text;
+  } cases[] = {
+      {"a\0bc", 5, 2, 0, nullptr},
+      {"a\0bc", 5, 1, 1, "Input array '_sname' to function QLVOaddnames too small - expected size 2, actual size 1"},
+      {"a\0bc", 4, 2, 1, "Input array '_sname' to function QLVOaddnames too small - expected size 5, actual size 4"},
+      {unended, 4, 2, 1, "Input array '_sname' to function QLVOaddnames too small - expected size 5, actual size 4"},
+      {"a\0bc", -1, 2, 1, "Input array '_sname' to function QLVOaddnames too small"},  // -1 is refused
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(QLVOaddnames_witharraysizes(prob, 1, c.buf, c.bytes, c.count, 0, 1), c.result) << c.bytes;
+    if (c.text) {
+      EXPECT_NE(prob_error(prob).find(c.text), std::string::npos) << prob_error(prob);
+    }
+  }
+  char names[16];
+  EXPECT_EQ(QLVOgetnamelist(prob, 1, names, sizeof names, nullptr, 0, 1), 0);
+  EXPECT_STREQ(names, "a");
+  EXPECT_STREQ(names + 2, "bc");
+}
+
 TEST_F(Frame, NullRequiredOutputArrayRefused) {
   // getrowtype must write two row types: a NULL array is refused with 957.
   EXPECT_EQ(QLVOgetrowtype(prob, nullptr, 0, 1), 1);
