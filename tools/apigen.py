@@ -24,6 +24,7 @@ SCALARS = {
     'int': ('int', 'int'), 'int64': ('long long', 'long long'), 'double': ('double', 'double'),
     'int32or64': ('int', 'long long'), 'enum_stop_type': ('int', 'int'), 'enum_obj_sense': ('int', 'int'),
     'int_out': ('int *', 'int *'), 'dbl_out': ('double *', 'double *'),
+    'int64_out': ('long long *', 'long long *'),
     'int32or64_out': ('int *', 'long long *'), 'enum_parameter_type_out': ('int *', 'int *'),
     'const_chr_star': ('const char *', 'const char *'),
     'const_chr_star_out': ('const char **', 'const char **'),
@@ -160,6 +161,7 @@ class Fn:
 
 def parse(path):
     fns, names, cbtypes = [], {}, []
+    plains = []
 
     def add_name(i, n):
         if i in names:
@@ -194,6 +196,14 @@ def parse(path):
         elif tok[0] == 'nodesc':
             cur = None
             add_name(int(tok[1]), tok[2])
+            flags = {}
+            for t in tok[3:]:
+                k, _, v = t.partition('=')
+                flags[k] = v if _ else True
+            if flags.get('impl'):
+                # A plain export without frame or record: its argument lines follow.
+                cur = Fn(int(tok[1]), tok[2], 'ANY', flags, [])
+                plains.append(cur)
         elif tok[0] == 'family':
             cur = None
             fid = int(tok[2])
@@ -242,7 +252,7 @@ def parse(path):
             tw = Fn(f.id + 1, f.name + '64', f.ctx, {}, f.args, twin=f)
             out.append(tw)
             add_name(tw.id, tw.name)
-    return out, names, cbtypes
+    return out, names, cbtypes, plains
 
 
 def expr(text, fn, sizes_known=True):
@@ -332,7 +342,7 @@ def length_code(fn, a, phase):
 
 def main():
     src, outdir = sys.argv[1], sys.argv[2]
-    fns, names, cbtypes = parse(src)
+    fns, names, cbtypes, plains = parse(src)
     # Build-time checks of the description.
     for i in range(1, MAX_ID + 1):
         if i not in RESERVED and i not in names:
@@ -560,6 +570,17 @@ def main():
             f.id, f.name, f.name, ('sizeof(Cf_ArrayArgSizes_%s)' % f.name) if f.sized_args() else '0'))
     cpp.append('};')
     cpp.append('const int cf_record_size_count = %d;' % len(described))
+    # Plain exports: no frame, no record; the export calls its implementation.
+    for f in plains:
+        params = ', '.join('%s %s' % (a.ctype(False), a.name) for a in f.args) or 'void'
+        iparams = ', '.join('%s %s' % (a.ictype(False), a.name) for a in f.args) or 'void'
+        target = f.flags['impl'] if f.flags['impl'] is not True else f.name + '_internal'
+        h.append('int %s(%s);' % (target, iparams))
+        pub.append('QLVO_API int %s(%s);' % (f.name, params))
+        cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
+        cpp.append('  [[maybe_unused]] Cf_Args_Plain_%s a{%s};' % (f.name, ', '.join(a.name for a in f.args)))
+        cpp.append('  return %s(%s);\n}' % (target, ', '.join(a.pass_expr(False) for a in f.args)))
+        h.append('struct Cf_Args_Plain_%s {%s};' % (f.name, ''.join(' %s %s;' % (a.ctype(False), a.name) for a in f.args)))
     cpp.append('extern "C" QLVO_API int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *sizes) {')
     cpp.append('  switch (funcID) {')
     for f in described:
