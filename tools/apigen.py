@@ -116,13 +116,14 @@ class Arg:
             return base + ' const *' if base.endswith('*') else 'const ' + base + ' *'
         return SCALARS[self.type][1 if wide else 0]
 
-    def ictype(self, wide):
+    def ictype(self, wide, i64t=False):
         """C++ type of the argument in the implementation's signature: as the
-        export's, with 64-bit integers as int64_t."""
-        return self.ctype(wide).replace('long long', 'int64_t')
+        export's; with the line's i64t flag 64-bit integers are int64_t."""
+        c = self.ctype(wide)
+        return c.replace('long long', 'int64_t') if i64t else c
 
-    def pass_expr(self, wide):
-        c, i = self.ctype(wide), self.ictype(wide)
+    def pass_expr(self, wide, i64t=False):
+        c, i = self.ctype(wide), self.ictype(wide, i64t)
         if c != i and '*' in c:
             return 'reinterpret_cast<%s>(a.%s)' % (i, self.name)
         return 'a.' + self.name
@@ -543,10 +544,11 @@ def main():
             # impl=<function> names the implementation; else <name>_internal.
             target = d.flags['impl'] if d.flags['impl'] is not True else None
             target = (target + ('64' if f.wide else '')) if target else f.name + '_internal'
-            iparams = ', '.join('%s %s' % (a.ictype(f.wide), a.name) for a in f.args) or 'void'
+            i64t = bool(d.flags.get('i64t'))
+            iparams = ', '.join('%s %s' % (a.ictype(f.wide, i64t), a.name) for a in f.args) or 'void'
             h.append('int %s(%s);' % (target, iparams))
             h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
-                f.name, target, ', '.join(a.pass_expr(f.wide) for a in f.args)))
+                f.name, target, ', '.join(a.pass_expr(f.wide, i64t) for a in f.args)))
             pub.append('QLVO_API int %s(%s);' % (f.name, params))
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
@@ -573,13 +575,14 @@ def main():
     # Plain exports: no frame, no record; the export calls its implementation.
     for f in plains:
         params = ', '.join('%s %s' % (a.ctype(False), a.name) for a in f.args) or 'void'
-        iparams = ', '.join('%s %s' % (a.ictype(False), a.name) for a in f.args) or 'void'
+        i64t = bool(f.flags.get('i64t'))
+        iparams = ', '.join('%s %s' % (a.ictype(False, i64t), a.name) for a in f.args) or 'void'
         target = f.flags['impl'] if f.flags['impl'] is not True else f.name + '_internal'
         h.append('int %s(%s);' % (target, iparams))
         pub.append('QLVO_API int %s(%s);' % (f.name, params))
         cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
         cpp.append('  [[maybe_unused]] Cf_Args_Plain_%s a{%s};' % (f.name, ', '.join(a.name for a in f.args)))
-        cpp.append('  return %s(%s);\n}' % (target, ', '.join(a.pass_expr(False) for a in f.args)))
+        cpp.append('  return %s(%s);\n}' % (target, ', '.join(a.pass_expr(False, i64t) for a in f.args)))
         h.append('struct Cf_Args_Plain_%s {%s};' % (f.name, ''.join(' %s %s;' % (a.ctype(False), a.name) for a in f.args)))
     cpp.append('extern "C" QLVO_API int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *sizes) {')
     cpp.append('  switch (funcID) {')
