@@ -14,10 +14,13 @@
 constexpr int32_t kStLoaded = 0x1;          // a problem is loaded
 constexpr int32_t kStMpr = 0x2;             // presolved state
 constexpr int32_t kStPre = 0x4;             // presolved state
+constexpr int32_t kStMipSolve = 0x10;       // the last solve was a MIP solve (global search set up)
 constexpr int32_t kStColWise = 0x20;        // column-wise copy valid
 constexpr int32_t kStRowWise = 0x40;        // row-wise copy valid
+constexpr int32_t kStSolOk = 0x80;          // the solution held is valid for the current data
 constexpr int32_t kStFactorOk = 0x200;      // factorisation of the basis valid
 constexpr int32_t kStDyn = 0x400;           // simplex work arrays allocated
+constexpr int32_t kStNoBasis = 0x10000;     // no basis is available
 constexpr int32_t kStBuf = 0x20000;         // pending coefficient buffer holds elements
 constexpr int32_t kStRowAll = 0x80000;      // row-wise copy holds every column
 constexpr int32_t kStColSorted = 0x200000;  // rows ascend within each column
