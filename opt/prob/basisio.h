@@ -22,3 +22,8 @@ int QLVOgetpresolvebasis_internal(QLVOprob p, int *rowstat, int *colstat);
 int loadbasis_with_values(QLVOprob p, const int *rowstat, const int *colstat, const double *values, int keep);
 // Read with the keep-numbering flag; the problem's error code.
 int basis_get_statuses(QLVOprob p, int *rowstat, int *colstat, int keep);
+
+// Exported directly, without an entry frame: row and column codes and the
+// columns' held values for code 3 (null: 0). Not yet in the public header.
+extern "C" QLVO_API int QLVOloadsuperbasis(QLVOprob prob, const int *rowstat, const int *colstat,
+                                           const double *values);
