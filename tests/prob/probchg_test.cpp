@@ -13,7 +13,9 @@
 #include "prob/coefbuffer.h"
 #include "prob/coltypes.h"
 #include "prob/loadprob.h"
+#include "prob/probadd.h"
 #include "prob/probchg.h"
+#include "prob/probdel.h"
 #include "prob/probmatrix.h"
 #include "prob/probquery.h"
 #include "qlvo.h"
@@ -151,6 +153,7 @@ class Chg : public testing::Test {
 };
 
 // Printed numbers of the catalogue messages the tests expect.
+constexpr int kPrinted351 = 402, kPrinted375 = 423;
 constexpr int kPrinted87 = 91, kPrinted352 = 402, kPrinted357 = 405, kPrinted368 = 416, kPrinted379 = 427,
               kPrinted349 = 401, kPrinted363 = 411, kPrinted507 = 715, kPrinted706 = 919, kPrinted707 = 920,
               kPrinted708 = 921, kPrinted787 = 1057;
@@ -504,6 +507,265 @@ TEST_F(Chg, BasisLoadAndRead) {
     QLVOunloadprob_internal(p);
     EXPECT_EQ(QLVOloadbasis_internal(p, rows.data(), cols.data()), 32);
     EXPECT_EQ(QLVOgetbasis_internal(p, r.data(), c.data()), 2);
+}
+
+
+// The Lp with columns x0..x3 and rows r0..r4 as arrays, for building expected problems.
+struct Dense {
+    std::string types;
+    std::vector<double> rhs, range, obj, lb, ub;
+    std::vector<std::vector<double>> a;  // a[row][col]
+    static Dense of(const Lp &lp) {
+        Dense d{lp.types, lp.rhs, lp.range, lp.obj, lp.lb, lp.ub, {}};
+        d.a.assign(lp.nrows, std::vector<double>(lp.ncols, 0.0));
+        for (int j = 0; j < lp.ncols; ++j)
+            for (int k = lp.start[j]; k < lp.start[j + 1]; ++k) d.a[lp.rind[k]][j] = lp.val[k];
+        return d;
+    }
+    Lp lp() const {
+        Lp out;
+        out.nrows = static_cast<int>(types.size());
+        out.ncols = static_cast<int>(obj.size());
+        out.types = types;
+        out.rhs = rhs;
+        out.range = range;
+        out.obj = obj;
+        out.lb = lb;
+        out.ub = ub;
+        out.start.clear();
+        out.rind.clear();
+        out.val.clear();
+        for (int j = 0; j < out.ncols; ++j) {
+            out.start.push_back(static_cast<int>(out.rind.size()));
+            for (int i = 0; i < out.nrows; ++i)
+                if (a[i][j] != 0.0) {
+                    out.rind.push_back(i);
+                    out.val.push_back(a[i][j]);
+                }
+        }
+        out.start.push_back(static_cast<int>(out.rind.size()));
+        return out;
+    }
+    void eraseRow(int i) {
+        types.erase(i, 1);
+        rhs.erase(rhs.begin() + i);
+        range.erase(range.begin() + i);
+        a.erase(a.begin() + i);
+    }
+    void eraseCol(int j) {
+        obj.erase(obj.begin() + j);
+        lb.erase(lb.begin() + j);
+        ub.erase(ub.begin() + j);
+        for (auto &r : a) r.erase(r.begin() + j);
+    }
+};
+
+TEST_F(Chg, AddRowsEqualsDirectLoad) {
+    for (int extraRows : {0, 1, 5}) {
+        SCOPED_TRACE(extraRows);
+        p->ca.issv.nrxtra = extraRows;  // 1: adding three rows must grow the spare rows
+        ASSERT_EQ(Lp().load(p), 0);
+        const int kscol = p->ca.icom.kscol;
+        const char types[] = {'G', 'R', 'E'};
+        const double rhs[] = {1, 6, 0}, rng[] = {0, -4, 0};
+        const int start[] = {0, 2, 2};
+        const int cols[] = {0, 3, 1, 2, 3};
+        const double vals[] = {2, 1e-10, 1, 1, -1};  // 1e-10 is dropped
+        ASSERT_EQ(QLVOaddrows_internal(p, 3, 5, types, rhs, rng, start, cols, vals), 0);
+        EXPECT_EQ(p->ca.icom.nrow, 8);
+        if (extraRows < 3) {
+            EXPECT_GT(p->ca.icom.kscol, kscol);
+        }
+        EXPECT_EQ(p->ca.icom.nelem, 8 + 4);
+        Dense d = Dense::of(Lp());
+        d.types += "GRE";
+        d.rhs.insert(d.rhs.end(), {1, 6, 0});
+        d.range.insert(d.range.end(), {0, 4, 0});
+        d.a.push_back({2, 0, 0, 0});
+        d.a.push_back({0, 0, 0, 0});
+        d.a.push_back({0, 1, 1, -1});
+        expectSame(d.lp());
+        // The new rows' slacks are basic.
+        for (int r = 6; r <= 8; ++r) EXPECT_TRUE(p->a.mstatus_v[r] & kKcbBasic);
+    }
+}
+
+TEST_F(Chg, AddColsEqualsDirectLoad) {
+    ASSERT_EQ(Lp().load(p), 0);
+    const double obj[] = {4, 0};
+    const int start[] = {0, 2};
+    const int rows[] = {4, 0, 2};
+    const double vals[] = {3, 1, 7};
+    const double lb[] = {-1e30, 1}, ub[] = {1e30, 8};
+    ASSERT_EQ(QLVOaddcols64_internal(p, 2, 3, obj, reinterpret_cast<const long long *>(std::vector<long long>{0, 2}.data()),
+                                     rows, vals, lb, ub),
+              0);
+    EXPECT_EQ(p->ca.icom.ncol, 6);
+    EXPECT_TRUE(p->a.mstatus_v[p->ca.icom.kscol + 4] & kKcbFre);
+    EXPECT_EQ(p->ca.icom.iobj, -1);
+    Dense d = Dense::of(Lp());
+    d.obj.insert(d.obj.end(), {4, 0});
+    d.lb.insert(d.lb.end(), {-1e20, 1});
+    d.ub.insert(d.ub.end(), {1e20, 8});
+    for (auto &r : d.a) r.insert(r.end(), {0, 0});
+    d.a[4][4] = 3;
+    d.a[0][4] = 1;
+    d.a[2][5] = 7;
+    expectSame(d.lp());
+    (void)start;
+}
+
+TEST_F(Chg, AddRefusals) {
+    // Nothing loaded: no rows is a no-op, no columns is still refused.
+    EXPECT_EQ(QLVOaddrows_internal(p, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(QLVOaddcols_internal(p, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 32);
+    EXPECT_EQ(lastMsg(), kPrinted87);
+    ASSERT_EQ(Lp().load(p), 0);
+    const double obj[] = {0, 0, 0}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1}, vals[] = {1, 1, 1, 1, 1, 1, 1};
+    struct Case {
+        const char *what;
+        int cstyle;
+        std::vector<int> start, rows;
+        int msg;
+    } cases[] = {
+        {"invalid row in the second column", 1, {0, 1, 2}, {0, 9, 1}, kPrinted351},
+        {"row 0 is invalid from 1", 0, {1, 2, 3}, {1, 0, 2}, kPrinted351},
+        {"duplicate at position 6 (C numbering)", 1, {0, 4, 4}, {0, 1, 2, 3, 4, 2, 2}, kPrinted375},
+        {"duplicate at position 7 (CSTYLE 0)", 0, {1, 5, 5}, {1, 2, 3, 4, 5, 3, 3}, kPrinted375},
+        {"start running backwards", 1, {2, 1, 3}, {0, 1, 2}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p->ca.issv.cstyle = c.cstyle;
+        const int n = static_cast<int>(c.rows.size());
+        EXPECT_EQ(QLVOaddcols_internal(p, 3, n, obj, c.start.data(), c.rows.data(), vals, lb, ub), 32);
+        if (c.msg) {
+            EXPECT_EQ(lastMsg(), c.msg);
+        }
+        EXPECT_EQ(p->ca.icom.ncol, 4);
+        for (int i = 1; i <= p->ca.icom.nrow; ++i) EXPECT_FALSE(p->a.qrtype_v[i] & 0x10000000);
+    }
+    p->ca.issv.cstyle = 1;
+    // Bad bounds only warn; the column is added.
+    const double l5 = 5, u3 = 3;
+    EXPECT_EQ(QLVOaddcols_internal(p, 1, 0, obj, nullptr, nullptr, nullptr, &l5, &u3), 0);
+    EXPECT_TRUE(p->ms.ownUnit.lastId == 415 || p->header.msg.unit.lastId == 415);
+    EXPECT_EQ(p->ca.icom.ncol, 5);
+    // Row letters are upper case; a range of 0 gives a fixed-width range row without KCBART.
+    const double zero = 0;
+    const char lower = 'l', range = 'R';
+    EXPECT_EQ(QLVOaddrows_internal(p, 1, 0, &lower, &zero, &zero, nullptr, nullptr, nullptr), 32);
+    EXPECT_EQ(lastMsg(), kPrinted349);
+    EXPECT_EQ(QLVOaddrows_internal(p, 1, 0, &range, &zero, &zero, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(p->a.mstatus_v[6] & 0xFFFF, 0x602);
+    // Required arrays that arrive null and negative counts are refused.
+    EXPECT_EQ(QLVOaddrows_internal(p, 1, 0, nullptr, &zero, &zero, nullptr, nullptr, nullptr), 32);
+    EXPECT_EQ(lastMsg(), kPrinted787);
+    EXPECT_EQ(QLVOaddrows_internal(p, -1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 32);
+    EXPECT_EQ(QLVOaddrows_internal(p, 1, 1, &range, &zero, &zero, nullptr, nullptr, nullptr), 32);
+}
+
+TEST_F(Chg, DeleteRowsTwoAndFourOfFive) {
+    ASSERT_EQ(Lp().load(p), 0);
+    p->ca.icom.iobj = 5;
+    const int spare = p->ca.icom.nrspar, kscol = p->ca.icom.kscol;
+    const int rows[] = {1, 3};  // rows 2 and 4, counted from 1
+    ASSERT_EQ(QLVOdelrows_internal(p, 2, rows), 0);
+    EXPECT_EQ(p->ca.icom.nrow, 3);
+    EXPECT_EQ(p->ca.icom.nrspar, spare + 2);
+    EXPECT_EQ(p->ca.icom.kscol, kscol);
+    EXPECT_EQ(p->ca.icom.iobj, 3);
+    Dense d = Dense::of(Lp());
+    d.eraseRow(3);
+    d.eraseRow(1);
+    expectSame(d.lp());
+    const int last = 2;
+    ASSERT_EQ(QLVOdelrows_internal(p, 1, &last), 0);
+    EXPECT_EQ(p->ca.icom.iobj, -2);
+    // An invalid entry in last place changes nothing.
+    const int bad[] = {0, 7};
+    EXPECT_EQ(QLVOdelrows_internal(p, 2, bad), 32);
+    EXPECT_EQ(lastMsg(), kPrinted352);
+    EXPECT_EQ(p->ca.icom.nrow, 2);
+}
+
+TEST_F(Chg, DeleteColumnsOneAndThree) {
+    Lp lp;
+    lp.entTypes = "IB";
+    lp.entCols = {0, 2};
+    ASSERT_EQ(lp.load(p), 0);
+    const int64_t elems = p->ca.icom.nelem;
+    const int spare = p->ca.icom.ncspar;
+    const int cols[] = {0, 2};  // columns 1 and 3, counted from 1
+    ASSERT_EQ(QLVOdelcols_internal(p, 2, cols), 0);
+    EXPECT_EQ(p->ca.icom.ncol, 2);
+    EXPECT_EQ(p->ca.icom.ncspar, spare + 2);
+    EXPECT_EQ(p->ca.icom.nelem, elems - 4);
+    EXPECT_EQ(p->ca.icom.nglent, 0);  // both entity columns went with their entities
+    Dense d = Dense::of(Lp());
+    d.eraseCol(2);
+    d.eraseCol(0);
+    expectSame(d.lp());
+    const int bad[] = {0, 2};
+    EXPECT_EQ(QLVOdelcols_internal(p, 2, bad), 32);
+    EXPECT_EQ(lastMsg(), kPrinted357);
+    EXPECT_EQ(p->ca.icom.ncol, 2);
+}
+
+TEST_F(Chg, DeletingTheOnlySetMemberDeletesTheSet) {
+    Lp lp;
+    ASSERT_EQ(lp.load(p), 0);
+    const char setTypes[] = {'1', '2'};
+    const int setStart[] = {0, 1, 3};
+    const int setCols[] = {1, 2, 3};
+    const double refs[] = {1, 1, 2};
+    const char ent[] = {'I'};
+    const int entCols[] = {3};
+    ASSERT_EQ(QLVOloadglobal_internal(p, "sets", lp.ncols, lp.nrows, lp.types.c_str(), lp.rhs.data(), lp.range.data(),
+                                      lp.obj.data(), lp.start.data(), nullptr, lp.rind.data(), lp.val.data(),
+                                      lp.lb.data(), lp.ub.data(), 1, 2, ent, entCols, nullptr, setTypes, setStart,
+                                      setCols, refs),
+              0);
+    EXPECT_EQ(p->ca.icom.nglent, 3);
+    const int col = 1;
+    ASSERT_EQ(QLVOdelcols_internal(p, 1, &col), 0);
+    EXPECT_EQ(p->ca.icom.nsets, 1);
+    EXPECT_EQ(p->ca.icom.nglent, 2);
+    EXPECT_EQ(p->ca.icom.nsosm, 2);
+    EXPECT_EQ(p->a.mscols_v[1], 2);  // old columns 3 and 4 (from 1) are now 2 and 3
+    EXPECT_EQ(p->a.mscols_v[2], 3);
+    EXPECT_EQ(colType(2), 'I');
+}
+
+TEST_F(Chg, MixedSequenceEqualsDirectLoad) {
+    ASSERT_EQ(Lp().load(p), 0);
+    const char g = 'G';
+    const double one = 1, two = 2;
+    const int zero = 0, startCol = 0, rowsOfCol[] = {0, 5};
+    const double valsOfCol[] = {2, -3};
+    ASSERT_EQ(QLVOaddrows_internal(p, 1, 2, &g, &one, nullptr, &startCol, std::vector<int>{0, 3}.data(),
+                                   std::vector<double>{1, 1}.data()),
+              0);
+    ASSERT_EQ(QLVOaddcols_internal(p, 1, 2, &two, &startCol, rowsOfCol, valsOfCol, &one, &two), 0);
+    ASSERT_EQ(QLVOchgcoef_internal(p, 2, 4, 9), 0);
+    ASSERT_EQ(QLVOdelrows_internal(p, 1, &zero), 0);
+    const int three = 3;
+    ASSERT_EQ(QLVOdelcols_internal(p, 1, &three), 0);
+    Dense d = Dense::of(Lp());
+    d.types += "G";
+    d.rhs.push_back(1);
+    d.range.push_back(0);
+    d.a.push_back({1, 0, 0, 1});
+    d.obj.push_back(2);
+    d.lb.push_back(1);
+    d.ub.push_back(2);
+    for (auto &r : d.a) r.push_back(0);
+    d.a[0][4] = 2;
+    d.a[5][4] = -3;
+    d.a[2][4] = 9;
+    d.eraseRow(0);
+    d.eraseCol(3);
+    expectSame(d.lp());
 }
 
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
