@@ -66,5 +66,11 @@ void mat_free_solver_arrays(QLVOprob p);
 // Shrinks the spare room to the given limits; always 0.
 int mat_trim_spare(QLVOprob p, int maxRows, int maxCols, int maxElems);
 void prob_reset_cut_counts(QLVOprob p);
+// The primal simplex's size check of its entering column (sequence jcolp)
+// against the change of its reduced cost (ddjchg); status 0, or 7 after
+// message 142 when the column is too large. The work vector holds one value
+// per row (1-based): the simplex's (slot 40) unless one is given.
+void primal_check_entering_column(QLVOprob p, int *status);
+void primal_check_entering_column_with(QLVOprob p, const double *work, int *status);
 // Ensures the row-wise copy holds every column (builds it when needed); 0 or -1.
 int mat_need_rowwise(QLVOprob p);

@@ -768,6 +768,37 @@ TEST_F(Chg, MixedSequenceEqualsDirectLoad) {
     expectSame(d.lp());
 }
 
+
+TEST_F(Chg, EnteringColumnSizeCheck) {
+    ASSERT_EQ(Lp().load(p), 0);
+    const int k0 = p->ca.icom.kscol;
+    std::vector<double> w(6, 0.0);
+    w[1] = 1;
+    w[2] = 0.5;
+    struct Case {
+        const char *what;
+        int idbdc, seq;
+        double ztolmx, djchg;
+        int status;
+    } cases[] = {
+        {"check off", 1, k0, 1, 1e-3, 0},
+        {"column too large", 2, k0, 1, 1e-3, 7},  // max |w[i] a_ij| = 7
+        {"column within the limit", 2, k0, 1e4, 1e-3, 0},
+        {"reduced-cost change below tolerance", 2, k0, 1, 1e-9, 0},
+        {"slack too large", 2, 2, 1, 1e-3, 7},  // |w[2]| = 0.5 > 1e-3
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p->ca.issv.idbdc = c.idbdc;
+        p->ca.icom.jcolp = c.seq;
+        p->ca.dssv.ztolmx = c.ztolmx;
+        p->ca.dcom.ddjchg = c.djchg;
+        int status = -1;
+        primal_check_entering_column_with(p, w.data(), &status);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
     ASSERT_EQ(QLVOinit(nullptr), 0);
     QLVOprob p = nullptr;
