@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "core/probmem.h"
 #include "core/problem.h"
+#include "core/runtime_assert.h"
 #include "msg/messaging.h"
 #include "prob/probchg.h"
 #include "prob/probgrow.h"
@@ -286,4 +288,98 @@ int QLVOchgglblimit_internal(QLVOprob p, int ncols, const int *mindex, const dou
         }
     }
     return p->ms.err.errorCode;
+}
+
+// ---- reading the entities ------------------------------------------------------------------
+namespace {
+char entity_letter(int32_t code, int32_t st) {
+    switch (code) {
+        case kEntCodeSemi: return 'S';
+        case kEntCodeBinary: return 'B';
+        case kEntCodePartial: return 'P';
+        default: return (st & kKcbSemi) ? 'R' : (st & kKcbBinary) ? 'B' : 'I';
+    }
+}
+
+bool is_set(int32_t code) { return code == kEntCodeSet1 || code == kEntCodeSet2; }
+
+// Counts and type letters; the arrays are filled by getglb_fill_arrays.
+void walk_types(QLVOprob p, int *ngents, int *nsets, char *sgtype, char *sstype) {
+    const auto &a = p->a;
+    const auto &ic = p->ca.icom;
+    int ng = 0, ns = 0;
+    for (int e = 1; e <= ic.nglent; ++e) {
+        const int32_t code = a.qgtype_v[e] & kEntCodeMask;
+        if (is_set(code)) {
+            if (sstype) sstype[ns] = code == kEntCodeSet1 ? '1' : '2';
+            ++ns;
+        } else {
+            if (sgtype) sgtype[ng] = entity_letter(code, a.mstatus_v[ic.kscol + a.mgcols_v[e] - 1]);
+            ++ng;
+        }
+    }
+    if (ngents) *ngents = ng;
+    if (nsets) *nsets = ns;
+}
+}  // namespace
+
+void getglb_fill_arrays(QLVOprob p, int *mgcols, double *dlim, int64_t *starts, int *mscols, double *dref,
+                        int unscale) {
+    const auto &a = p->a;
+    const auto &ic = p->ca.icom;
+    const int cst = chg_cstyle(p);
+    int j = 0, k = 0;
+    int64_t c = 0;
+    for (int e = 1; e <= ic.nglent; ++e) {
+        const int32_t word = a.qgtype_v[e], code = word & kEntCodeMask;
+        if (is_set(code)) {
+            const int set = a.mgcols_v[e];
+            if (starts) starts[k] = c + 1 - cst;
+            ++k;
+            for (int64_t q = a.msstart_v[set] + 1; q <= a.msstart_v[set + 1]; ++q, ++c) {
+                if (mscols) mscols[c] = a.mscols_v[q] - cst;
+                if (dref) dref[c] = a.dref_v[q];
+            }
+            continue;
+        }
+        const int32_t st = a.mstatus_v[ic.kscol + a.mgcols_v[e] - 1];
+        if (mgcols) mgcols[j] = a.mgcols_v[e] - cst;
+        if (dlim) {
+            if (code == kEntCodeInteger || code == kEntCodeBinary)
+                dlim[j] = (st & kKcbSemi) ? a.dlim_v[e] : 0.0;
+            else if (code == kEntCodeSemi)
+                dlim[j] = unscale ? a.dlim_v[e] * mat_scale_factor(st) : a.dlim_v[e];
+            else
+                dlim[j] = word >> kEntLimitShift;
+        }
+        ++j;
+    }
+    if (k > 0 && starts) starts[ic.nsets] = c + 1 - cst;
+}
+
+int QLVOgetglobal64_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
+                             char *sstype, long long *msstart, int *mscols, double *dref) {
+    chg_clear_error(p);
+    if (!chg_require_loaded(p, kModule)) return p->ms.err.errorCode;
+    walk_types(p, ngents, nsets, sgtype, sstype);
+    getglb_fill_arrays(p, mgcols, dlim, reinterpret_cast<int64_t *>(msstart), mscols, dref, 1);
+    return p->ms.err.errorCode;
+}
+
+int QLVOgetglobal_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
+                           char *sstype, int *msstart, int *mscols, double *dref) {
+    const int sets = p->ca.icom.istate > 0 ? p->ca.icom.nsets : 0;
+    void *b = nullptr;
+    if (sets > 0 && msstart && probmem_alloc(p, 0, &b, static_cast<size_t>(sets + 1) * sizeof(int64_t), 0) != 0) {
+        runtime_assert_set_location("getglb", __LINE__);
+        runtime_assert_warning(p, "Memory allocation failure.");
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);
+        return p->ms.err.errorCode;
+    }
+    auto *wide = static_cast<long long *>(b);
+    const int rc = QLVOgetglobal64_internal(p, ngents, nsets, sgtype, mgcols, dlim, sstype, wide, mscols, dref);
+    if (rc == 0 && wide)
+        for (int k = 0; k <= sets; ++k) msstart[k] = static_cast<int>(wide[k]);
+    probmem_free(p, 0, &b);
+    return rc;
 }

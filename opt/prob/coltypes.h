@@ -26,3 +26,12 @@ int glent_of_column(QLVOprob p, int colNumber);
 int QLVOchgcoltype_internal(QLVOprob p, int ncols, const int *mindex, const char *coltype);
 void prob_chgcoltype(QLVOprob p, const int *ncols, const int *mindex, const char *coltype);
 int QLVOchgglblimit_internal(QLVOprob p, int ncols, const int *mindex, const double *dlimit);
+
+// All entities and sets in the caller's numbering; every array may be null.
+int QLVOgetglobal_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
+                           char *sstype, int *msstart, int *mscols, double *dref);
+int QLVOgetglobal64_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
+                             char *sstype, long long *msstart, int *mscols, double *dref);
+// The common filler of both: column entities, set starts (64-bit) and members.
+void getglb_fill_arrays(QLVOprob p, int *mgcols, double *dlim, int64_t *starts, int *mscols, double *dref,
+                        int unscale);

@@ -799,6 +799,68 @@ TEST_F(Chg, EnteringColumnSizeCheck) {
     }
 }
 
+
+TEST_F(Chg, GetGlobalUnderBothBases) {
+    Lp lp;
+    const char setTypes[] = {'2'};
+    const int setStart[] = {0, 2};
+    const int setCols[] = {1, 3};
+    const double refs[] = {1, 2};
+    const char ent[] = {'S', 'P'};
+    const int entCols[] = {0, 2};
+    const double limits[] = {1.5, 7};
+    for (int base : {1, 0}) {
+        SCOPED_TRACE(base);
+        p->ca.issv.cstyle = base;
+        std::vector<int> sc(setCols, setCols + 2), ss(setStart, setStart + 2), ec(entCols, entCols + 2);
+        if (base == 0) {
+            for (int &v : sc) ++v;
+            for (int &v : ss) ++v;
+            for (int &v : ec) ++v;
+        }
+        Lp l = lp;
+        if (base == 0) {
+            for (int &v : l.start) ++v;
+            for (int &v : l.rind) ++v;
+        }
+        ASSERT_EQ(QLVOloadglobal_internal(p, "g", l.ncols, l.nrows, l.types.c_str(), l.rhs.data(), l.range.data(),
+                                          l.obj.data(), l.start.data(), nullptr, l.rind.data(), l.val.data(),
+                                          l.lb.data(), l.ub.data(), 2, 1, ent, ec.data(), limits, setTypes, ss.data(),
+                                          sc.data(), refs),
+                  0);
+        // One more entity through a type change: appended after the loaded ones.
+        const int col = 3 + (1 - base);
+        const char i = 'I';
+        ASSERT_EQ(QLVOchgcoltype_internal(p, 1, &col, &i), 0);
+        int ng = -1, ns = -1, gcols[3], mst[2], mcols[2];
+        char gt[3], st[1];
+        double lim[3], dref[2];
+        ASSERT_EQ(QLVOgetglobal_internal(p, &ng, &ns, gt, gcols, lim, st, mst, mcols, dref), 0);
+        EXPECT_EQ(ng, 3);
+        EXPECT_EQ(ns, 1);
+        EXPECT_EQ(std::string(gt, 3), "SPI");
+        EXPECT_EQ(st[0], '2');
+        const int o = 1 - base;
+        EXPECT_EQ(gcols[0], 0 + o);
+        EXPECT_EQ(gcols[1], 2 + o);
+        EXPECT_EQ(gcols[2], 3 + o);
+        EXPECT_DOUBLE_EQ(lim[0], 1.5);
+        EXPECT_DOUBLE_EQ(lim[1], 7);
+        EXPECT_DOUBLE_EQ(lim[2], 0);
+        EXPECT_EQ(mst[0], o);
+        EXPECT_EQ(mst[1], 2 + o);
+        EXPECT_EQ(mcols[0], 1 + o);
+        EXPECT_EQ(mcols[1], 3 + o);
+        EXPECT_EQ(QLVOgetglobal_internal(p, &ng, &ns, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    }
+    p->ca.issv.cstyle = 1;
+    ASSERT_EQ(Lp().load(p), 0);
+    int ng = -1, ns = -1;
+    ASSERT_EQ(QLVOgetglobal_internal(p, &ng, &ns, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ng, 0);
+    EXPECT_EQ(ns, 0);
+}
+
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
     ASSERT_EQ(QLVOinit(nullptr), 0);
     QLVOprob p = nullptr;
