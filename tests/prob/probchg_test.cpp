@@ -861,6 +861,32 @@ TEST_F(Chg, GetGlobalUnderBothBases) {
     EXPECT_EQ(ns, 0);
 }
 
+
+TEST_F(Chg, RowBoundAndTypeChangesEqualDirectLoad) {
+    ASSERT_EQ(Lp().load(p), 0);
+    const int r0 = 0, r1 = 1, r3 = 3, r4 = 4;
+    const double five = 5, three = 3;
+    ASSERT_EQ(QLVOchgrhs_internal(p, 1, &r0, &five), 0);
+    ASSERT_EQ(QLVOchgrhsrange_internal(p, 1, &r1, &three), 0);
+    const char g = 'G', l = 'L';
+    ASSERT_EQ(QLVOchgrowtype_internal(p, 1, &r3, &g), 0);
+    ASSERT_EQ(QLVOchgrowtype_internal(p, 1, &r4, &l), 0);
+    const int bcols[] = {0, 1};
+    const double bvals[] = {9, -3};
+    ASSERT_EQ(QLVOchgbounds_internal(p, 2, bcols, "UL", bvals), 0);
+    const int tcols[] = {2, 3};
+    ASSERT_EQ(QLVOchgcoltype_internal(p, 2, tcols, "IB"), 0);
+    Lp want;
+    want.types = "LREGL";
+    want.rhs = {5, 5, 2, 7, 0};
+    want.range = {0, 3, 0, 0, 0};
+    want.lb = {0, -3, 1, 0};
+    want.ub = {9, 5, 2, 1};
+    want.entTypes = "IB";
+    want.entCols = {2, 3};
+    expectSame(want);
+}
+
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
     ASSERT_EQ(QLVOinit(nullptr), 0);
     QLVOprob p = nullptr;
