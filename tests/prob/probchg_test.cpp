@@ -887,6 +887,44 @@ TEST_F(Chg, RowBoundAndTypeChangesEqualDirectLoad) {
     expectSame(want);
 }
 
+
+TEST_F(Chg, AppendedLinesAndAppliedStore) {
+    p->ca.issv.nrxtra = 2;
+    p->ca.issv.ncxtra = 2;
+    ASSERT_EQ(Lp().load(p), 0);
+    struct RowCase {
+        int sense;
+        char type;
+        double lo, up;
+    } rows[] = {{-1, 'G', -kInf, 0}, {1, 'L', 0, kInf}};
+    for (const RowCase &c : rows) {
+        prob_append_row(p, nullptr, 3, c.sense, nullptr);
+        const int r = p->ca.icom.nrow;
+        EXPECT_EQ(typeOf(r - 1), c.type);
+        EXPECT_EQ(p->a.dlb_v[r], c.lo);
+        EXPECT_EQ(p->a.dub_v[r], c.up);
+        EXPECT_EQ(p->a.rd33_v[r], r);
+    }
+    prob_append_column(p, nullptr, -kInf, kInf, 2, nullptr);
+    const int s = p->ca.icom.nseq;
+    EXPECT_EQ(p->a.mstatus_v[s], 0x40000101);
+    EXPECT_EQ(p->ca.icom.ncol, 5);
+    // A presolve-style store appends new elements without looking them up.
+    zq_aems *store = nullptr;
+    ASSERT_EQ(zq_aems_init(p, &store, 1, 0), 0);
+    ASSERT_EQ(zq_aems_add_new(p, &store, 6, 5, 1.5), 0);
+    ASSERT_EQ(zq_aems_add_new(p, &store, 7, 5, -2), 0);
+    ASSERT_EQ(zq_aems_add_new(p, &store, 6, 1, 4), 0);
+    const int64_t elems = p->ca.icom.nelem;
+    ASSERT_EQ(zq_aems_apply(p, nullptr, nullptr, store, 1), 0);
+    zq_aems_free(p, &store);
+    EXPECT_EQ(p->ca.icom.nelem, elems + 3);
+    EXPECT_DOUBLE_EQ(coef(5, 4), 1.5);
+    EXPECT_DOUBLE_EQ(coef(6, 4), -2);
+    EXPECT_DOUBLE_EQ(coef(5, 0), 4);
+    EXPECT_DOUBLE_EQ(coef(0, 0), 7);
+}
+
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
     ASSERT_EQ(QLVOinit(nullptr), 0);
     QLVOprob p = nullptr;
