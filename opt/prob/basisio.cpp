@@ -5,6 +5,7 @@
 #include "prob/basisio.h"
 
 #include "core/problem.h"
+#include "core/runtime_assert.h"
 #include "msg/messaging.h"
 #include "prob/probchg.h"
 #include "prob/probmatrix.h"
@@ -17,6 +18,7 @@ constexpr int kIfmemFromMemory = 8;   // IFMEM: the basis is read from memory
 constexpr int kIfmemNoCuts = 0x10;    // IFMEM: cut rows are left out of the row codes
 constexpr int kSolutionFileOn = 1;    // SOLUTIONFILE: the basis is read from the solution file
 constexpr int kCodeCorrupt = 2;       // error code of a query with nothing loaded
+constexpr int kCodeNotProblem = 32;   // result for a handle that is no problem
 
 enum class LoadKind { Plain, Presolve, WithValues };
 
@@ -195,6 +197,7 @@ int QLVOgetpresolvebasis_internal(QLVOprob p, int *rowstat, int *colstat) {
 // Exported directly (no entry frame): the load with the columns' held values.
 extern "C" QLVO_API int QLVOloadsuperbasis(QLVOprob prob, const int *rowstat, const int *colstat,
                                            const double *values) {
-    if (!prob) return 32;
+    if (int g = kern_api_guard(prob)) return g;
+    if (!prob || prob->header.msg.kind != kObjProblem) return kCodeNotProblem;
     return load(prob, rowstat, colstat, values, LoadKind::WithValues, 0);
 }

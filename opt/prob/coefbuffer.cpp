@@ -381,7 +381,12 @@ int zq_aems_apply(QLVOprob p, void *, void *, zq_aems *s, int scale) {
     return 0;
 }
 
-zq_aems *prob_coef_buffer(QLVOprob p) { return static_cast<zq_aems *>(probmem_block(p, kSlotCoefBuffer)); }
+zq_aems *prob_coef_buffer(QLVOprob p) {
+    auto *s = static_cast<zq_aems *>(probmem_block(p, kSlotCoefBuffer));
+    // The views point into the block: refresh them in case the block was moved as a whole.
+    if (s) bind(s);
+    return s;
+}
 
 void zq_aems_flush(QLVOprob p, int *status) {
     *status = 0;
