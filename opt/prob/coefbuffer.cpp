@@ -21,7 +21,6 @@ constexpr const char *kModule = "coefbuffer";
 constexpr int64_t kMaxEntries = 2147483647;  // entries a store may hold
 constexpr double kMaxLoad = 0.75;            // hash index: largest load factor
 constexpr int32_t kRowE = 1, kRowG = 2, kRowL = 4;  // row class codes of appended rows
-constexpr int kResizeCapped = 2;             // resize status: a maximum-size control would be passed
 // Gaps of the Shell sort of pending entries by column, largest first.
 constexpr int64_t kShellGaps[] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
                                   861,     336,    112,    48,    21,    7,     3,     1};
@@ -104,9 +103,8 @@ bool presolved(QLVOprob p) { return (p->ca.icom.probstatus & (kStMpr | kStPre)) 
 bool make_room(QLVOprob p, int64_t n) {
     if (p->ca.icom.nmspar >= n) return true;
     int status = 0;
-    resize_problem_arrays(p, 0, 0, n, 0, &status);
-    if (status == kResizeCapped) zq_Messaging_Raise(p, kModule, 0, 0, MSG_TOOMANYNONZEROS);
-    return status == 0;
+    resize_problem_arrays(p, 0, 0, n, 0, &status);  // reports its own failure
+    return status == kResizeOk;
 }
 
 // Both copies valid, the row-wise one complete; false when it cannot be built.

@@ -22,7 +22,6 @@ constexpr const char *kModule = "probadd";
 constexpr const char *kFnRows = "QLVOaddrows";
 constexpr const char *kFnCols = "QLVOaddcols";
 constexpr int64_t kElemLimit = 4611686018427387902LL;  // coefficients of a problem
-constexpr int kResizeCapped = 2;                         // resize: a maximum-size control would be passed
 constexpr int kTextSize = 256;
 constexpr int32_t kRowMark = 0x10000000;   // transient mark of a row while columns are added
 constexpr int32_t kColMark = 0x2000;       // transient mark of a column while rows are added
@@ -55,22 +54,21 @@ bool flush_if_pending(QLVOprob p) {
 bool make_room(QLVOprob p, bool rows, int n, int64_t ncoeffs, const char *fn) {
     auto &ic = p->ca.icom;
     int status = 0;
+    // Resize reports its own failure (out of memory, a size limit, no problem);
+    // the call names what it could not get.
     if ((rows ? ic.nrspar : ic.ncspar) < n) {
         resize_problem_arrays(p, rows ? n : 0, rows ? 0 : n, 0, 0, &status);
-        if (status == kResizeCapped)
-            zq_Messaging_Raise(p, kModule, 0, 0, rows ? MSG_TOOMANYROWS : MSG_TOOMANYROWSCOLS,
-                               rows ? p->ca.issv.nrmax : p->ca.issv.ncmax);
-        else if (status != 0)
+        if (status != kResizeOk) {
             zq_Messaging_Raise(p, kModule, 0, 0, rows ? MSG_NOSPAREROWS : MSG_NOTENOUGHSPARECOLS, fn);
-        if (status != 0) return false;
+            return false;
+        }
     }
     if (ic.nmspar < ncoeffs) {
         resize_problem_arrays(p, 0, 0, ncoeffs, 0, &status);
-        if (status == kResizeCapped)
-            zq_Messaging_Raise(p, kModule, 0, 0, MSG_TOOMANYNONZEROS);
-        else if (status != 0)
+        if (status != kResizeOk) {
             zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOSPAREELEMENTS, fn);
-        if (status != 0) return false;
+            return false;
+        }
     }
     return true;
 }
