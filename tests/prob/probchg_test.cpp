@@ -981,6 +981,43 @@ TEST_F(Chg, ExportsReportToTheChangeTracker) {
     EXPECT_EQ(p->tracker->tree.nodes[CT_RowCount].counter - mid, mid - before);
 }
 
+
+TEST_F(Chg, SemiContinuousTypeChanges) {
+    struct Case {
+        const char *what;
+        const char *loadType;  // entity letter of x1 at load ("" none)
+        double loadLimit;
+        std::vector<double> bounds;  // x1 bounds before the change
+        std::string letters;         // changes applied in order
+        double lo, up, limit;
+    } cases[] = {
+        {"S to S keeps the limit", "S", 4, {0, 5}, "S", 0, 5, 4},
+        {"I to R: lower 0, limit 1", "I", 0, {2, 5}, "R", 0, 5, 1},
+        {"R to S keeps the limit", "R", 3, {0, 5}, "S", 0, 5, 3},
+        {"new S with upper -3 is [0, 0]", "", 0, {-5, -3}, "S", 0, 0, 1},
+        {"new S with [-5, 8] is [0, 8]", "", 0, {-5, 8}, "S", 0, 8, 1},
+        {"S to R rounds the kept limit up", "S", 2.5, {0, 5}, "R", 0, 5, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Lp lp;
+        lp.lb[1] = c.bounds[0];
+        lp.ub[1] = c.bounds[1];
+        if (*c.loadType) {
+            lp.entTypes = c.loadType;
+            lp.entCols = {1};
+            lp.limits = {c.loadLimit};
+        }
+        ASSERT_EQ(lp.load(p), 0);
+        const int col = 1;
+        for (char letter : c.letters) ASSERT_EQ(QLVOchgcoltype_internal(p, 1, &col, &letter), 0);
+        EXPECT_EQ(bounds(1), std::make_pair(c.lo, c.up));
+        const int e = glent_of_column(p, 2);
+        ASSERT_NE(e, 0);
+        EXPECT_DOUBLE_EQ(p->a.dlim_v[e], c.limit);
+    }
+}
+
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
     ASSERT_EQ(QLVOinit(nullptr), 0);
     QLVOprob p = nullptr;
