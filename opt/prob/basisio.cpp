@@ -4,11 +4,16 @@
 // KEEPBASIS and drops the factorisation's validity.
 #include "prob/basisio.h"
 
+#include <cstring>
+
 #include "core/problem.h"
 #include "core/runtime_assert.h"
+#include "io/binfile.h"
+#include "io/probio.h"
 #include "msg/messaging.h"
 #include "prob/probchg.h"
 #include "prob/probmatrix.h"
+#include "util/textfile.h"
 
 namespace {
 constexpr const char *kModule = "basisio";
@@ -19,6 +24,16 @@ constexpr int kIfmemNoCuts = 0x10;    // IFMEM: cut rows are left out of the row
 constexpr int kSolutionFileOn = 1;    // SOLUTIONFILE: the basis is read from the solution file
 constexpr int kCodeCorrupt = 2;       // error code of a query with nothing loaded
 constexpr int kCodeNotProblem = 32;   // result for a handle that is no problem
+
+constexpr int kPathSize = 1024;       // solution file name
+constexpr int kHeaderItems = 7;       // solution file: items before the basis flag
+constexpr int kFlagByte = 2;          // byte of the flag item that says a basis is held
+constexpr int kGapItems = 24;         // items between the flag and the row records
+constexpr int kRecordItems = 8;       // items per row or column record
+constexpr int kRecordRest = 6;        // items of a record after its status item
+constexpr int32_t kRowTypeG = 2;      // type word of a G row
+constexpr int kPageFailed = 1, kPageEnd = -1;  // page statuses that end the reading
+constexpr int kReadMode = 1;
 
 enum class LoadKind { Plain, Presolve, WithValues };
 
@@ -153,11 +168,80 @@ int loadbasis_with_values(QLVOprob p, const int *rowstat, const int *colstat, co
     return load(p, rowstat, colstat, values, LoadKind::WithValues, keep);
 }
 
+// Reads the codes from the problem's binary solution file.
+void read_solution_file(QLVOprob p, int *rowstat, int *colstat) {
+    const auto &ic = p->ca.icom;
+    char path[kPathSize];
+    // The problem name, "." and the solution-file extension (a name that does not fit is cut).
+    int fitted = 0;
+    QLVOgetprobname_buffer(p, path, kPathSize, &fitted);
+    path_add_ext_case(path, kPathSize, probio_solution_ext(p), 0);
+    int mode = kReadMode, status = 0, ps = 0;
+    binfile_open(p, path, &mode, &status);
+    if (status != 0) {
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLCORRUPT);
+        p->ms.err.errorCode = kCodeCorrupt;
+        return;
+    }
+    uint64_t item = 0;
+    int n = kHeaderItems;
+    binfile_skip(p, &n);
+    binfile_get8(p, &item, &ps);
+    unsigned char bytes[sizeof item];
+    std::memcpy(bytes, &item, sizeof item);
+    if (bytes[kFlagByte] == 0) {
+        binfile_close(p);
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOBASISAVAILABLE);
+        return;
+    }
+    n = kGapItems;
+    binfile_skip(p, &n);
+    const bool pre = chg_presolved(p);
+    const int rows = pre ? ic.nrowo : ic.nrow - ic.ncut;
+    const int cols = pre ? ic.nseqo - ic.kscolo + 1 : ic.nseq - ic.kscol + 1;
+    auto status_item = [&](int32_t *type, int32_t *word) {
+        uint64_t unused = 0, v = 0;
+        binfile_get8(p, &unused, &ps);
+        binfile_get8(p, &v, &ps);
+        int rest = kRecordRest;
+        binfile_skip(p, &rest);
+        *type = static_cast<int32_t>(v & 0xFFFFFFFFu);
+        *word = static_cast<int32_t>(v >> 32);
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (!rowstat) {
+            n = kRecordItems;
+            binfile_skip(p, &n);
+            continue;
+        }
+        int32_t type, st;
+        status_item(&type, &st);
+        if (type & kRowTypeG) {
+            if (st & kKcbAtUpper)
+                st &= ~kKcbAtUpper;
+            else if (!(st & kKcbBasic))
+                st |= kKcbAtUpper;
+        }
+        rowstat[i] = (st & kKcbBasic) ? kBasisBasic : (st & kKcbAtUpper) ? kBasisAtUpper : kBasisAtLower;
+    }
+    for (int j = 0; colstat && j < cols; ++j) {
+        int32_t type, st;
+        status_item(&type, &st);
+        if (ps == kPageFailed || ps == kPageEnd) break;
+        colstat[j] = code_of(st);
+    }
+    binfile_close(p);
+}
+
 int basis_get_statuses(QLVOprob p, int *rowstat, int *colstat, int keep) {
     if (!query_start(p)) return p->ms.err.errorCode;
     const auto &ic = p->ca.icom;
-    // The basis is always read from memory: the binary solution file is not
-    // written by this build. A presolved problem answers in its current form.
+    if (!keep && !(p->ca.issv.ifmem & kIfmemFromMemory)) {
+        read_solution_file(p, rowstat, colstat);
+        return p->ms.err.errorCode;
+    }
+    // A presolved problem answers in its current form: postsolving the basis
+    // belongs to the presolve module.
     if (ic.probstatus & kStNoBasis) {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOBASISAVAILABLE);
         return p->ms.err.errorCode;

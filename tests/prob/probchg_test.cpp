@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cf_generated.h"
 #include "core/on_problem_change.h"
 #include "core/problem.h"
+#include "io/binfile.h"
 #include "prob/basisio.h"
 #include "prob/coefbuffer.h"
 #include "prob/coltypes.h"
@@ -1016,6 +1018,42 @@ TEST_F(Chg, SemiContinuousTypeChanges) {
         ASSERT_NE(e, 0);
         EXPECT_DOUBLE_EQ(p->a.dlim_v[e], c.limit);
     }
+}
+
+
+TEST_F(Chg, BasisFromTheSolutionFile) {
+    ASSERT_EQ(Lp().load(p), 0);
+    // The solution file's layout as the reader relies on it: 7 header items, the
+    // basis flag (byte 2), 24 items, then 8 items per row and per column.
+    struct Rec {
+        int32_t type, status;
+    };
+    const Rec rowsIn[] = {{4, 0x2}, {2, 0x0}, {2, 0x4}, {4, 0x4}, {8, 0x2}};
+    const int32_t colsIn[] = {0x2, 0x4, 0x100, 0x0};
+    int mode = 2, status = -1;
+    binfile_open(p, "chg.sol", &mode, &status);
+    ASSERT_EQ(status, 0);
+    const uint64_t zero = 0, flag = uint64_t{1} << 16;
+    for (int k = 0; k < 7; ++k) binfile_put8(p, &zero);
+    binfile_put8(p, &flag);
+    for (int k = 0; k < 24; ++k) binfile_put8(p, &zero);
+    auto record = [&](int32_t type, int32_t st) {
+        const uint64_t item = (uint64_t{static_cast<uint32_t>(st)} << 32) | static_cast<uint32_t>(type);
+        binfile_put8(p, &zero);
+        binfile_put8(p, &item);
+        for (int k = 0; k < 6; ++k) binfile_put8(p, &zero);
+    };
+    for (const Rec &r : rowsIn) record(r.type, r.status);
+    for (int32_t c : colsIn) record(0, c);
+    binfile_close(p);
+    p->ca.issv.ifsolf = 1;
+    std::vector<int> r(5, -1), c(4, -1);
+    ASSERT_EQ(QLVOgetbasis_internal(p, r.data(), c.data()), 0);
+    // A G row's at-upper bit reads the other way round.
+    EXPECT_EQ(r, (std::vector<int>{1, 2, 0, 2, 1}));
+    EXPECT_EQ(c, (std::vector<int>{1, 2, 3, 0}));
+    std::remove("chg.sol");
+    EXPECT_EQ(QLVOgetbasis_internal(p, r.data(), c.data()), 2);  // no file: corrupt solution file
 }
 
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
