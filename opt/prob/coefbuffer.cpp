@@ -454,6 +454,7 @@ void prob_append_column(QLVOprob p, void *, double lower, double upper, double o
     if (a.grow98a_v) a.grow98a_v[s] = lower;
     if (a.grow96a_v) a.grow96a_v[s] = upper;
     if (a.orig58_v) a.orig58_v[s] = 0.0;
+    if (a.orig42a_v) a.orig42a_v[s] = 0.0;
     int32_t st = 0;
     if (lower > mninf) st |= kKcbHlb;
     if (upper < plinf) st |= (st & kKcbHlb) ? kKcbHub : (kKcbHub | kKcbAtUpper);

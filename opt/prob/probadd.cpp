@@ -278,6 +278,7 @@ void set_col_data(QLVOprob p, int i, int n, int s, double obj, const double *lb,
     a.mstatus_v[s] = st;
     if (a.dlb_v[s] > a.dub_v[s]) zq_Messaging_Raise(p, kModule, 0, 0, MSG_ADDCOLSBADBOUNDS, kFnCols, i + 1, n);
     if (a.orig58_v) a.orig58_v[s] = 0.0;
+    if (a.orig42a_v) a.orig42a_v[s] = 0.0;  // the per-sequence work entry starts cleared
     a.dobj_v[s] = obj;
     p->ca.icom.iobj = kObjRowAdded;
 }

@@ -205,6 +205,8 @@ void delete_cols(QLVOprob p, int n, const int *mindex) {
     for (int e = 1; e <= ic.nglent; ++e)
         if ((a.qgtype_v[e] & kEntCodeMask) < kEntCodeSet1) a.mgcols_v[e] = map[k0 + a.mgcols_v[e] - 1] - k0 + 1;
     renumber_sets(p, map);
+    // The work array leaves the call cleared, so that reused spare columns find zeros.
+    for (int s = 1; s <= nseq; ++s) map[s] = 0;
     ic.ncspar += deleted;
     ic.ncspo += deleted;
     ic.nseq -= deleted;
