@@ -31,7 +31,7 @@ int QLVOchgglblimit_internal(QLVOprob p, int ncols, const int *mindex, const dou
 int QLVOgetglobal_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
                            char *sstype, int *msstart, int *mscols, double *dref);
 int QLVOgetglobal64_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
-                             char *sstype, long long *msstart, int *mscols, double *dref);
+                             char *sstype, int64_t *msstart, int *mscols, double *dref);
 // The common filler of both: column entities, set starts (64-bit) and members.
 void getglb_fill_arrays(QLVOprob p, int *mgcols, double *dlim, int64_t *starts, int *mscols, double *dref,
                         int unscale);

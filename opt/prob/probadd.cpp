@@ -407,8 +407,8 @@ int QLVOaddrows_internal(QLVOprob p, int nrows, int ncoeffs, const char *rowtype
     return rows_entry(p, Form::Export32, nrows, ncoeffs, rowtype, rhs, rng, start, colind, val);
 }
 
-int QLVOaddrows64_internal(QLVOprob p, int nrows, long long ncoeffs, const char *rowtype, const double *rhs,
-                           const double *rng, const long long *start, const int *colind, const double *val) {
+int QLVOaddrows64_internal(QLVOprob p, int nrows, int64_t ncoeffs, const char *rowtype, const double *rhs,
+                           const double *rng, const int64_t *start, const int *colind, const double *val) {
     return rows_entry(p, Form::Export64, nrows, ncoeffs, rowtype, rhs, rng, start, colind, val);
 }
 
@@ -422,7 +422,7 @@ int QLVOaddcols_internal(QLVOprob p, int ncols, int ncoeffs, const double *obj, 
     return cols_entry(p, Form::Export32, ncols, ncoeffs, obj, start, rowind, val, lb, ub);
 }
 
-int QLVOaddcols64_internal(QLVOprob p, int ncols, long long ncoeffs, const double *obj, const long long *start,
+int QLVOaddcols64_internal(QLVOprob p, int ncols, int64_t ncoeffs, const double *obj, const int64_t *start,
                            const int *rowind, const double *val, const double *lb, const double *ub) {
     return cols_entry(p, Form::Export64, ncols, ncoeffs, obj, start, rowind, val, lb, ub);
 }

@@ -601,9 +601,8 @@ TEST_F(Chg, AddColsEqualsDirectLoad) {
     const int rows[] = {4, 0, 2};
     const double vals[] = {3, 1, 7};
     const double lb[] = {-1e30, 1}, ub[] = {1e30, 8};
-    ASSERT_EQ(QLVOaddcols64_internal(p, 2, 3, obj, reinterpret_cast<const long long *>(std::vector<long long>{0, 2}.data()),
-                                     rows, vals, lb, ub),
-              0);
+    const std::vector<int64_t> start64{0, 2};
+    ASSERT_EQ(QLVOaddcols64_internal(p, 2, 3, obj, start64.data(), rows, vals, lb, ub), 0);
     EXPECT_EQ(p->ca.icom.ncol, 6);
     EXPECT_TRUE(p->a.mstatus_v[p->ca.icom.kscol + 4] & kKcbFre);
     EXPECT_EQ(p->ca.icom.iobj, -1);
