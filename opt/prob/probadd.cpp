@@ -27,6 +27,7 @@ constexpr int32_t kRowMark = 0x10000000;   // transient mark of a row while colu
 constexpr int32_t kColMark = 0x2000;       // transient mark of a column while rows are added
 constexpr int32_t kRowE = 1, kRowG = 2, kRowL = 4, kRowN = 8;
 constexpr int kObjRowAdded = -1;           // iobj once columns were added
+constexpr int kSlotIndicators = 158;        // per-row indicator records
 
 enum class Form { Export32, Export64, Internal };
 
@@ -145,7 +146,9 @@ bool set_row_data(QLVOprob p, int i, int r, char type, double rhs, const double 
     a.dlb_v[r] = lo;
     a.dub_v[r] = up;
     if (a.rd33_v) a.rd33_v[r] = r;
-    if (a.dindicator_v) a.dindicator_v[r] = 0;
+    // The indicator records may cover the loaded rows only.
+    if (a.dindicator_v && probmem_size(p, kSlotIndicators) >= static_cast<uint64_t>(r) * sizeof(int64_t))
+        a.dindicator_v[r] = 0;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -1053,6 +1054,52 @@ TEST_F(Chg, BasisFromTheSolutionFile) {
     EXPECT_EQ(c, (std::vector<int>{1, 2, 3, 0}));
     std::remove("chg.sol");
     EXPECT_EQ(QLVOgetbasis_internal(p, r.data(), c.data()), 2);  // no file: corrupt solution file
+}
+
+
+TEST_F(Chg, IndicatorRowsFollowDeletions) {
+    struct Case {
+        const char *what;
+        int delCol, delRow;  // -1: none
+        int indicators;
+        int32_t column;  // indicator column of the (moved) row afterwards, 0 when gone
+    } cases[] = {
+        {"deleting the indicator column ends the indicator", 2, -1, 0, 0},
+        {"deleting an earlier column renumbers it", 0, -1, 1, 2},
+        {"deleting the indicator row lowers the count", -1, 1, 0, 0},
+        {"deleting an earlier row moves the record", -1, 0, 1, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Lp().load(p), 0);
+        int32_t records[10] = {0};
+        records[2] = 3;  // row 2 (from 1): indicator column 3 (from 1), complement 1
+        records[3] = 1;
+        ASSERT_EQ(newprob_load_indicators(p, records), 0);
+        ASSERT_EQ(p->ca.icom.nindicators, 1);
+        if (c.delCol >= 0) {
+            ASSERT_EQ(QLVOdelcols_internal(p, 1, &c.delCol), 0);
+        }
+        if (c.delRow >= 0) {
+            ASSERT_EQ(QLVOdelrows_internal(p, 1, &c.delRow), 0);
+        }
+        EXPECT_EQ(p->ca.icom.nindicators, c.indicators);
+        const int row = c.delRow == 0 ? 1 : 2;
+        if (c.delRow != 1) {
+            int32_t pair[2];
+            std::memcpy(pair, &p->a.dindicator_v[row], sizeof pair);
+            EXPECT_EQ(pair[0] != 0 && pair[1] != 0 ? pair[0] : 0, c.column);
+            EXPECT_EQ((p->a.qrtype_v[row] & 0x4000000) != 0, c.indicators == 1);
+        }
+    }
+    // Rows added after indicators were loaded: the records cover the loaded rows only.
+    const char l = 'L';
+    const double zero = 0;
+    p->ca.issv.nrxtra = 3;
+    ASSERT_EQ(Lp().load(p), 0);
+    int32_t records[10] = {0};
+    ASSERT_EQ(newprob_load_indicators(p, records), 0);
+    ASSERT_EQ(QLVOaddrows_internal(p, 1, 0, &l, &zero, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
