@@ -210,7 +210,7 @@ void add_rows(QLVOprob p, int n, int64_t ncoeffs, const char *type, const double
         for (int64_t q = rg.b; valid && q < rg.e; ++q) {
             if (std::fabs(val[q]) < tol) continue;
             const int32_t s = ic.kscol + colind[q] + chg_cstyle(p) - 1;
-            const double fc = (static_cast<uint32_t>(a.mstatus_v[s]) >> 24) ? mat_scale_factor(a.mstatus_v[s]) : 1.0;
+            const double fc = mat_scale_factor(a.mstatus_v[s]);  // a scale code of 0 counts as factor 1
             a.rw_mcolind_v[f] = s;
             a.rw_dmatval_v[f] = val[q] * fc;
             if (s < prev) ic.probstatus &= ~kStRowSorted;
@@ -315,7 +315,7 @@ void add_cols(QLVOprob p, int n, int64_t ncoeffs, const double *obj, const int64
         for (int64_t q = rg.b; valid && q < rg.e; ++q) {
             if (std::fabs(val[q]) < tol) continue;
             const int32_t r = rowind[q] + chg_cstyle(p);
-            const double fr = (static_cast<uint32_t>(a.mstatus_v[r]) >> 24) ? mat_scale_factor(a.mstatus_v[r]) : 1.0;
+            const double fr = mat_scale_factor(a.mstatus_v[r]);  // a scale code of 0 counts as factor 1
             a.mrwind_v[f] = r;
             a.dmatval_v[f] = val[q] * fr;
             if (r < prev) ic.probstatus &= ~kStColSorted;
