@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "formats/writeprob.h"
 #include "model_sets.h"
 #include "prob/loadprob.h"
+#include "params/ca_text.h"
+#include "prob/names_problem.h"
 #include "qlvo.h"
 
 namespace {
@@ -134,6 +137,247 @@ TEST_F(MpsWrite, HexadecimalWriteReadsBackBitIdenticalForEveryModel) {
         }
     }
     if (files == 0) GTEST_SKIP() << "no models";
+}
+
+// Names "C0", "C1", ... for n columns and "R0", ... for m rows, stored.
+void NameAll(QLVOprob r, int n, int m, const char *colPrefix = "C", const char *rowPrefix = "R") {
+    std::string buf;
+    for (int j = 0; j < n; ++j) buf += colPrefix + std::to_string(j) + '\0';
+    ASSERT_EQ(QLVOaddnames_internal(r, 2, buf.data(), 0, n - 1), 0);
+    buf.clear();
+    for (int i = 0; i < m; ++i) buf += rowPrefix + std::to_string(i) + '\0';
+    if (m > 0) {
+        ASSERT_EQ(QLVOaddnames_internal(r, 1, buf.data(), 0, m - 1), 0);
+    }
+}
+
+// The lines of one section (between its header and the next header).
+std::vector<std::string> Section(const std::vector<std::string> &all, const std::string &header) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string &l : all) {
+        if (!l.empty() && l[0] != ' ') {
+            in = l == header;
+            continue;
+        }
+        if (in) out.push_back(l);
+    }
+    return out;
+}
+
+// Blank-separated words of a line.
+std::vector<std::string> Words(const std::string &l) {
+    std::istringstream in(l);
+    std::vector<std::string> w;
+    std::string t;
+    while (in >> t) w.push_back(t);
+    return w;
+}
+
+constexpr double kInf = 1.0e20;
+
+// One column per case: bounds, entity kind and limit, and the BOUNDS lines expected
+// (code and value words after the vector and column names), without and with 'c'.
+struct BoundCase {
+    double lb, ub;
+    char entity;  // 0 continuous, else I, B, S, P
+    double limit;
+    const char *lines;        // "CODE value;CODE;..." in order
+    const char *compatible;   // the same with the letter c
+};
+const BoundCase kBoundCases[] = {
+    {0, 7, 0, 0, "UP 7.0", "UP 7.0"},                              // the first bounded column
+    {0, kInf, 0, 0, "", ""},                                       // default bounds: no line
+    {-kInf, kInf, 0, 0, "FR", "FR"},
+    {-kInf, 5, 0, 0, "UP 5.0;MI", "UP 5.0;MI"},
+    {-5, -2, 0, 0, "UP -2.0;LO -5.0", "UP -2.0;LO -5.0"},          // UP with a negative value first
+    {3, kInf, 0, 0, "LO 3.0", "LO 3.0"},
+    {4, 4, 0, 0, "FX 4.0", "FX 4.0"},
+    {0, kInf, 'I', 0, "LI 0.0", "LI 0.0"},
+    {2, 9, 'I', 0, "UI 9.0;LO 2.0", "UI 9.0;LO 2.0"},
+    {-kInf, kInf, 'I', 0, "UI 1.0E+20;LO -1.0E+20", "UI 1.0E+20;LO -1.0E+20"},
+    {3, 3, 'I', 0, "FX 3.0;UI 3.0;LO 3.0", "FX 3.0"},
+    {0, 0, 'I', 0, "FX 0.0;UI 0.0", "FX 0.0"},
+    {0, 1, 'B', 0, "BV", "BV"},
+    {0, 10, 'S', 2.5, "SC 1.0E+1;LO 2.5", "SC 1.0E+1;LO 2.5"},
+    {0, 10, 'S', 1.0, "SC 1.0E+1", "SC 1.0E+1"},
+    {0, kInf, 'P', 5, "PI 5.0", "PI 5.0"},
+};
+
+TEST_F(MpsWrite, BoundsRulesForContinuousAndEntityColumns) {
+    const int n = static_cast<int>(std::size(kBoundCases));
+    std::vector<double> lb, ub, obj(n, 1.0), val(n, 1.0), lims;
+    std::vector<int> start, ind(n, 0), ecols;
+    std::string etypes;
+    for (int j = 0; j < n; ++j) {
+        lb.push_back(kBoundCases[j].lb);
+        ub.push_back(kBoundCases[j].ub);
+        start.push_back(j);
+        if (kBoundCases[j].entity) {
+            etypes += kBoundCases[j].entity;
+            ecols.push_back(j);
+            lims.push_back(kBoundCases[j].limit);
+        }
+    }
+    start.push_back(n);
+    const char types[] = "L";
+    const double rhs[] = {100.0};
+    load(p, n, 1, types, rhs, nullptr, obj.data(), start.data(), ind.data(), val.data(), lb.data(), ub.data(),
+         static_cast<int>(etypes.size()), etypes.c_str(), ecols.data(), lims.data());
+    NameAll(p, n, 1);
+    for (const char *flags : {"", "c"}) {
+        SCOPED_TRACE(flags);
+        const std::string f = path("bounds.mps");
+        ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), flags), 0);
+        std::vector<std::vector<std::string>> got(static_cast<size_t>(n));
+        for (const std::string &l : Section(lines(f), "BOUNDS")) {
+            const auto w = Words(l);
+            ASSERT_GE(w.size(), 3u) << l;
+            const int j = std::stoi(w[2].substr(1));
+            got[static_cast<size_t>(j)].push_back(w.size() > 3 ? w[0] + " " + w[3] : w[0]);
+        }
+        for (int j = 0; j < n; ++j) {
+            std::string joined;
+            for (const std::string &g : got[static_cast<size_t>(j)]) joined += (joined.empty() ? "" : ";") + g;
+            EXPECT_EQ(joined, *flags ? kBoundCases[j].compatible : kBoundCases[j].lines) << "column " << j;
+        }
+    }
+}
+
+TEST_F(MpsWrite, FixedLayoutFieldsAndNumberForms) {
+    const char types[] = "LGE";
+    const double rhs[] = {4.0, 100.0, -2.5}, range[] = {2.0, 0.0, 0.0};
+    const char rtypes[] = "RGE";
+    const double obj[] = {1.0, 0.0}, lb[] = {0, 0}, ub[] = {kInf, kInf};
+    const int start[] = {0, 3, 4}, ind[] = {0, 1, 2, 0};
+    const double val[] = {1.0, 1.0, 0.5, 3.0};
+    (void)types;
+    load(p, 2, 3, rtypes, rhs, range, obj, start, ind, val, lb, ub);
+    NameAll(p, 2, 3, "COLUMN_", "ROW_");
+    // Blank vector names are written as the defaults.
+    for (CaText *t : {&p->ca.ccom.srhsnm, &p->ca.ccom.srngnm, &p->ca.ccom.sbndnm}) ASSERT_EQ(catext_set(t, "   "), 0);
+    const std::string f = path("layout.mps");
+    ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), "h"), 0);
+    const auto all = lines(f);
+    // Fields at columns 2, 5, 15, 25, 40 and 50 (1-based).
+    const auto rows = Section(all, "ROWS");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], " N  __OBJ___");
+    EXPECT_EQ(rows[1], " L  ROW_0   ");
+    const auto cols = Section(all, "COLUMNS");
+    ASSERT_EQ(cols.size(), 3u);
+    EXPECT_EQ(cols[0], "    COLUMN_0  __OBJ___      1.000000   ROW_0         1.000000");
+    EXPECT_EQ(cols[1], "    COLUMN_0  ROW_1         1.000000   ROW_2          .500000");
+    EXPECT_EQ(cols[2], "    COLUMN_1  ROW_0         3.000000");
+    const auto rhsl = Section(all, "RHS");
+    ASSERT_EQ(rhsl.size(), 2u);
+    EXPECT_EQ(rhsl[0], "    RHS1      ROW_0         4.000000   ROW_1       100.000000");
+    EXPECT_EQ(rhsl[1], "    RHS1      ROW_2        -2.500000");
+    const auto rng = Section(all, "RANGES");
+    ASSERT_EQ(rng.size(), 1u);
+    EXPECT_EQ(rng[0], "    RANGE1    ROW_0         2.000000");
+    EXPECT_TRUE(Section(all, "BOUNDS").empty());
+    EXPECT_EQ(all.back(), "ENDATA");
+    EXPECT_NE(slurp(f).find("\r\n"), std::string::npos);
+    // With o: COLUMNS one entry a line, RHS still paired.
+    ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), "ho"), 0);
+    EXPECT_EQ(Section(lines(f), "COLUMNS").size(), 5u);
+    EXPECT_EQ(Section(lines(f), "RHS").size(), 2u);
+    // Compact numbers (the default) and hexadecimal ones; with c no hexadecimal.
+    struct Form {
+        const char *flags;
+        const char *col0, *rhs1;
+    } forms[] = {
+        {"", "    COLUMN_0  __OBJ___   1.0", "    RHS1      ROW_1      1.0E+2"},
+        {"x", "    COLUMN_0  __OBJ___  0x3ff0000000000000", "    RHS1      ROW_1     0x4059000000000000"},
+        {"xh", "    COLUMN_0  __OBJ___  0x3ff0000000000000", "    RHS1      ROW_1     0x4059000000000000"},
+        {"xc", "    COLUMN_0  __OBJ___   1.0", "    RHS1      ROW_1      1.0E+2"},
+    };
+    for (const Form &fm : forms) {
+        SCOPED_TRACE(fm.flags);
+        ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), fm.flags), 0);
+        const auto l = lines(f);
+        EXPECT_EQ(Section(l, "COLUMNS").at(0), fm.col0);
+        EXPECT_EQ(Section(l, "RHS").at(1), fm.rhs1);
+    }
+    char b[32];
+    EXPECT_STREQ(mpsout_format_number(p, 100.0, b, kMpsNumCompact), " 1.0E+2");
+    EXPECT_STREQ(mpsout_format_number(p, 1.0, b, kMpsNumHex), "0x3ff0000000000000");
+    EXPECT_STREQ(mpsout_format_number(p, -2.5, b, kMpsNumFixed12), "   -2.500000");
+}
+
+TEST_F(MpsWrite, RefusalsAndNameTests) {
+    // No problem loaded.
+    EXPECT_NE(QLVOwriteprob_internal(p, path("none.mps").c_str(), ""), 0);
+    EXPECT_EQ(p->ms.err.errorNumber, kMsgNoProblemPrinted);
+    EXPECT_NE(QLVOwritedualprob_internal(p, path("none.mps").c_str(), ""), 0);
+    // Names of 9 to 16 characters with a blank.
+    const char rtypes[] = "L";
+    const double rhs[] = {1.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 1, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    const char names[] = "long name x";
+    ASSERT_EQ(QLVOaddnames_internal(p, 2, names, 0, 0), 0);
+    struct Case {
+        int mpsformat, namelength;
+        const char *flags;
+        int force;
+        bool ok;
+    } cases[] = {
+        {-1, 8, "", 0, false}, {0, 16, "", 0, true},  {0, 8, "", 0, false}, {-1, 16, "", 0, false},
+        {-1, 8, "f", 0, true}, {-1, 8, "s", 0, true}, {-1, 8, "", 1, true}, {1, 16, "", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.mpsformat) + " " + std::to_string(c.namelength) + " " + c.flags);
+        p->ca.issv.frefmt = c.mpsformat;
+        p->ca.issv.mpsnamelength = c.namelength;
+        p->ca.issv.forceoutput = c.force;
+        const int rc = QLVOwriteprob_internal(p, path("names.mps").c_str(), c.flags);
+        EXPECT_EQ(rc == 0, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(p->ms.err.errorNumber, kMsgBadNamePrinted);
+        }
+    }
+    // Flags are cleared on every way out.
+    for (int k = 0; k < 26; ++k) EXPECT_EQ(p->flagLetters[k], 0);
+    // Upper-case letters raise no flag: "X" writes compact numbers.
+    p->ca.issv.forceoutput = 1;
+    ASSERT_EQ(QLVOwriteprob_internal(p, path("upper.mps").c_str(), "X"), 0);
+    EXPECT_EQ(slurp(path("upper.mps")).find("0x"), std::string::npos);
+    // A directory that does not exist: a numbered message and an error code.
+    EXPECT_NE(QLVOwriteprob_internal(p, path("no/such/dir/x.mps").c_str(), ""), 0);
+}
+
+TEST_F(MpsWrite, ReduceLeavesOutFreeRowsAndFixedColumns) {
+    // Rows: L (x0 + x1 <= 10), N free row, E (x0 + 2 x1 = 8); x1 fixed at 2.
+    const char rtypes[] = "LNE";
+    const double rhs[] = {10.0, 0.0, 8.0}, obj[] = {1.0, 3.0}, lb[] = {0, 2}, ub[] = {kInf, 2};
+    const int start[] = {0, 3, 6}, ind[] = {0, 1, 2, 0, 1, 2};
+    const double val[] = {1.0, 1.0, 1.0, 1.0, 1.0, 2.0};
+    load(p, 2, 3, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    const std::string f = path("reduced.mps");
+    ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), "rx"), 0);
+    ASSERT_EQ(QLVOreadprob_internal(q, f.c_str(), ""), 0);
+    EXPECT_EQ(q->ca.icom.nrow, 2);
+    EXPECT_EQ(q->ca.icom.ncol, 1);
+    EXPECT_EQ(q->a.drhs_v[1], 8.0);
+    EXPECT_EQ(q->a.drhs_v[2], 4.0);
+    EXPECT_EQ(q->ca.dcom.objrhs, 6.0);
+}
+
+TEST_F(MpsWrite, DualOfAnLpReadsBackWithTheDualDimensions) {
+    const std::string model = modelsets::kDir + "/netlib/afiro.mps.gz";
+    if (access(model.c_str(), R_OK) != 0) GTEST_SKIP() << "no afiro";
+    ASSERT_EQ(QLVOreadprob_internal(p, model.c_str(), ""), 0);
+    const std::string f = path("dual.mps");
+    ASSERT_EQ(QLVOwritedualprob_internal(p, f.c_str(), "x"), 0);
+    ASSERT_EQ(QLVOreadprob_internal(q, f.c_str(), ""), 0);
+    EXPECT_EQ(q->ca.icom.nrow, p->ca.icom.ncol);
+    EXPECT_EQ(q->ca.dcom.objsense, -1.0);
+    EXPECT_NE(slurp(f).find("pR1 "), std::string::npos);  // written with generated names
+    // The original problem is untouched.
+    EXPECT_EQ(p->ca.icom.dualprob, 0);
+    EXPECT_EQ(p->ca.dcom.objsense, 1.0);
 }
 
 }  // namespace
