@@ -298,10 +298,8 @@ void write_columns(Writer &w) {
         };
         auto coef = [&](int64_t k) { return val[k] * w.row_factor(rind[k]) * cf; };
         skip();
-        bool open = false;
         if (obj[j] != 0.0 || cnt[j] == 0) {
             w.entry(cname, w.objName.c_str(), obj[j] * cf);
-            open = true;
             if (w.pairCols && q < e) {
                 w.pair(w.seq_name(rind[q], w.nb2), coef(q));
                 ++q;
@@ -320,7 +318,6 @@ void write_columns(Writer &w) {
             }
             w.emit();
         }
-        (void)open;
     }
 }
 
@@ -597,7 +594,8 @@ void mpsout_write(QLVOprob p, const MpsOutOptions *options) {
     }
     w.pairCols = w.o.numberFormat == kMpsNumFixed12 && w.W == kNameUnit && !w.o.onePerLine && !w.o.reduce;
     w.pairRhs = w.o.numberFormat == kMpsNumFixed12 && w.W == kNameUnit;
-    (void)w.o.workingBounds;  // the column bounds are the bounds in use
+    // The working bounds of bound tightening are not kept apart from the
+    // column bounds in this library: with or without b the column bounds are used.
 
     char path[kPathSize];
     if (p->currentFile.valid && p->currentFile.text[0]) {
