@@ -169,6 +169,7 @@ TEST_F(ReadProb, EveryBundledModelMatchesTheCatalogue) {
             // KEEPNROWS 1 (default): the objective row goes, other free rows stay with their coefficients.
             p->ca.issv.keepnrows = 1;
             p->ms.msg.quietLevel = 0;
+            std::remove(log.c_str());  // the log file is appended to: one model's messages at a time
             ASSERT_EQ(QLVOsetlogfile(p, log.c_str()), 0);
             ASSERT_EQ(QLVOreadprob(p, base.c_str(), "z"), 0);
             ASSERT_EQ(QLVOsetlogfile(p, nullptr), 0);
