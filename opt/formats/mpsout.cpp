@@ -456,14 +456,17 @@ void write_bounds(Writer &w) {
         const int ent = w.colEntity.empty() ? 0 : w.colEntity[static_cast<size_t>(j - ic.kscol + 1)];
         const char *cn = w.seq_name(j, w.nb);
         bool entityLines = entity;
-        if (lf && uf && L == U) {
+        const double limit = ent ? p->a.dlim_v[ent] : 0.0;
+        // A semi-continuous column fixed at its upper bound keeps its SC line (and
+        // limit): an FX line alone would lose the entity.
+        const bool semi = entity && (s & kKcbSemi) && limit > 0.0;
+        if (lf && uf && L == U && !semi) {
             bound_line(w, "FX", cn, &Us);
             entityLines = entity && !w.o.compatible && (s & (kKcbInteger | kKcbBinary));
             if (!entityLines) continue;
         }
         if (entityLines) {
-            const double limit = ent ? p->a.dlim_v[ent] : 0.0;
-            if ((s & kKcbSemi) && limit > 0.0) {
+            if (semi) {
                 bound_line(w, (s & kKcbInteger) ? "SI" : "SC", cn, &Us);
                 const double lim = limit / cf;
                 if (lim != 0.0 && lim != 1.0) bound_line(w, "LO", cn, &lim);

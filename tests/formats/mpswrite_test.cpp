@@ -201,6 +201,7 @@ const BoundCase kBoundCases[] = {
     {0, 1, 'B', 0, "BV", "BV"},
     {0, 10, 'S', 2.5, "SC 1.0E+1;LO 2.5", "SC 1.0E+1;LO 2.5"},
     {0, 10, 'S', 1.0, "SC 1.0E+1", "SC 1.0E+1"},
+    {0, 0, 'S', 2.5, "SC 0.0;LO 2.5", "SC 0.0;LO 2.5"},  // fixed at 0: still semi-continuous
     {0, kInf, 'P', 5, "PI 5.0", "PI 5.0"},
 };
 
