@@ -177,7 +177,12 @@ TEST_F(ReadTables, LongNameSwitchesToFreeFormatUnlessFixedOnly) {
                                 "    X1        COST         1.0   LONGNAME9    2.0\n"
                                 "RHS\n    RHS       LONGNAME9    3.0\nENDATA\n");
     p->ca.issv.frefmt = -1;
+    const int32_t mr = p->ca.issv.nrmax, mc = p->ca.issv.ncmax;
+    const int64_t mm = p->ca.issv.nmmax;
     ASSERT_EQ(QLVOreadprob_internal(p, f.c_str(), ""), 0);
+    EXPECT_EQ(p->ca.issv.nrmax, mr);  // M_R, M_C and M_M are restored after the read
+    EXPECT_EQ(p->ca.issv.ncmax, mc);
+    EXPECT_EQ(p->ca.issv.nmmax, mm);
     double rhs = 0;
     ASSERT_EQ(QLVOgetrhs(p, &rhs, 0, 0), 0);
     EXPECT_EQ(rhs, 3.0);
