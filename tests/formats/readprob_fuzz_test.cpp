@@ -3,7 +3,8 @@
 // and leave the problem either loaded or unloaded; every problem that loads is
 // written (hexadecimal and fixed layout) and read back with the same counts.
 // A bounded loop in the ordinary run (READPROB_FUZZ_ITERS for longer runs);
-// the saved inputs of the reader's own fuzz test go through the same path.
+// the saved inputs of the reader's own fuzz test go through the same path;
+// a gzip model damaged at random bytes or cut short at any length.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -161,6 +162,35 @@ TEST_F(ReadProbFuzz, MutatedFilesReadIntoAProblem) {
                 return;
             }
             current = m.size() < 4096 ? m : seed;
+        }
+    }
+}
+
+TEST_F(ReadProbFuzz, DamagedGzipModels) {
+    int iterations = kDefaultIterations;
+    if (const char *e = std::getenv("READPROB_FUZZ_ITERS")) iterations = std::atoi(e);
+    const std::string model = std::string(QLVO_TEST_DATA_DIR) + "/models/netlib/afiro.mps.gz";
+    std::ifstream in(model, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 64) GTEST_SKIP() << "no afiro";
+    std::mt19937 rng(777);
+    const std::string gz = tmp + "/damaged.mps.gz";
+    for (int it = 0; it < iterations; ++it) {
+        std::string b = bytes;
+        if (it % 3 == 0) {
+            b.resize(rng() % b.size());  // cut short anywhere
+        } else {
+            for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k)
+                b[rng() % b.size()] ^= static_cast<char>(1 + rng() % 255);
+        }
+        std::ofstream(gz, std::ios::binary) << b;
+        const int rc = QLVOreadprob_internal(p, gz.c_str(), "");
+        ASSERT_TRUE(rc == 0 || rc == 32) << rc;
+        if (rc != 0) {
+            ASSERT_NE(p->ca.icom.istate, 1);
+            ASSERT_EQ(p->ca.icom.nrow, 0);
+        } else {
+            ASSERT_EQ(p->ca.icom.istate, 1);
         }
     }
 }
