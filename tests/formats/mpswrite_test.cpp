@@ -142,10 +142,10 @@ TEST_F(MpsWrite, HexadecimalWriteReadsBackBitIdenticalForEveryModel) {
 // Names "C0", "C1", ... for n columns and "R0", ... for m rows, stored.
 void NameAll(QLVOprob r, int n, int m, const char *colPrefix = "C", const char *rowPrefix = "R") {
     std::string buf;
-    for (int j = 0; j < n; ++j) buf += colPrefix + std::to_string(j) + '\0';
+    for (int j = 0; j < n; ++j) buf.append(colPrefix).append(std::to_string(j)).append(1, '\0');
     ASSERT_EQ(QLVOaddnames_internal(r, 2, buf.data(), 0, n - 1), 0);
     buf.clear();
-    for (int i = 0; i < m; ++i) buf += rowPrefix + std::to_string(i) + '\0';
+    for (int i = 0; i < m; ++i) buf.append(rowPrefix).append(std::to_string(i)).append(1, '\0');
     if (m > 0) {
         ASSERT_EQ(QLVOaddnames_internal(r, 1, buf.data(), 0, m - 1), 0);
     }
@@ -364,6 +364,45 @@ TEST_F(MpsWrite, ReduceLeavesOutFreeRowsAndFixedColumns) {
     EXPECT_EQ(q->a.drhs_v[1], 8.0);
     EXPECT_EQ(q->a.drhs_v[2], 4.0);
     EXPECT_EQ(q->ca.dcom.objrhs, 6.0);
+}
+
+TEST_F(MpsWrite, SetsInSetsAndSosSections) {
+    const char rtypes[] = "L";
+    const double rhs[] = {10.0}, obj[] = {1, 2, 3}, lb[] = {0, 0, 0}, ub[] = {4, 4, 4}, val[] = {1, 1, 1};
+    const int start[] = {0, 1, 2, 3}, ind[] = {0, 0, 0};
+    const char stypes[] = "12";
+    const int sstart[] = {0, 2, 5}, scols[] = {0, 1, 2, 0, 1};
+    const double refs[] = {1, 2, 1, 3, 4};
+    p->ca.issv.cstyle = 1;
+    ASSERT_EQ(QLVOloadglobal_internal(p, "sets", 3, 1, rtypes, rhs, nullptr, obj, start, nullptr, ind, val, lb, ub, 0,
+                                      2, nullptr, nullptr, nullptr, stypes, sstart, scols, refs),
+              0);
+    NameAll(p, 3, 1);
+    const char setNames[] = "SA\0SB";
+    ASSERT_EQ(QLVOaddnames_internal(p, 3, setNames, 0, 1), 0);
+    const std::string out = path("sets.mps");
+    // SETS after COLUMNS: a header per set, then one member a line (pairs in the fixed layout).
+    ASSERT_EQ(QLVOwriteprob_internal(p, out.c_str(), ""), 0);
+    std::vector<std::string> want = {" S1 SA      ",
+                                     "    SA        C0         1.0",
+                                     "    SA        C1         2.0",
+                                     " S2 SB      ",
+                                     "    SB        C2         1.0",
+                                     "    SB        C0         3.0",
+                                     "    SB        C1         4.0"};
+    EXPECT_EQ(Section(lines(out), "SETS"), want);
+    ASSERT_EQ(QLVOwriteprob_internal(p, out.c_str(), "h"), 0);
+    want = {" S1 SA      ", "    SA        C0            1.000000   C1            2.000000", " S2 SB      ",
+            "    SB        C2            1.000000   C0            3.000000", "    SB        C1            4.000000"};
+    EXPECT_EQ(Section(lines(out), "SETS"), want);
+    // The compatible layout: an SOS section after BOUNDS instead.
+    ASSERT_EQ(QLVOwriteprob_internal(p, out.c_str(), "c"), 0);
+    const auto all = lines(out);
+    EXPECT_TRUE(Section(all, "SETS").empty());
+    want = {" S1 SA      ", "    C0         1.0", "    C1         2.0", " S2 SB      ",
+            "    C2         1.0", "    C0         3.0", "    C1         4.0"};
+    EXPECT_EQ(Section(all, "SOS"), want);
+    EXPECT_EQ(all[all.size() - 9], "SOS");
 }
 
 TEST_F(MpsWrite, DualOfAnLpReadsBackWithTheDualDimensions) {
