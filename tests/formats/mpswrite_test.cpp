@@ -120,6 +120,18 @@ void ExpectSameProblem(QLVOprob a, QLVOprob b) {
         EXPECT_EQ(a->a.qgtype_v[e], b->a.qgtype_v[e]) << e;
         EXPECT_EQ(a->a.mgcols_v[e], b->a.mgcols_v[e]) << e;
     }
+    // Row and column names.
+    char na[kSeqNameBuffer], nb[kSeqNameBuffer];
+    for (int i = 1; i <= x.nrow && bad < 5; ++i)
+        if (std::strcmp(prob_get_seq_name(a, i, 0, 1, na), prob_get_seq_name(b, i, 0, 1, nb)) != 0) {
+            ADD_FAILURE() << "row name " << i;
+            ++bad;
+        }
+    for (int j = 0; j < x.ncol && bad < 5; ++j)
+        if (std::strcmp(prob_get_seq_name(a, x.kscol + j, 0, 1, na), prob_get_seq_name(b, y.kscol + j, 0, 1, nb)) != 0) {
+            ADD_FAILURE() << "column name " << j;
+            ++bad;
+        }
 }
 
 TEST_F(MpsWrite, HexadecimalWriteReadsBackBitIdenticalForEveryModel) {
