@@ -361,6 +361,21 @@ TEST_F(MpsWrite, RefusalsAndNameTests) {
     EXPECT_NE(QLVOwriteprob_internal(p, path("no/such/dir/x.mps").c_str(), ""), 0);
 }
 
+TEST_F(MpsWrite, AlternativeEntryFoldsCaseAndKeepsTheCurrentFile) {
+    const char rtypes[] = "L";
+    const double rhs[] = {1.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 1, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    const std::string f = path("alt");
+    writeprob_with_args(p, f.c_str(), "X");  // upper case folded: hexadecimal
+    EXPECT_EQ(p->ms.err.errorCode, 0);
+    EXPECT_NE(slurp(f + ".mps").find("0x3ff0000000000000"), std::string::npos);
+    writeprob_with_args(p, "", "H");  // an empty name keeps the current file
+    EXPECT_EQ(slurp(f + ".mps").find("0x"), std::string::npos);
+    EXPECT_NE(slurp(f + ".mps").find("    1.000000"), std::string::npos);
+    for (int k = 0; k < 26; ++k) EXPECT_EQ(p->flagLetters[k], 0);
+}
+
 TEST_F(MpsWrite, ReduceLeavesOutFreeRowsAndFixedColumns) {
     // Rows: L (x0 + x1 <= 10), N free row, E (x0 + 2 x1 = 8); x1 fixed at 2.
     const char rtypes[] = "LNE";
