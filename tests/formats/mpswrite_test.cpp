@@ -376,6 +376,40 @@ TEST_F(MpsWrite, AlternativeEntryFoldsCaseAndKeepsTheCurrentFile) {
     for (int k = 0; k < 26; ++k) EXPECT_EQ(p->flagLetters[k], 0);
 }
 
+TEST_F(MpsWrite, ScaleExponentsAreUndoneUnlessAskedNot) {
+    const char rtypes[] = "L";
+    const double rhs[] = {3.0}, obj[] = {5.0}, lb[] = {1.0}, ub[] = {8.0}, val[] = {2.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 1, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    NameAll(p, 1, 1);
+    // Row exponent 62 (factor 4), column exponent 65 (factor 1/2).
+    auto rescale = [](int32_t &st, int e) { st = (st & 0x00FFFFFF) | (e << 24); };
+    rescale(p->a.mstatus_v[1], 62);
+    rescale(p->a.mstatus_v[p->ca.icom.kscol], 65);
+    struct Case {
+        const char *flags;
+        double obj, coef, rhs, lb, ub;
+    } cases[] = {
+        {"", 2.5, 4.0, 12.0, 2.0, 16.0},  // objective x 1/2, coefficient x 4 x 1/2, rhs x 4, bounds / (1/2)
+        {"n", 5.0, 2.0, 3.0, 1.0, 8.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        const std::string f = path("scaled.mps");
+        ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), c.flags), 0);
+        const auto all = lines(f);
+        const auto cols = Section(all, "COLUMNS");
+        ASSERT_EQ(cols.size(), 2u);
+        EXPECT_EQ(std::stod(Words(cols[0])[2]), c.obj);
+        EXPECT_EQ(std::stod(Words(cols[1])[2]), c.coef);
+        EXPECT_EQ(std::stod(Words(Section(all, "RHS").at(0))[2]), c.rhs);
+        const auto b = Section(all, "BOUNDS");
+        ASSERT_EQ(b.size(), 2u);
+        EXPECT_EQ(std::stod(Words(b[0])[3]), c.ub);
+        EXPECT_EQ(std::stod(Words(b[1])[3]), c.lb);
+    }
+}
+
 TEST_F(MpsWrite, ReduceLeavesOutFreeRowsAndFixedColumns) {
     // Rows: L (x0 + x1 <= 10), N free row, E (x0 + 2 x1 = 8); x1 fixed at 2.
     const char rtypes[] = "LNE";
