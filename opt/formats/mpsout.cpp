@@ -76,7 +76,8 @@ struct Writer {
     MpsOutOptions o;
     int W = kNameUnit;       // name field width
     int numWidth = 1;        // width of a "%*s" number field
-    bool pairCols = false;   // two entries per COLUMNS / SETS line
+    bool pairCols = false;   // two entries per COLUMNS line
+    bool pairSets = false;   // two members per SETS line
     bool pairRhs = false;    // two entries per RHS / RANGES line
     bool globals = false;    // integrality and sets are written
     bool failed = false;     // a line could not be written
@@ -348,7 +349,7 @@ void write_sets(Writer &w, bool sos) {
                 w.number(p->a.dref_v[m], 0);
             } else {
                 w.entry(sname.c_str(), cn, p->a.dref_v[m]);
-                if (w.pairCols && m < end) {
+                if (w.pairSets && m < end) {
                     ++m;
                     w.pair(w.seq_name(ic.kscol + p->a.mscols_v[m] - 1, w.nb), p->a.dref_v[m]);
                 }
@@ -595,7 +596,8 @@ void mpsout_write(QLVOprob p, const MpsOutOptions *options) {
         delete wp;
         return;
     }
-    w.pairCols = w.o.numberFormat == kMpsNumFixed12 && w.W == kNameUnit && !w.o.onePerLine && !w.o.reduce;
+    w.pairSets = w.o.numberFormat == kMpsNumFixed12 && w.W == kNameUnit && !w.o.onePerLine;
+    w.pairCols = w.pairSets && !w.o.reduce;
     w.pairRhs = w.o.numberFormat == kMpsNumFixed12 && w.W == kNameUnit;
     // The working bounds of bound tightening are not kept apart from the
     // column bounds in this library: with or without b the column bounds are used.
