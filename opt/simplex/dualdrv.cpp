@@ -20,8 +20,38 @@ constexpr double kInfinite = 1e19;
 constexpr int kMaxPasses = 1000000;
 // Deterministic timer state of the dual.
 constexpr int kTimerDual = 2;
+// Growth of an artificial bound the optimum sits on, and its largest magnitude.
+constexpr double kFakeBoundGrowth = 1000.0;
+constexpr double kFakeBoundLimit = 1e13;
 // A cutoff of this magnitude or more is no cutoff.
 constexpr double kNoCutoff = 1e30;
+
+// Sequences nonbasic at an artificial bound with a nonzero reduced cost get
+// that bound widened; false when none is left to widen (then 'U' when any
+// such sequence remains, with jcolp naming it).
+bool widen_fake_bounds(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    const double tol = p->ca.dssv.optimalitytol;
+    bool widened = false;
+    for (int32_t j = 1; j <= w->nseq; ++j) {
+        if (j > w->nrow && j < w->kscol) continue;
+        const int32_t k = w->mckey[j];
+        if (k & (kVsBasic | kVsAtValue)) continue;
+        const bool up = (k & kVsAtUpper) != 0;
+        const bool fake = up ? !(k & kVsOwnUpper) : !(k & kVsOwnLower);
+        if (!fake || std::fabs(w->reduced_costs[j]) <= tol) continue;
+        double &b = up ? w->dvub[j] : w->dvlb[j];
+        if (std::fabs(b) >= kFakeBoundLimit) {
+            p->ca.ccom.qmstat = 'U';
+            p->ca.icom.jcolp = j;
+            return false;
+        }
+        b *= kFakeBoundGrowth;
+        widened = true;
+    }
+    if (widened) p->ca.ccom.qmstat = 'I';
+    return widened;
+}
 
 // Final duals: rows get y (objective sense), columns their reduced costs.
 void final_duals(QLVOprob p) {
@@ -140,23 +170,13 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         ic.istate = 1;
         dual_iterate(p, mode, &st);
-        if (st < 0 || ic.istate >= 4) break;
+        if (st < 0) break;
+        if (ic.istate < 4) continue;
+        // An optimum that sits on artificial bounds: widen them and go on, or
+        // report the LP unbounded once they are as wide as they go.
+        if (p->ca.ccom.qmstat != 'O' || !widen_fake_bounds(p)) break;
     }
     if (st < 0) *status = -1;
-    // Unbounded: an optimum that needs an artificial bound.
-    if (p->ca.ccom.qmstat == 'O') {
-        const double tol = p->ca.dssv.optimalitytol;
-        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
-            const int32_t k = w->mckey[j];
-            if (k & (kVsBasic | kVsAtValue)) continue;
-            const bool fake = (k & kVsAtUpper) ? !(k & kVsOwnUpper) : !(k & kVsOwnLower);
-            if (fake && std::fabs(w->reduced_costs[j]) > tol) {
-                p->ca.ccom.qmstat = 'U';
-                ic.jcolp = j;
-                break;
-            }
-        }
-    }
     dual_release_parallel(p);
     if (std::abs(*mode) != 3) dual_remove_fake_bounds(p);
     dual_remove_perturbation(p);
