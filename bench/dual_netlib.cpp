@@ -24,12 +24,15 @@ int main(int argc, char **argv) {
     }
     const std::string dir = argv[1];
     std::map<std::string, double> ref;
+    std::map<std::string, bool> infeasible;
     std::ifstream rf(dir + "/REFERENCE.tsv");
     std::string line;
     while (std::getline(rf, line)) {
         std::istringstream is(line);
         std::string name, val;
-        if (is >> name >> val && name != "model") ref[name] = std::atof(val.c_str());
+        if (!(is >> name >> val) || name == "model") continue;
+        if (val == "infeasible") infeasible[name] = true;
+        else ref[name] = std::atof(val.c_str());
     }
     std::vector<std::string> models;
     for (int i = 2; i < argc; ++i) models.push_back(argv[i]);
