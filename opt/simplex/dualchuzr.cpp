@@ -10,7 +10,7 @@ void dual_choose_row(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
     auto &ic = p->ca.icom;
-    const double tol = p->ca.dssv.feastol;
+    const double tol = p->ca.dssv.feastol * kDualFeasShare;
     const int32_t n = w->nrow;
     const int32_t *hdr = w->basis_header, *key = w->mckey;
     const double *x = w->basic_values, *lo = w->dlbme, *up = w->dbdme, *wt = w->dual_weights;

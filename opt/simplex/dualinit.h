@@ -24,6 +24,15 @@ struct DualVector {
     std::vector<int32_t> idx_store;
 };
 
+// One candidate of the ratio test.
+struct DualCandidateEntry {
+    double ratio;      // sign-normalised reduced cost / |alpha|
+    double harris;     // the same with the optimality tolerance added
+    double abs_alpha;  // |alpha|
+    double slope;      // |alpha| x range: the slope change when it is passed
+    int32_t col;       // sequence
+};
+
 // The dual's common record.
 struct DualCommon {
     int32_t setupDone = 0;
@@ -65,6 +74,9 @@ struct DualCommon {
     int32_t invertFreq = 100;
     // Accuracy doubt raised by the last pivot checks.
     int32_t doubt = 0;
+    // Ratio-test candidates and the suffix minima of their Harris ratios.
+    std::vector<DualCandidateEntry> cands;
+    std::vector<double> sufmin;
     // Sequences whose status words the artificial bounds changed.
     std::vector<uint8_t> fakeTouched;
     // Rows that were rejected as leaving rows in this pass.

@@ -14,6 +14,8 @@
 
 // Smallest pivot-row magnitude a candidate may have.
 constexpr double kDualPivotTol = 1e-7;
+// Candidates below this share of the largest pivot magnitude are dropped.
+constexpr double kDualRelativePivot = 1e-9;
 // Slope changes at or above this count as infinite (no pass).
 constexpr double kDualInfiniteSlope = 1e30;
 
