@@ -12,9 +12,9 @@
 
 namespace {
 // Refactorisation frequency: base and rows per extra iteration, and the cap.
-constexpr int kInvertBase = 50;
-constexpr int kInvertRowsPerIter = 50;
-constexpr int kInvertCap = 200;
+constexpr int kInvertBase = 100;
+constexpr int kInvertRowsPerIter = 10;
+constexpr int kInvertCap = 300;
 
 // Basic values, duals and dual feasibility from scratch.
 void recompute_all(QLVOprob p) {

@@ -161,8 +161,6 @@ void dual_update_primal(QLVOprob p, double weight_r) {
         x[i] -= theta * a;
         const double ratio = a / arq;
         double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
-        const double floor = ratio * ratio;
-        if (nw < floor) nw = floor;
         if (nw < kDualMinWeight) nw = kDualMinWeight;
         wt[i] = nw;
     }
