@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/problem.h"
+#include "simplex/dualchuzr.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualiter.h"
 #include "simplex/dualprice.h"
@@ -21,6 +22,7 @@ void recompute_all(QLVOprob p) {
     simplex_recompute_primal(p);
     dual_compute_duals(p);
     if (dual_make_feasible(p) > 0) simplex_recompute_primal(p);
+    infeas_heap_build(p);
 }
 
 bool cutoff_reached(QLVOprob p, DualCommon *d) {
