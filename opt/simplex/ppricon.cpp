@@ -1,0 +1,320 @@
+// ppricon: the primal simplex driver and its pricing control (see ppricon.h).
+#include "simplex/ppricon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "simplex/perturb.h"
+#include "simplex/pricing_devex.h"
+#include "simplex/pricing_partial.h"
+#include "simplex/pricing_se.h"
+#include "simplex/primiter.h"
+
+namespace {
+
+// Shape tests of the column-length scaling.
+constexpr double kDenseColLo = 5, kDenseColHi = 15, kColRowMax = 7, kDenseRowLo = 10, kDenseRowHi = 30;
+constexpr double kRowColLo = 0.3, kRowColHi = 0.9, kColDenseMin = 3.5;
+// Devex price scale of a column: kDevexScaleA - kDevexScaleB / (count + 1).
+constexpr double kDevexScaleA = 11.0, kDevexScaleB = 10.0;
+// Automatic PPFACT by density (single-precision bounds).
+constexpr float kPpfactBounds[] = {4.0f, 5.0f, 6.0f, 8.0f, 10.0f, 1e11f};
+constexpr double kPpfactValues[] = {10.0, 5.0, 0.6, 0.5, 0.45, 0.35};
+// Long run: pivots beyond this multiple of the problem's size.
+constexpr int32_t kLongRunFactor = 3;
+// Devex failure ratio that switches to steepest edge, and the share of the
+// problem's size the devex run must have lasted.
+constexpr double kDevexFailRatio = 0.01;
+constexpr double kDevexMinShare = 0.1;
+// Factor-size test weights.
+constexpr double kLinvWeight = 50, kRowWeight = 200, kColWeight = 7, kElemWeight = 9;
+// Passes a run may make before it is ended (each pass refactorises).
+constexpr int64_t kMaxPassesPerRow = 50;
+constexpr int64_t kMaxPassesMin = 2000;
+// Passes a strategy review may ask for without iterating.
+constexpr int32_t kMaxIdleReviews = 3;
+
+void set_price_scale(PrimalLp *lp, int32_t strategy) {
+    PrimalPricing &ps = lp->ps;
+    for (int32_t i = 1; i <= lp->nrow; ++i) ps.price_scale[i] = 1.0;
+    for (int32_t j = lp->kscol; j <= lp->nseq; ++j) {
+        const double c = lp->col_count[j];
+        switch (strategy) {
+            case kPriceDevex: ps.price_scale[j] = ps.use_price_scale ? kDevexScaleA - kDevexScaleB / (c + 1) : 1.0; break;
+            case kPricePartial:
+            case kPriceList:
+                if (ps.use_price_scale) ps.price_scale[j] = c + 1;
+                break;
+            default: ps.price_scale[j] = 1.0; break;
+        }
+    }
+}
+
+int64_t factor_entries(const PrimalLp *lp) {
+    return lp->factor ? static_cast<int64_t>(lp->factor->u_end) + lp->factor->back_size : 0;
+}
+
+}  // namespace
+
+int32_t pricing_use_scale(int32_t primalops, int32_t nrow, int32_t ncol, int64_t nelem) {
+    const int32_t v = primalops & 3;
+    if (v == 1) return 1;
+    if (v == 2) return 0;
+    const double r = std::max(nrow, 1), c = std::max(ncol, 1), e = nelem >= 2 ? static_cast<double>(nelem) : 1.0;
+    return ((kDenseColLo <= e / c && e / c <= kDenseColHi && c / r <= kColRowMax && kDenseRowLo <= e / r &&
+             e / r <= kDenseRowHi) ||
+            (kRowColLo <= r / c && r / c <= kRowColHi && e / c >= kColDenseMin))
+               ? 1
+               : 0;
+}
+
+double pricing_auto_ppfact(int64_t nelem, int32_t n, double current) {
+    const double d = n < 0 ? static_cast<double>(nelem) : static_cast<double>(nelem) / (n + 1);
+    for (size_t k = 0; k < sizeof kPpfactBounds / sizeof kPpfactBounds[0]; ++k)
+        if (d <= static_cast<double>(kPpfactBounds[k])) return kPpfactValues[k];
+    return current;
+}
+
+void pricing_clear_list(PrimalLp *lp) {
+    for (int32_t p = 1; p <= lp->ps.list_count; ++p) {
+        const int32_t j = lp->candidate_list[p];
+        if (j > 0 && j <= lp->nseq) lp->mckey[j] &= ~kStListed;
+    }
+    lp->ps.list_count = 0;
+    lp->ps.heap_size = 0;
+}
+
+int pricing_switch(PrimalLp *lp, int32_t strategy) {
+    PrimalPricing &ps = lp->ps;
+    if (strategy == ps.strategy) return 0;
+    if (strategy == kPriceUnset) {
+        ps.strategy = kPriceUnset;
+        return 0;
+    }
+    if (lp->c.pricingalg != 0 && ps.strategy != kPriceUnset) return 0;
+    if (strategy == -1) return 0;
+    ps.se_update_pending = 0;
+    pricing_clear_list(lp);
+    switch (strategy) {
+        case kPriceDevex:
+            ps.strategy = kPriceDevex;
+            ps.weight_flags &= ~1u;
+            zq_reset(lp);
+            ps.devex_start_iteration = lp->itcnt;
+            ps.devex_fail_count = 0;
+            break;
+        case kPricePartial:
+        case kPriceList:
+            for (int32_t s = 1; s <= lp->nseq; ++s) lp->primal_weights[s] = 1.0;
+            break;
+        case kPriceSteepest:
+            ps.se_error_count = 1;
+            steepest_edge_allocate(lp);
+            break;
+        default: break;
+    }
+    ps.strategy = strategy;
+    set_price_scale(lp, strategy);
+    return 0;
+}
+
+void pricing_review(PrimalLp *lp) {
+    if (lp->c.pricingalg < 0) return;
+    pricing_switch(lp, kPricePartial);
+    const double c = lp->nseq - lp->kscol, r = std::max(lp->nrow, 1);
+    if (2 * c < 3 * r && lp->ipetst) pricing_switch(lp, kPriceDevex);
+    if (lp->ps.section_ratio > 0.2) pricing_switch(lp, kPriceDevex);
+    if (lp->ps.avg_column_count > 0.6 * r && c <= 2 * r) pricing_switch(lp, kPriceDevex);
+}
+
+int pricing_setup(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    const int32_t ncol = lp->nseq - lp->kscol + 1;
+    ps.use_price_scale = pricing_use_scale(lp->c.primalops, lp->nrow, ncol, lp->nelem);
+    partial_pricing_setup(lp);
+    lp->c.ppfact = pricing_auto_ppfact(lp->nelem, lp->nseq - lp->kscol, lp->c.ppfact);
+    ps.partial_cost = ps.list_cost = ps.avg_candidates = ps.avg_touched = 0.0;
+    ps.heap_mode = 1;
+    ps.nonbasic_column_entries = lp->nelem;
+    for (int32_t i = 1; i <= lp->nrow; ++i)
+        if (lp->basis_header[i] >= lp->kscol) ps.nonbasic_column_entries -= lp->col_count[lp->basis_header[i]];
+    double sl = 0.0;
+    for (int32_t i = 1; i <= lp->nrow; ++i)
+        if (lp->row_count[i] > 0) sl += std::log(static_cast<double>(lp->row_count[i]));
+    ps.list_cost_factor = std::exp(sl / (lp->nrow + 1));
+    const int32_t a = lp->c.pricingalg;
+    int rc = 0;
+    if (a == 2) {
+        rc = pricing_switch(lp, kPriceSteepest);
+        ps.se_unit_start = 0;
+    } else if (a >= 3) {
+        rc = pricing_switch(lp, kPriceSteepest);
+        ps.se_unit_start = 1;
+    } else if (a == 1)
+        rc = pricing_switch(lp, kPriceDevex);
+    else if (a == -2) {
+        rc = pricing_switch(lp, kPriceList);
+        pricing_clear_list(lp);
+    } else
+        rc = pricing_switch(lp, kPricePartial);
+    ps.current_section = 1;
+    ps.list_count = 0;
+    return rc;
+}
+
+void simplex_reset_iteration_state(PrimalLp *lp, const int32_t *mode) {
+    lp->unable_to_remove_shift = 0;
+    lp->istate = 1;
+    lp->ifshft = 3;
+    lp->ishift = 0;
+    lp->ltsinv = 0;
+    if (*mode > 0) {
+        lp->itrsh = -lp->c.ishfmx;
+        lp->ishsav = 99999999;
+        lp->dinfsv = kPlusInf;
+        lp->nshift = 0;
+    }
+    // Every run restores the tolerances it may tighten (a clean-up run too).
+    lp->ztlzes = lp->c.feastol;
+    lp->zptrbs = lp->c.zpetrb;
+    if (*mode > 0) lp->dtolri = lp->c.markowitztol;
+    lp->ps.stall_count = 0;
+    lp->ps.best_suminf = lp->ps.best_objective = kPlusInf;
+    lp->ps.pivot_count = 0;
+    lp->ps.reject_pause = 0;
+    simplex_release_rejected(lp);
+    lp->jout = lp->jcolp = lp->ifinub = lp->nnegdj = 0;
+    lp->lrowp = lp->ifpiv = 0;
+    lp->qmstat = 'I';
+    lp->ninf = 1;
+    lp->nreset = 0;
+    lp->ddjin = 0.0;
+    lp->dpetrb = lp->c.perturb;
+    lp->dptrbd = 0.0;
+    lp->nstick = 0;
+    lp->lbscol = 0;
+    lp->ztolrp = lp->c.relpivottol;
+}
+
+void simplex_finish_run(PrimalLp *lp, const int32_t *mode) {
+    (void)mode;
+    if (lp->ifsndj) {
+        lp->ps.reject_pause = 0;
+        simplex_release_rejected(lp);
+    }
+    lp->ifinvt = 0;
+    simplex_compute_objective(lp);
+    lp->ifshft = 0;
+    lp->c.feastol = lp->ztlzes;
+    lp->c.zpetrb = lp->zptrbs;
+    lp->c.keepbasis = 1;
+}
+
+void primal_run(PrimalLp *lp, int32_t *mode) {
+    const int32_t m = std::abs(*mode);
+    PrimalPricing &ps = lp->ps;
+    lp->error_code = 0;
+    ps.weight_flags = 0;
+    ps.pivot_row_ready = 0;
+    ps.pivot_row_count = 0;
+    ps.section_ratio = ps.list_loss_ratio = ps.row_touch_ratio = ps.avg_column_count = 0.0;
+    ps.work_factor = 1.0;
+    ps.long_run = 0;
+    ps.se_unit_start = 0;
+    ps.se_update_pending = 0;
+    ps.se_weight_cap = 1e10;
+    pricing_switch(lp, kPriceUnset);
+    if (lp->istate <= 0) {
+        lp->error_code = 32;
+        return;
+    }
+    const double saved_feastol = lp->c.feastol, saved_zpetrb = lp->c.zpetrb;
+    lp->bigmmx = 5.0 * lp->c.bigm;
+    if (pricing_setup(lp)) {
+        lp->error_code = 32;
+        return;
+    }
+    lp->ifinvt = 1;
+    lp->indual = 0;
+    simplex_reset_iteration_state(lp, mode);
+    zq_reset(lp);
+    rand_seed(lp, static_cast<int64_t>(lp->itcnt) + lp->nrow);
+    if (*mode > 0 && lp->ipetst == 0 && m != kPrimalModePolish) {
+        const double keep = lp->c.zpetrb;
+        lp->c.zpetrb = 0.0;
+        if (std::fabs(lp->dpetrb) > lp->c.etatol)
+            simplex_perturb_columns(lp);
+        lp->dpetrb = 0.0;
+        lp->c.zpetrb = keep;
+    }
+    simplex_repair_basis_header(lp);
+    basis_invert(lp);
+    if (lp->error_code) goto finish_tolerances;
+    simplex_recompute_primal(lp);
+    if (std::isnan(lp->lpobjval)) {
+        primal_slack_basis(lp);
+        simplex_repair_basis_header(lp);
+        basis_invert(lp);
+        if (lp->error_code) goto finish_tolerances;
+        simplex_recompute_primal(lp);
+    }
+    simplex_mark_primal_infeasibilities(lp);
+    lp->objective_start = lp->lpobjval;
+    {
+        const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerRow * (lp->nrow + 1));
+        int32_t idle = 0;
+        for (int64_t pass = 0;; ++pass) {
+            // Strategy review.
+            const int32_t S = ps.strategy;
+            if (!ps.long_run && m != kPrimalModePolish &&
+                ps.pivot_count > kLongRunFactor * (lp->nrow + lp->nseq - lp->kscol))
+                ps.long_run = 1;
+            if (lp->c.pricingalg == 0 && S == kPriceDevex) {
+                const double t = lp->itcnt - ps.devex_start_iteration;
+                if (t > kDevexMinShare * (lp->nrow + lp->nseq - lp->kscol + 1) && ps.devex_fail_count / t > kDevexFailRatio)
+                    pricing_switch(lp, kPriceSteepest);
+            }
+            if (lp->c.pricingalg == 0 && S != kPriceSteepest && ps.long_run && idle < kMaxIdleReviews) {
+                // A long run leaves cheap pricing for steepest edge once.
+                if (pricing_switch(lp, kPriceSteepest)) {
+                    lp->error_code = 32;
+                    break;
+                }
+                lp->lrowp = 0;
+                ++idle;
+            }
+            if (lp->c.pricingalg == 0 && S != kPriceDevex && S != kPriceSteepest && idle < kMaxIdleReviews) {
+                const double linv = static_cast<double>(factor_entries(lp));
+                if (kLinvWeight * linv > (kRowWeight * lp->nrow + kColWeight * (lp->nseq - lp->kscol) +
+                                          kElemWeight * lp->nelem) * ps.work_factor) {
+                    pricing_switch(lp, kPriceDevex);
+                    lp->lrowp = 0;
+                }
+            }
+            int out = 0;
+            primal_iterate(lp, mode, &out);
+            if (out) {
+                lp->error_code = 32;
+                break;
+            }
+            if (lp->istate >= 4) break;
+            if (pass >= max_passes) {
+                // The pass budget bounds a run that cannot settle.
+                lp->qmstat = 'Z';
+                lp->istate = 4;
+                break;
+            }
+            basis_invert(lp);
+            if (lp->error_code) break;
+            simplex_recompute_primal(lp);
+            simplex_mark_primal_infeasibilities(lp);
+        }
+    }
+    ps.reject_pause = 0;
+    simplex_finish_run(lp, mode);
+finish_tolerances:
+    // A run never leaves its tightened tolerances behind.
+    lp->c.feastol = saved_feastol;
+    lp->c.zpetrb = saved_zpetrb;
+    pricing_clear_list(lp);
+}

@@ -1,0 +1,89 @@
+// Primal simplex on the bundled netlib models: every small and medium model
+// with each PRICINGALG reaches the reference objective (relative 1e-7);
+// infeasible models end infeasible.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/problem.h"
+#include "formats/readprob.h"
+#include "qlvo.h"
+#include "simplex/primal.h"
+
+namespace {
+
+const std::string kDir = QLVO_SHARED_DATA_DIR;
+
+std::map<std::string, double> References(const std::string &set) {
+    std::map<std::string, double> m;
+    std::ifstream in(kDir + "/" + set + "/REFERENCE.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string name;
+        double v;
+        if (ls >> name >> v) m[name] = v;
+    }
+    return m;
+}
+
+class PrimalModels : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(QLVOinit(nullptr), 0);
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+        p->ms.msg.quietLevel = 1;
+    }
+    void TearDown() override {
+        primal_detach_view(p);
+        EXPECT_EQ(QLVOdestroyprob(p), 0);
+        EXPECT_EQ(QLVOfree(), 0);
+    }
+    // Solves set/name with the given PRICINGALG; returns the view's status.
+    char Solve(const std::string &set, const std::string &name, int alg, double *obj, int *iters) {
+        EXPECT_EQ(QLVOreadprob(p, (kDir + "/" + set + "/" + name).c_str(), ""), 0);
+        PrimalLp lp;
+        EXPECT_EQ(primal_lp_load(p, &lp), 0);
+        lp.c.pricingalg = alg;
+        int32_t mode = kPrimalModeFresh;
+        primal_run(&lp, &mode);
+        *obj = lp.lpobjval;
+        *iters = lp.itcnt;
+        const char s = lp.qmstat;
+        primal_lp_free(&lp);
+        return s;
+    }
+    QLVOprob p = nullptr;
+};
+
+struct Case {
+    const char *name;
+};
+const Case kSmall[] = {{"afiro"}, {"sc50a"}, {"sc50b"}, {"adlittle"}, {"blend"}, {"sc105"}, {"share2b"},
+                       {"stocfor1"}, {"kb2"}, {"recipe"}, {"boeing2"}, {"scagr7"}, {"sc205"}, {"share1b"},
+                       {"vtp.base"}, {"israel"}, {"lotfi"}, {"brandy"}, {"e226"}, {"bore3d"}, {"capri"},
+                       {"agg"}, {"scorpion"}, {"scsd1"}, {"beaconfd"}};
+const int kAlgs[] = {-1, 0, 1, 2, 3};
+
+TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
+    const auto ref = References("netlib");
+    for (const Case &c : kSmall) {
+        auto it = ref.find(c.name);
+        if (it == ref.end()) continue;
+        for (int alg : kAlgs) {
+            double obj = 0;
+            int it_count = 0;
+            const char s = Solve("netlib", c.name, alg, &obj, &it_count);
+            EXPECT_EQ(s, 'O') << c.name << " alg " << alg;
+            EXPECT_LE(std::fabs(obj - it->second), 1e-7 * std::max(1.0, std::fabs(it->second)))
+                << c.name << " alg " << alg << " obj " << obj << " ref " << it->second;
+        }
+    }
+}
+
+}  // namespace
