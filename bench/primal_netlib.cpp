@@ -83,6 +83,7 @@ int main(int argc, char **argv) {
         PrimalLp lp;
         primal_lp_load(p, &lp);
         lp.c.pricingalg = alg;
+        if (const char *r = std::getenv("QLVO_BENCH_REFACTOR")) lp.c.refactor = std::atoi(r);
         int32_t mode = kPrimalModeFresh;
         const auto t0 = std::chrono::steady_clock::now();
         primal_run(&lp, &mode);

@@ -178,6 +178,7 @@ struct PrimalLp {
 
     int32_t nrow = 0, kscol = 0, nseq = 0;
     int64_t nelem = 0;
+    int64_t source_elems = 0;  // ELEMS of the problem the view was loaded from
     int32_t nlgrow = 0;  // rows whose slack can move
     double objsense = 1.0;
     double objconst = 0.0;  // objective constant (added to LPOBJVAL)
@@ -260,11 +261,14 @@ void primal_run(PrimalLp *lp, int32_t *mode);
 // Unscaled values: x (columns, ncol entries) and slacks (nrow entries).
 void primal_lp_solution(const PrimalLp *lp, double *x, double *slack);
 // The primal driver on a loaded problem: runs primal_run on the problem's
-// view (made on first use and kept for the pivoting interface); 0 or the
-// problem's error code.
+// view, kept for the pivoting interface; a kept view of the same size is
+// reused with its basis (a warm start); 0 or the problem's error code.
 int primal_simplex(QLVOprob prob);
 // The view the problem's last primal run used (null when none).
 PrimalLp *primal_attached_view(QLVOprob prob);
+// Loads a new view of the problem (slack basis) and keeps it; null after a
+// failure (the problem's error record set).
+PrimalLp *primal_attach_new_view(QLVOprob prob);
 // Drops the view kept for a problem.
 void primal_detach_view(QLVOprob prob);
 

@@ -254,6 +254,7 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
     const int rc = primal_lp_init(lp, nrow, ncol, rt.data(), b.data(), r.data(), obj.data(), start.data(), ind.data(),
                                   val.data(), lb.data(), ub.data());
     lp->objconst = prob->ca.dcom.objrhs;
+    lp->source_elems = static_cast<int64_t>(prob->ca.icom.nelem);
     return rc ? 32 : 0;
 }
 
@@ -640,22 +641,31 @@ void primal_detach_view(QLVOprob prob) {
     delete lp;
 }
 
-int primal_simplex(QLVOprob prob) {
-    if (!prob) return 32;
+PrimalLp *primal_attach_new_view(QLVOprob prob) {
     primal_detach_view(prob);
     PrimalLp *lp = new PrimalLp;
-    const int rc = primal_lp_load(prob, lp);
-    if (rc) {
+    if (primal_lp_load(prob, lp)) {
         primal_lp_free(lp);
         delete lp;
-        return rc;
+        return nullptr;
     }
+    std::lock_guard<std::mutex> g(g_views_lock);
+    g_views[prob] = lp;
+    return lp;
+}
+
+int primal_simplex(QLVOprob prob) {
+    if (!prob) return 32;
+    PrimalLp *lp = primal_attached_view(prob);
+    if (!lp || lp->nrow != prob->ca.icom.nrow || lp->nseq - lp->kscol + 1 != prob->ca.icom.ncol ||
+        lp->source_elems != static_cast<int64_t>(prob->ca.icom.nelem))
+        lp = primal_attach_new_view(prob);
+    if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
     int32_t mode = kPrimalModeFresh;
+    lp->c.pricingalg = prob->ca.issv.pricingalg;
+    lp->c.cstyle = prob->ca.issv.cstyle;
+    lp->istate = 1;
     primal_run(lp, &mode);
-    {
-        std::lock_guard<std::mutex> g(g_views_lock);
-        g_views[prob] = lp;
-    }
     prob->ca.dcom.lpobjval = lp->lpobjval;
     prob->ca.dcom.sumprimalinf = lp->sumprimalinf;
     prob->ca.icom.ninf = lp->ninf;
