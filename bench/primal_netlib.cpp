@@ -84,6 +84,8 @@ int main(int argc, char **argv) {
         primal_lp_load(p, &lp);
         lp.c.pricingalg = alg;
         if (const char *r = std::getenv("QLVO_BENCH_REFACTOR")) lp.c.refactor = std::atoi(r);
+        if (const char *r = std::getenv("QLVO_BENCH_OPTTOL")) lp.c.optimalitytol = std::atof(r);
+        if (const char *r = std::getenv("QLVO_BENCH_FEASTOL")) lp.c.feastol = std::atof(r);
         int32_t mode = kPrimalModeFresh;
         const auto t0 = std::chrono::steady_clock::now();
         primal_run(&lp, &mode);

@@ -69,6 +69,7 @@ void phase1_select(PrimalLp *lp, const double *alpha, Cand &c, double tol, doubl
         c.ratio[k] = c.entry[k] > 0 ? c.ratio[k] - tol / a : c.ratio[k] + tol / a;
     }
     const double P = kPhase1Share * lp->dalpmx;
+
     int32_t G = 0, H = 0, I = 0, J = 0;
     for (int32_t k = 1; k <= c.count; ++k) {
         const double r = c.ratio[k], a = std::fabs(alpha[std::abs(c.entry[k])]);
@@ -311,7 +312,6 @@ void chuzr_ratio_test(PrimalLp *lp, const double *alpha, const int32_t *index, i
             K = std::min(K, r);
         }
     }
-    (void)N;
     lp->dalpmx = amax_run;
     lp->ps.pivot_tolerance = pivot_tolerance(lp);
     if (away) {
@@ -320,7 +320,7 @@ void chuzr_ratio_test(PrimalLp *lp, const double *alpha, const int32_t *index, i
     }
     const double X = c.count ? 2.0 * tol / cmax + tmax + lp->c.etatol : kPlusInf;
     if (tiny > 0 || c.count > kFilterCandidates || n > kFilterEntries) {
-        int32_t w = 0;
+        int32_t w = 0;  // the breakpoints beyond X cannot be reached
         for (int32_t k = 1; k <= c.count; ++k)
             if (c.ratio[k] < X) {
                 ++w;
@@ -337,7 +337,39 @@ void chuzr_ratio_test(PrimalLp *lp, const double *alpha, const int32_t *index, i
         *status = kChuzrNoBlock;
         return;
     }
-    *limit = K;
+    const bool filtered = tiny > 0 || c.count > kFilterCandidates || n > kFilterEntries;
+    const double feas = lp->c.feastol;
+    if (g >= feas && g > N && (sum >= g || range < kPlusInf) && count > 0 &&
+        (c.count < 10 * count || count > 10)) {
+        // Long step: walk the breakpoints in ascending ratio while the sum of
+        // infeasibilities still falls; the limit is the breakpoint where the
+        // slope turns.
+        std::vector<int32_t> &order = lp->cz.next;
+        order.resize(static_cast<size_t>(c.count) + 1);
+        for (int32_t k = 1; k <= c.count; ++k) order[k] = k;
+        std::stable_sort(order.begin() + 1, order.begin() + c.count + 1, [&](int32_t u, int32_t v) {
+            if (c.ratio[u] != c.ratio[v]) return c.ratio[u] < c.ratio[v];
+            return std::fabs(alpha[std::abs(c.entry[u])]) > std::fabs(alpha[std::abs(c.entry[v])]);
+        });
+        double slope = -g;
+        int32_t cross = 0;
+        for (int32_t q = 1; q <= c.count; ++q) {
+            slope += std::fabs(alpha[std::abs(c.entry[order[q]])]);
+            if (slope >= 0.0) {
+                cross = order[q];
+                break;
+            }
+        }
+        if (!cross) {
+            if (range < kPlusInf && !filtered) {
+                *status = kChuzrNoBlock;
+                return;
+            }
+            cross = order[c.count];
+        }
+        *limit = c.ratio[cross] + tol / std::fabs(alpha[std::abs(c.entry[cross])]);
+    } else
+        *limit = K;
     phase1_select(lp, alpha, c, tol, range, lp->ps.pivot_tolerance, limit, row, direction, status);
     lp->ps.step_limit = *limit;
 }

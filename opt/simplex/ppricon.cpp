@@ -28,9 +28,14 @@ constexpr double kDevexFailRatio = 0.01;
 constexpr double kDevexMinShare = 0.1;
 // Factor-size test weights.
 constexpr double kLinvWeight = 50, kRowWeight = 200, kColWeight = 7, kElemWeight = 9;
-// Passes a run may make before it is ended (each pass refactorises).
-constexpr int64_t kMaxPassesPerRow = 50;
+// Passes a run may make before it is ended (each pass refactorises), per
+// sequence and at least.
+constexpr int64_t kMaxPassesPerSeq = 50;
 constexpr int64_t kMaxPassesMin = 2000;
+// Clean-up of an optimum: the optimality tolerance is multiplied by this,
+// down to the floor.
+constexpr double kCleanTolFactor = 0.01;
+constexpr double kCleanTolFloor = 1e-9;
 // Passes a strategy review may ask for without iterating.
 constexpr int32_t kMaxIdleReviews = 3;
 
@@ -52,6 +57,61 @@ void set_price_scale(PrimalLp *lp, int32_t strategy) {
 
 int64_t factor_entries(const PrimalLp *lp) {
     return lp->factor ? static_cast<int64_t>(lp->factor->u_end) + lp->factor->back_size : 0;
+}
+
+void run_passes(PrimalLp *lp, int32_t *mode) {
+    const int32_t m = std::abs(*mode);
+    PrimalPricing &ps = lp->ps;
+    {
+        const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerSeq * (lp->nseq + 1));
+        int32_t idle = 0;
+        for (int64_t pass = 0;; ++pass) {
+            // Strategy review.
+            const int32_t S = ps.strategy;
+            if (!ps.long_run && m != kPrimalModePolish &&
+                ps.pivot_count > kLongRunFactor * (lp->nrow + lp->nseq - lp->kscol))
+                ps.long_run = 1;
+            if (lp->c.pricingalg == 0 && S == kPriceDevex) {
+                const double t = lp->itcnt - ps.devex_start_iteration;
+                if (t > kDevexMinShare * (lp->nrow + lp->nseq - lp->kscol + 1) && ps.devex_fail_count / t > kDevexFailRatio)
+                    pricing_switch(lp, kPriceSteepest);
+            }
+            if (lp->c.pricingalg == 0 && S != kPriceSteepest && ps.long_run && idle < kMaxIdleReviews) {
+                // A long run leaves cheap pricing for steepest edge once.
+                if (pricing_switch(lp, kPriceSteepest)) {
+                    lp->error_code = 32;
+                    break;
+                }
+                lp->lrowp = 0;
+                ++idle;
+            }
+            if (lp->c.pricingalg == 0 && S != kPriceDevex && S != kPriceSteepest && idle < kMaxIdleReviews) {
+                const double linv = static_cast<double>(factor_entries(lp));
+                if (kLinvWeight * linv > (kRowWeight * lp->nrow + kColWeight * (lp->nseq - lp->kscol) +
+                                          kElemWeight * lp->nelem) * ps.work_factor) {
+                    pricing_switch(lp, kPriceDevex);
+                    lp->lrowp = 0;
+                }
+            }
+            int out = 0;
+            primal_iterate(lp, mode, &out);
+            if (out) {
+                lp->error_code = 32;
+                break;
+            }
+            if (lp->istate >= 4) break;
+            if (pass >= max_passes) {
+                // The pass budget bounds a run that cannot settle.
+                lp->qmstat = 'Z';
+                lp->istate = 4;
+                break;
+            }
+            basis_invert(lp);
+            if (lp->error_code) break;
+            simplex_recompute_primal(lp);
+            simplex_mark_primal_infeasibilities(lp);
+        }
+    }
 }
 
 }  // namespace
@@ -106,8 +166,10 @@ int pricing_switch(PrimalLp *lp, int32_t strategy) {
         case kPricePartial:
         case kPriceList:
             for (int32_t s = 1; s <= lp->nseq; ++s) lp->primal_weights[s] = 1.0;
+            ps.weight_flags &= ~1u;  // the reset state belongs to devex
             break;
         case kPriceSteepest:
+            ps.weight_flags &= ~1u;
             ps.se_error_count = 1;
             steepest_edge_allocate(lp);
             break;
@@ -164,6 +226,7 @@ int pricing_setup(PrimalLp *lp) {
 
 void simplex_reset_iteration_state(PrimalLp *lp, const int32_t *mode) {
     lp->unable_to_remove_shift = 0;
+    lp->final_retries = 0;
     lp->istate = 1;
     lp->ifshft = 3;
     lp->ishift = 0;
@@ -260,55 +323,17 @@ void primal_run(PrimalLp *lp, int32_t *mode) {
     }
     simplex_mark_primal_infeasibilities(lp);
     lp->objective_start = lp->lpobjval;
-    {
-        const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerRow * (lp->nrow + 1));
-        int32_t idle = 0;
-        for (int64_t pass = 0;; ++pass) {
-            // Strategy review.
-            const int32_t S = ps.strategy;
-            if (!ps.long_run && m != kPrimalModePolish &&
-                ps.pivot_count > kLongRunFactor * (lp->nrow + lp->nseq - lp->kscol))
-                ps.long_run = 1;
-            if (lp->c.pricingalg == 0 && S == kPriceDevex) {
-                const double t = lp->itcnt - ps.devex_start_iteration;
-                if (t > kDevexMinShare * (lp->nrow + lp->nseq - lp->kscol + 1) && ps.devex_fail_count / t > kDevexFailRatio)
-                    pricing_switch(lp, kPriceSteepest);
-            }
-            if (lp->c.pricingalg == 0 && S != kPriceSteepest && ps.long_run && idle < kMaxIdleReviews) {
-                // A long run leaves cheap pricing for steepest edge once.
-                if (pricing_switch(lp, kPriceSteepest)) {
-                    lp->error_code = 32;
-                    break;
-                }
-                lp->lrowp = 0;
-                ++idle;
-            }
-            if (lp->c.pricingalg == 0 && S != kPriceDevex && S != kPriceSteepest && idle < kMaxIdleReviews) {
-                const double linv = static_cast<double>(factor_entries(lp));
-                if (kLinvWeight * linv > (kRowWeight * lp->nrow + kColWeight * (lp->nseq - lp->kscol) +
-                                          kElemWeight * lp->nelem) * ps.work_factor) {
-                    pricing_switch(lp, kPriceDevex);
-                    lp->lrowp = 0;
-                }
-            }
-            int out = 0;
-            primal_iterate(lp, mode, &out);
-            if (out) {
-                lp->error_code = 32;
-                break;
-            }
-            if (lp->istate >= 4) break;
-            if (pass >= max_passes) {
-                // The pass budget bounds a run that cannot settle.
-                lp->qmstat = 'Z';
-                lp->istate = 4;
-                break;
-            }
-            basis_invert(lp);
-            if (lp->error_code) break;
-            simplex_recompute_primal(lp);
-            simplex_mark_primal_infeasibilities(lp);
-        }
+    run_passes(lp, mode);
+    if (lp->qmstat == 'O' && !lp->error_code && m != kPrimalModePolish && lp->c.optimalitytol > kCleanTolFloor) {
+        // Clean-up: the optimum is confirmed under a tighter optimality
+        // tolerance from the basis just found (unscaled data leaves dual
+        // infeasibilities of OPTIMALITYTOL worth a visible objective error).
+        const double keep = lp->c.optimalitytol;
+        lp->c.optimalitytol = std::max(kCleanTolFloor, keep * kCleanTolFactor);
+        lp->istate = 2;
+        lp->qmstat = 'I';
+        run_passes(lp, mode);
+        lp->c.optimalitytol = keep;
     }
     ps.reject_pause = 0;
     simplex_finish_run(lp, mode);

@@ -217,6 +217,7 @@ struct PrimalLp {
     int32_t iubigm = 0, ifshft = 0, ishift = 0, itrsh = 0, ishsav = 0, nshift = 0, nreset = 0, nstick = 0;
     int32_t lbscol = 0, nbscol = 0, linf = 0, ifstab = 1, iobj = 0, nsing = 0;
     int32_t unable_to_remove_shift = 0;  // bUnableToRemoveShiftInfeas
+    int32_t final_retries = 0;  // answers withheld because rejected candidates remained
     int32_t presolvestate = 0;
     int32_t error_code = 0;
     char qmstat = 'I';

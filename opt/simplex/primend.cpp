@@ -24,6 +24,8 @@ constexpr double kTightenCap = 1e-6;
 constexpr double kZpetrbShare = 0.1;
 // itstat bit set by a tightening.
 constexpr int32_t kItstatTightened = 0x8;
+// Answers a run may withhold to price rejected candidates again.
+constexpr int32_t kFinalRetries = 5;
 // Largest number of perturbations in one run.
 constexpr int32_t kMaxPerturbations = 7;
 
@@ -38,8 +40,20 @@ constexpr ShapeRow kShapes[] = {{50, 0.95, 0.95}, {30, 0.9, 0.95}, {10, 0.85, 0.
                                 {1, 0.6, 0.65},  {0, 0.4, 0.6}};
 
 PassNext final_decision(PrimalLp *lp, bool check_refactor) {
+    if (lp->ifsndj > 0 && lp->final_retries < kFinalRetries) {
+        // Candidates rejected on numerical grounds may still be attractive:
+        // no answer is given before they were priced again on fresh duals.
+        lp->final_retries++;
+        lp->istate = 3;
+        lp->ps.reject_pause = 0;
+        simplex_release_rejected(lp);
+        return lp->itsinv > 0 ? PassNext::RefactorExit : PassNext::RecomputeDuals;
+    }
     lp->istate = 3;
-    if (check_refactor && lp->c.refactor > 0 && lp->itsinv > lp->c.invertmin) return PassNext::RefactorExit;
+    // The answer is given on a fresh factorisation (REFACTOR > 0 asks for it
+    // after INVERTMIN updates; any update at all is enough otherwise).
+    const int32_t age = lp->c.refactor > 0 ? lp->c.invertmin : 0;
+    if (check_refactor && lp->itsinv > age) return PassNext::RefactorExit;
     if (lp->ninf == 0)
         lp->qmstat = 'O';
     else if (lp->iubigm) {

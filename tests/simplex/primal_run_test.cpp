@@ -90,8 +90,12 @@ void CheckRay(const PrimalLp &lp) {
     }
     double slope = 0.0;
     for (int32_t s = 1; s <= lp.nseq; ++s) {
-        if (d[s] < -1e-12) EXPECT_LE(lp.dlbme[s], kMinusInf) << s;
-        if (d[s] > 1e-12) EXPECT_GE(lp.dbdme[s], kPlusInf) << s;
+        if (d[s] < -1e-12) {
+            EXPECT_LE(lp.dlbme[s], kMinusInf) << s;
+        }
+        if (d[s] > 1e-12) {
+            EXPECT_GE(lp.dbdme[s], kPlusInf) << s;
+        }
         if (s >= lp.kscol) slope += lp.dcs[s] * d[s];
     }
     EXPECT_LT(slope * lp.objsense, 0.0);
