@@ -102,6 +102,21 @@ void phase1_select(PrimalLp *lp, const double *alpha, Cand &c, double tol, doubl
     else if (J && kBeyondJ * tol > (c.ratio[J] - L) * std::fabs(alpha[std::abs(c.entry[J])]))
         pick = J;
     if (!pick) {
+        // The tie-breaks above favour large pivots; when that one lies too far
+        // beyond the limit, the acceptable breakpoint nearest to it (in
+        // infeasibility moved) is taken instead of giving up.
+        double best = 0.0;
+        for (int32_t k = 1; k <= c.count; ++k) {
+            const double r = c.ratio[k], a = std::fabs(alpha[std::abs(c.entry[k])]);
+            if (r <= L || a < pivtol) continue;
+            const double excess = (r - L) * a;
+            if (excess < kBeyondJ * tol && (!pick || excess < best)) {
+                pick = k;
+                best = excess;
+            }
+        }
+    }
+    if (!pick) {
         *status = kChuzrNoPivot;
         *row = 0;
         return;

@@ -179,6 +179,11 @@ void steepest_edge_update(PrimalLp *lp) {
     double *acc = lp->seq_work.data();
     int32_t *list = lp->seq_scratch_list.data();
     int32_t n = 0;
+    // The previous pivot row is cleared; the new one is kept for the update
+    // pass of the pricing (pivot_row = -+ alpha_rj / alpha_rq).
+    for (int32_t k = 1; k <= ps.pivot_row_count; ++k) ps.pivot_row[ps.pivot_row_index[k]] = 0.0;
+    ps.pivot_row_count = 0;
+    const double sign = lp->ifinub ? 1.0 : -1.0;
     for (int32_t k = 1; k <= ps.se_row_count; ++k) {
         const int32_t i = ps.se_row_index[k];
         const double ri = rho[i];
@@ -206,6 +211,8 @@ void steepest_edge_update(PrimalLp *lp) {
         lp->mckey[j] &= ~kStTransient;
         if (j == q || acc[j] == 0.0) continue;
         const double a = acc[j] / alpha;
+        ps.pivot_row[j] = sign * a;
+        ps.pivot_row_index[++ps.pivot_row_count] = j;
         if (!ps.se_known[j]) continue;
         const double t = column_dot(lp, j, w);
         lp->primal_weights[j] = std::max(lp->primal_weights[j] - 2.0 * a * t + a * a * gq, 1.0 + a * a);
@@ -213,6 +220,8 @@ void steepest_edge_update(PrimalLp *lp) {
     if (o > 0) {
         lp->primal_weights[o] = std::max(gq / (alpha * alpha), 1.0);
         ps.se_known[o] = 1;
+        ps.pivot_row[o] = sign / alpha;
+        ps.pivot_row_index[++ps.pivot_row_count] = o;
     }
     lp->primal_weights[q] = kBasicWeight;
     ps.se_update_pending = 0;
@@ -220,6 +229,26 @@ void steepest_edge_update(PrimalLp *lp) {
 }
 
 void steepest_edge_pricing(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    if (lp->linf == 0 && lp->ninf == 0 && ps.pivot_row_ready) {
+        // Update pass: the reduced costs move along the kept pivot row.
+        const double dq = lp->ddjin;
+        for (int32_t k = 1; k <= ps.pivot_row_count; ++k) {
+            const int32_t i = ps.pivot_row_index[k];
+            if (!(lp->mckey[i] & kStNoPrice)) lp->reduced_costs[i] += ps.pivot_row[i] * dq;
+        }
+        SeChooser ch(lp, true);
+        for (int32_t i = 1; i <= lp->nrow; ++i)
+            if (!(lp->mckey[i] & kStNoPrice)) ch.test(i, lp->reduced_costs[i], true);
+        for (int32_t j = lp->kscol; j <= lp->nseq; ++j)
+            if (!(lp->mckey[j] & kStNoPrice)) ch.test(j, lp->reduced_costs[j], true);
+        ch.close();
+        const double hq = lp->jcolp ? ps.pivot_row[lp->jcolp] * dq : 0.0;
+        price_result(lp);
+        if (lp->jcolp) lp->ddjchg = std::fabs(hq);
+        ps.weight_flags &= ~1u;
+        return;
+    }
     SeChooser ch(lp, true);
     const double *y = lp->y.data();
     double hq = 0.0;

@@ -396,10 +396,17 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     at = At::Duals;
                     break;
                 }
+                ++since_full;
+                if (lp->ps.strategy == kPriceSteepest && lp->linf == 0 && lp->ninf == 0 &&
+                    lp->ps.pivot_row_ready) {
+                    // The kept pivot row updates the reduced costs directly.
+                    primal_price_after_pivot(lp);
+                    at = At::Checks;
+                    break;
+                }
                 simplex_pivot_row_rhs(lp);
                 primal_btran_y(lp, 0);
                 kern_pricing_filter_list(lp, lp->c.etatol);
-                ++since_full;
                 primal_price_after_pivot(lp);
                 simplex_clear_vector(lp);
                 at = At::Checks;
