@@ -389,7 +389,7 @@ void simplex_compute_objective(QLVOprob p) {
         if (v != 0.0) s += w->work_costs[j] * v;
     }
     if (ic.ifobjsc && p->ca.dcom.dobjsc != 0.0) s /= p->ca.dcom.dobjsc;
-    p->ca.dcom.lpobjval = s * p->ca.dcom.objsense - p->ca.dcom.objrhs;
+    p->ca.dcom.lpobjval = s * p->ca.dcom.objsense + p->ca.dcom.objrhs;
 }
 
 void simplex_slack_basis(QLVOprob p) {
