@@ -62,7 +62,7 @@ constexpr int32_t kPriceList = 2;
 constexpr int32_t kPriceSteepest = 3;
 
 // Capacity of the cost-change list (entries after the count).
-constexpr int32_t kCostChangeMax = 40;
+constexpr int32_t kPrimalCostChangeMax = 40;
 
 // Internal infinities.
 constexpr double kPlusInf = 1e20;
@@ -204,7 +204,7 @@ struct PrimalLp {
     std::vector<double> y;
     std::vector<int32_t> mspare;
     // Cost-change list: count then pairs (position, k).
-    int32_t cost_change[kCostChangeMax + 1] = {0};
+    int32_t cost_change[kPrimalCostChangeMax + 1] = {0};
 
     PrimalPricing ps;
     ChuzrArrays cz;

@@ -23,6 +23,7 @@
 #include "simplex/luupdate.h"
 #include "simplex/primal.h"
 #include "prob/probquery.h"
+#include "simplex/simplex_work.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ void simplex_pivot_row_rhs(PrimalLp *lp) {
     int32_t *idx = lp->mspare.data();
     int32_t n = 0;
     const double w = lp->iubigm ? lp->c.bigm : kPhase1Cost;
-    const int32_t cnt = std::min(lp->cost_change[0], kCostChangeMax);
+    const int32_t cnt = std::min(lp->cost_change[0], kPrimalCostChangeMax);
     for (int32_t k = 1; k + 1 <= cnt; k += 2) {
         const int32_t p = lp->cost_change[k];
         if (y[p] == 0.0) idx[++n] = p;
@@ -654,6 +655,56 @@ PrimalLp *primal_attach_new_view(QLVOprob prob) {
     return lp;
 }
 
+namespace {
+
+// Basis bits a hand-over copies (basic, at upper, at its own value).
+constexpr int32_t kHandOverBits = kStBasic | kStAtUpper | kStAtValue;
+// Scale exponent bias of the status words' top byte (0 reads as unscaled).
+constexpr uint32_t kScaleBias = 64;
+
+// Takes the basis of the problem's simplex record (left by another
+// algorithm) into the view; false when the record holds no basis of this
+// problem. The record may hold the scaled problem: statuses and the header
+// carry over, values are recomputed from the view's own data.
+bool take_record_basis(QLVOprob prob, PrimalLp *lp) {
+    SimplexWork *w = simplex_work(prob);
+    if (!w || w->prob != prob || w->nrow != lp->nrow || w->nseq != lp->nseq || !w->mckey || !w->basis_header)
+        return false;
+    int32_t basics = 0;
+    for (int32_t s = 1; s <= lp->nseq; ++s)
+        if (w->mckey[s] & kStBasic) ++basics;
+    if (basics != lp->nrow) return false;
+    for (int32_t s = 1; s <= lp->nseq; ++s) {
+        int32_t k = (lp->mckey[s] & ~kHandOverBits) | (w->mckey[s] & kHandOverBits);
+        if ((k & kStAtValue) && !(k & kStBasic)) {
+            const uint32_t e = static_cast<uint32_t>(w->mckey[s]) >> 24;
+            if ((e == 0 || e == kScaleBias) && w->nonbasic_values)
+                lp->nonbasic_values[s] = w->nonbasic_values[s];
+            else if (k & (kStHasLower | kStHasUpper))
+                k &= ~kStAtValue;  // a scaled value: the nearer finite bound serves
+            else
+                lp->nonbasic_values[s] = 0.0;
+            if (!(k & kStAtValue) && !(k & kStHasLower)) k |= kStAtUpper;
+        }
+        lp->mckey[s] = k;
+    }
+    for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = w->basis_header[i];
+    lp->presolvestate &= ~0x200;
+    return true;
+}
+
+// Leaves the run's basis in the problem's simplex record (its factor is no
+// longer valid).
+void give_record_basis(QLVOprob prob, const PrimalLp *lp) {
+    SimplexWork *w = simplex_work(prob);
+    if (!w || w->prob != prob || w->nseq != lp->nseq || !w->mckey || !w->basis_header) return;
+    for (int32_t s = 1; s <= lp->nseq; ++s) w->mckey[s] = (w->mckey[s] & ~kHandOverBits) | (lp->mckey[s] & kHandOverBits);
+    for (int32_t i = 1; i <= lp->nrow; ++i) w->basis_header[i] = lp->basis_header[i];
+    prob->ca.icom.probstatus &= ~0x200;
+}
+
+}  // namespace
+
 int primal_simplex(QLVOprob prob) {
     if (!prob) return 32;
     PrimalLp *lp = primal_attached_view(prob);
@@ -661,15 +712,20 @@ int primal_simplex(QLVOprob prob) {
         lp->source_elems != static_cast<int64_t>(prob->ca.icom.nelem))
         lp = primal_attach_new_view(prob);
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
-    int32_t mode = kPrimalModeFresh;
+    // A basis another algorithm left in the problem's record is taken over
+    // (the clean-up after the dual simplex); the run then counts as a clean-up.
+    const bool handed = take_record_basis(prob, lp);
+    int32_t mode = handed ? kPrimalModeCleanup : kPrimalModeFresh;
     lp->c.pricingalg = prob->ca.issv.pricingalg;
     lp->c.cstyle = prob->ca.issv.cstyle;
     lp->istate = 1;
     primal_run(lp, &mode);
+    if (handed) give_record_basis(prob, lp);
     prob->ca.dcom.lpobjval = lp->lpobjval;
     prob->ca.dcom.sumprimalinf = lp->sumprimalinf;
     prob->ca.icom.ninf = lp->ninf;
     prob->ca.icom.itcnt = lp->itcnt;
+    prob->ca.ccom.qmstat = lp->qmstat;
     return lp->error_code;
 }
 

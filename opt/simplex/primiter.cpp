@@ -38,7 +38,7 @@ constexpr int32_t kActReturn = 0x8;
 // Weights of the running averages.
 constexpr double kAvgKeep = 0.99;
 // Full cost-change list: recompute the duals.
-constexpr int32_t kCostChangeFull = kCostChangeMax;
+constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
 
 enum class At { Restart, Duals, Checks, NoCandidate, Candidate, Ratio, Step, Status, Apply, Again, Refactor, Stop };
 

@@ -12,7 +12,7 @@ namespace {
 constexpr double kShiftBand = 1.05;
 constexpr double kPhase1ShiftTol = 1e-4;
 // The count that asks for the duals to be recomputed from scratch.
-constexpr int32_t kCostChangeFull = kCostChangeMax;
+constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
 
 void shift_rhs(PrimalLp *lp, int32_t k, double e) {
     lp->ishift++;
@@ -29,7 +29,7 @@ void shift_rhs(PrimalLp *lp, int32_t k, double e) {
 
 void cost_change_append(PrimalLp *lp, int32_t position, int32_t k) {
     int32_t &n = lp->cost_change[0];
-    if (n < kCostChangeMax - 1) n += 2;
+    if (n < kPrimalCostChangeMax - 1) n += 2;
     lp->cost_change[n - 1] = position;
     lp->cost_change[n] = k;
 }

@@ -13,6 +13,7 @@
 #include "formats/readprob.h"
 #include "qlvo.h"
 #include "simplex/primal.h"
+#include "simplex/spx_testsolve.h"
 
 namespace {
 
@@ -83,6 +84,25 @@ TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
             EXPECT_LE(std::fabs(obj - it->second), 1e-7 * std::max(1.0, std::fabs(it->second)))
                 << c.name << " alg " << alg << " obj " << obj << " ref " << it->second;
         }
+    }
+}
+
+TEST_F(PrimalModels, DualOptimumHandsOverToThePrimal) {
+    const auto ref = References("netlib");
+    for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b", "boeing2"}) {
+        ASSERT_EQ(QLVOreadprob(p, (kDir + "/netlib/" + name).c_str(), ""), 0);
+        SpxTestResult r;
+        ASSERT_EQ(spx_testsolve(p, 1, &r), 0) << name;
+        ASSERT_EQ(r.status, 'O') << name;
+        primal_detach_view(p);
+        ASSERT_EQ(primal_simplex(p), 0) << name;
+        const PrimalLp *lp = primal_attached_view(p);
+        ASSERT_NE(lp, nullptr);
+        EXPECT_EQ(lp->qmstat, 'O') << name;
+        // The dual's optimal basis needs at most a few clean-up pivots.
+        EXPECT_LE(lp->itcnt, 5) << name;
+        const double v = ref.at(name);
+        EXPECT_LE(std::fabs(p->ca.dcom.lpobjval - v), 1e-7 * std::max(1.0, std::fabs(v))) << name;
     }
 }
 
