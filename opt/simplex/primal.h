@@ -168,6 +168,10 @@ struct PrimalControls {
     int32_t cstyle = 1;           // CSTYLE
     int64_t lpiterlimit = 2147483647;  // LPITERLIMIT
     int64_t lpitermax = 2147483647;    // LPITERMAX
+    double miptol = 5e-6;         // MIPTOL
+    int32_t polishstrategy = 0;   // POLISHSTRATEGY
+    int32_t rebaseattempts = -1;  // REBASEATTEMPTS
+    double matrixtol = 1e-9;      // MATRIXTOL
 };
 
 // The primal's view of one LP.
@@ -233,6 +237,12 @@ struct PrimalLp {
     // -t x ray for a step t of the entering variable).
     int32_t ray_seq = 0, ray_down = 0;
     std::vector<double> ray;
+    // The MIP search's view of this LP (polish decisions): its degeneracy
+    // classification, the top-node flag and each semi-continuous column's
+    // limit (empty: none).
+    int32_t mip_degeneracy_class = 0;
+    int32_t topnode = 0;
+    std::vector<double> semi_limit;
     // Counters kept for tests and bench.
     int64_t refactor_count = 0;
 };

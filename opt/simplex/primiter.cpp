@@ -12,6 +12,7 @@
 #include "simplex/pricing_devex.h"
 #include "simplex/pricing_list.h"
 #include "simplex/pricing_partial.h"
+#include "simplex/pricing_polish.h"
 #include "simplex/pricing_se.h"
 #include "simplex/primstep.h"
 
@@ -105,7 +106,7 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
         lp->ps.se_update_pending = 0;  // the refactorisation recomputes from scratch
 
     int32_t flips = 0, since_full = 0;
-    bool due = false;
+    bool due = false, polish = false;
     char letter = 'C';
     int code = 0;
     At at = At::Restart;
@@ -165,6 +166,11 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     lp->istate = 1;
                     lp->linf = lp->ninf;
                 }
+                polish = false;
+                if (!lp->jcolp && m == kPrimalModePolish) {
+                    primal_polish_pricing(lp);
+                    polish = lp->jcolp != 0;
+                }
                 at = lp->jcolp ? At::Candidate : At::NoCandidate;
                 break;
             }
@@ -191,6 +197,10 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                         return;
                     }
                     at = At::Refactor;
+                    break;
+                }
+                if (polish) {
+                    at = At::Ratio;
                     break;
                 }
                 chkdj(lp, &code);
@@ -256,6 +266,15 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     lp->ifpiv = kActReject;
                     at = At::Apply;
                     break;
+                }
+                if (polish) {
+                    int pc = 0;
+                    polish_step_check(lp, &pc);
+                    if (pc) {
+                        lp->mckey[lp->jcolp] |= kStPolish;
+                        at = At::Again;
+                        break;
+                    }
                 }
                 lp->ps.avg_column_count = kAvgKeep * lp->ps.avg_column_count + (1.0 - kAvgKeep) * lp->lu.nspare;
                 at = At::Step;
@@ -414,6 +433,12 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
             }
             case At::Again:
                 simplex_clear_vector(lp);
+                if (m == kPrimalModePolish) {
+                    // A polish run prices its next candidate afresh.
+                    lp->jcolp = 0;
+                    at = At::Checks;
+                    break;
+                }
                 primal_price_again(lp);
                 at = At::Checks;
                 break;

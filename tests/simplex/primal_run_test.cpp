@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "simplex/lppolish.h"
 #include "simplex/ppricon.h"
 #include "simplex/primal.h"
 
@@ -202,6 +203,87 @@ TEST(PrimalRun, NegativePricingOnAFeasibleStartEnds) {
         primal_run(&lp, &mode);
         EXPECT_EQ(lp.qmstat, 'O') << alg;
         EXPECT_NEAR(lp.lpobjval, -5.5, 1e-9);
+        primal_lp_free(&lp);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// min -y - x  s.t. y + x <= 1.5, y in [0, 1], x in [0, 1] integer: the first
+// optimum found has x basic at 0.5; polish moves to the alternative optimum
+// with x = 1.
+Model Polishable() {
+    Model m;
+    m.type = {'L'};
+    m.rhs = {1.5};
+    m.obj = {-1, -1};
+    m.lb = {0, 0};
+    m.ub = {1, 1};
+    m.start = {0, 1, 2};
+    m.ind = {0, 0};
+    m.val = {1, 1};
+    return m;
+}
+
+TEST(PrimalPolish, FewerFractionalValuesAtTheSameObjective) {
+    PrimalLp lp;
+    Polishable().load(lp);
+    const int32_t x = lp.kscol + 1;
+    lp.mckey[x] |= kStInteger;
+    lp.c.pricingalg = 1;
+    int32_t mode = kPrimalModeFresh;
+    primal_run(&lp, &mode);
+    ASSERT_EQ(lp.qmstat, 'O');
+    std::vector<double> v(2);
+    primal_lp_solution(&lp, v.data(), nullptr);
+    ASSERT_NEAR(v[1], 0.5, 1e-12);  // the fractional start this test is about
+    struct Case {
+        int32_t degeneracy, topnode, strategy;
+        bool polished;
+    };
+    const Case cases[] = {{0, 1, 0, false}, {1, 0, 0, false}, {1, 0, kPolishAwayFromTop, true}, {1, 1, 0, true}};
+    for (const Case &c : cases) {
+        PrimalLp run;
+        Polishable().load(run);
+        run.mckey[x] |= kStInteger;
+        run.c.pricingalg = 1;
+        int32_t md = kPrimalModeFresh;
+        primal_run(&run, &md);
+        run.mip_degeneracy_class = c.degeneracy;
+        run.topnode = c.topnode;
+        run.c.polishstrategy = c.strategy;
+        lp_polish_solution(&run, 10, 0);
+        primal_lp_solution(&run, v.data(), nullptr);
+        EXPECT_NEAR(v[1], c.polished ? 1.0 : 0.5, 1e-12) << c.degeneracy << c.topnode << c.strategy;
+        EXPECT_NEAR(run.lpobjval, -1.5, 1e-12);
+        EXPECT_EQ(run.ps.polish_improving, c.polished ? 1 : 0);
+        for (int32_t s = 1; s <= run.nseq; ++s) EXPECT_FALSE(run.mckey[s] & kStPolish);
+        primal_lp_free(&run);
+    }
+    primal_lp_free(&lp);
+}
+
+TEST(PrimalPolish, RateThrottle) {
+    struct Case {
+        int32_t rejected, strategy;
+        bool runs;
+    };
+    const Case cases[] = {{999, 0, true}, {1000, 0, false}, {1000, kPolishAlways, true}};
+    for (const Case &c : cases) {
+        PrimalLp lp;
+        Polishable().load(lp);
+        lp.mckey[lp.kscol + 1] |= kStInteger;
+        lp.c.pricingalg = 1;
+        int32_t md = kPrimalModeFresh;
+        primal_run(&lp, &md);
+        lp.mip_degeneracy_class = 1;
+        lp.topnode = 1;
+        lp.c.polishstrategy = c.strategy;
+        lp.ps.polish_rejected = c.rejected;
+        lp_polish_solution(&lp, 10, 0);
+        EXPECT_EQ(lp.ps.polish_improving, c.runs ? 1 : 0) << c.rejected;
         primal_lp_free(&lp);
     }
 }
