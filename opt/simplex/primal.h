@@ -170,7 +170,7 @@ struct PrimalControls {
     int64_t lpitermax = 2147483647;    // LPITERMAX
     double miptol = 5e-6;         // MIPTOL
     int32_t polishstrategy = 0;   // POLISHSTRATEGY
-    int32_t rebaseattempts = -1;  // REBASEATTEMPTS
+    int32_t rebaseattempts = 20;  // REBASEATTEMPTS
     double matrixtol = 1e-9;      // MATRIXTOL
 };
 

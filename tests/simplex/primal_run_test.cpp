@@ -9,6 +9,7 @@
 
 #include "simplex/lppolish.h"
 #include "simplex/ppricon.h"
+#include "simplex/rebase.h"
 #include "simplex/primal.h"
 
 namespace {
@@ -286,6 +287,69 @@ TEST(PrimalPolish, RateThrottle) {
         EXPECT_EQ(lp.ps.polish_improving, c.runs ? 1 : 0) << c.rejected;
         primal_lp_free(&lp);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The boxed model's optimum as a point: x = (2.5, 1.5, 0), slacks (0, 2).
+void LoadOptimumPoint(PrimalLp &lp) {
+    const double point[] = {0.0, 0.0, 2.0, 2.5, 1.5, 0.0};  // index = sequence
+    for (int32_t s = 1; s <= lp.nseq; ++s) lp.nonbasic_values[s] = point[s];
+    lp.presolvestate |= kStatePointCurrent;
+}
+
+TEST(PrimalRebase, BuildsTheBasisOfThePoint) {
+    struct Case {
+        int32_t attempts;
+        bool columns_basic;
+    };
+    const Case cases[] = {{20, true}, {-1, true}, {0, false}};
+    for (const Case &c : cases) {
+        PrimalLp lp;
+        Boxed().load(lp);
+        LoadOptimumPoint(lp);
+        lp.c.rebaseattempts = c.attempts;
+        int out = -1;
+        simplex_rebase(&lp, &out);
+        EXPECT_EQ(out, 0);
+        const int32_t x1 = lp.kscol, x2 = lp.kscol + 1, x3 = lp.kscol + 2;
+        EXPECT_EQ((lp.mckey[x1] & kStBasic) != 0, c.columns_basic) << c.attempts;
+        EXPECT_EQ((lp.mckey[x2] & kStBasic) != 0, c.columns_basic) << c.attempts;
+        // At a bound: nonbasic at the nearer one (a fixed slack at upper).
+        EXPECT_EQ(lp.mckey[x3] & (kStBasic | kStAtUpper | kStAtValue), 0);
+        if (c.columns_basic) {
+            EXPECT_EQ(lp.mckey[1] & (kStBasic | kStAtUpper), kStAtUpper);
+            EXPECT_EQ(lp.mckey[2] & (kStBasic | kStAtUpper), kStAtUpper);
+            std::vector<double> x(3);
+            primal_lp_solution(&lp, x.data(), nullptr);
+            EXPECT_NEAR(x[0], 2.5, 1e-12);
+            EXPECT_NEAR(x[1], 1.5, 1e-12);
+            // The primal confirms the optimum without a pivot.
+            int32_t mode = kPrimalModeFresh;
+            primal_run(&lp, &mode);
+            EXPECT_EQ(lp.qmstat, 'O');
+            EXPECT_EQ(lp.itcnt, 0);
+            EXPECT_NEAR(lp.lpobjval, -5.5, 1e-12);
+        } else {
+            // Inside their bounds, the columns stay at their values.
+            EXPECT_TRUE(lp.mckey[x1] & kStAtValue);
+            EXPECT_TRUE(lp.mckey[x2] & kStAtValue);
+        }
+        primal_lp_free(&lp);
+    }
+}
+
+TEST(PrimalRebase, NothingWithoutACurrentPoint) {
+    PrimalLp lp;
+    Boxed().load(lp);
+    const std::vector<int32_t> before(lp.mckey);
+    int out = -1;
+    simplex_rebase(&lp, &out);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(lp.mckey, before);
+    primal_lp_free(&lp);
 }
 
 }  // namespace
