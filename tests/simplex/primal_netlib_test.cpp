@@ -1,6 +1,8 @@
-// Primal simplex on the bundled netlib models: every small and medium model
-// with each PRICINGALG reaches the reference objective (relative 1e-7);
-// infeasible models end infeasible.
+// Primal simplex on the bundled models: small and medium netlib models reach
+// the reference objective (relative 1e-7) with each PRICINGALG, infeasible
+// models end infeasible, runs repeat exactly, and a dual optimum handed over
+// needs at most a few clean-up pivots. The whole netlib set (every model,
+// each PRICINGALG) is measured by bench/primal_netlib.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,7 +70,10 @@ struct Case {
 const Case kSmall[] = {{"afiro"}, {"sc50a"}, {"sc50b"}, {"adlittle"}, {"blend"}, {"sc105"}, {"share2b"},
                        {"stocfor1"}, {"kb2"}, {"recipe"}, {"boeing2"}, {"scagr7"}, {"sc205"}, {"share1b"},
                        {"vtp.base"}, {"israel"}, {"lotfi"}, {"brandy"}, {"e226"}, {"bore3d"}, {"capri"},
-                       {"agg"}, {"scorpion"}, {"scsd1"}, {"beaconfd"}};
+                       {"agg"}, {"scorpion"}, {"scsd1"}, {"beaconfd"},
+                       // medium
+                       {"bandm"}, {"scagr25"}, {"sctap1"}, {"ship04s"}, {"scfxm1"}, {"ganges"}, {"grow7"},
+                       {"fffff800"}, {"etamacro"}, {"finnis"}, {"pilot4"}, {"tuff"}, {"seba"}, {"standata"}};
 const int kAlgs[] = {-1, 0, 1, 2, 3};
 
 TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
@@ -85,6 +90,29 @@ TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
                 << c.name << " alg " << alg << " obj " << obj << " ref " << it->second;
         }
     }
+}
+
+const Case kInfeasible[] = {{"bgprtr"}, {"box1"}, {"ex72a"}, {"ex73a"}, {"forest6"}, {"galenet"},
+                            {"itest2"}, {"itest6"}, {"klein1"}, {"woodinfe"}, {"chemcom"}, {"qual"}};
+
+TEST_F(PrimalModels, InfeasibleModelsEndInfeasibleWithEachPricing) {
+    for (const Case &c : kInfeasible)
+        for (int alg : kAlgs) {
+            double obj = 0;
+            int it_count = 0;
+            EXPECT_EQ(Solve("infeas", c.name, alg, &obj, &it_count), 'N') << c.name << " alg " << alg;
+        }
+}
+
+TEST_F(PrimalModels, RunsRepeatExactly) {
+    for (const char *name : {"scagr7", "israel"})
+        for (int alg : kAlgs) {
+            double obj[2];
+            int its[2];
+            for (int k = 0; k < 2; ++k) Solve("netlib", name, alg, &obj[k], &its[k]);
+            EXPECT_EQ(obj[0], obj[1]) << name << " alg " << alg;
+            EXPECT_EQ(its[0], its[1]) << name << " alg " << alg;
+        }
 }
 
 TEST_F(PrimalModels, DualOptimumHandsOverToThePrimal) {
