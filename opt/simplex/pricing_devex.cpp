@@ -5,6 +5,9 @@
 
 namespace {
 
+// The larger of two values (no NaN handling needed here).
+inline double fmax2(double a, double b) { return a > b ? a : b; }
+
 // Bit of weight_flags: the weights are at their reset value.
 constexpr uint32_t kWeightsFresh = 0x1;
 
@@ -70,7 +73,7 @@ void devex_pricing(PrimalLp *lp) {
             if (lp->mckey[i] & kStNoPrice) continue;
             const double a = y[i];
             if (a != 0.0) {
-                lp->primal_weights[i] = std::fmax(lp->primal_weights[i], std::fabs(a * e));
+                lp->primal_weights[i] = fmax2(lp->primal_weights[i], std::fabs(a * e));
                 lp->reduced_costs[i] += a;
             }
             const int32_t before = lp->jcolp;
@@ -81,7 +84,7 @@ void devex_pricing(PrimalLp *lp) {
         if (lp->mckey[j] & kStNoPrice) continue;
         const double a = column_dot(lp, j, y);
         if (a != 0.0) {
-            lp->primal_weights[j] = std::fmax(lp->primal_weights[j], std::fabs(a * e));
+            lp->primal_weights[j] = fmax2(lp->primal_weights[j], std::fabs(a * e));
             lp->reduced_costs[j] += a;
         }
         const int32_t before = lp->jcolp;
@@ -131,7 +134,7 @@ void devex_pricing_rowwise(PrimalLp *lp) {
     const int32_t t = 2 * nt + 2 * lp->nnegdj;
     auto weight = [&](int32_t j) {
         const double a = lp->reduced_costs[j] - old[j];
-        if (a != 0.0) lp->primal_weights[j] = std::fmax(lp->primal_weights[j], std::fabs(a * e));
+        if (a != 0.0) lp->primal_weights[j] = fmax2(lp->primal_weights[j], std::fabs(a * e));
     };
     if (t > priceable) {
         Chooser ch(lp);
@@ -206,11 +209,11 @@ void devex_update_weights(PrimalLp *lp) {
     const double e = weight_factor(lp);
     const double *y = lp->y.data();
     for (int32_t i = 1; i <= lp->nrow; ++i)
-        if (y[i] != 0.0) lp->primal_weights[i] = std::fmax(lp->primal_weights[i], std::fabs(y[i] * e));
+        if (y[i] != 0.0) lp->primal_weights[i] = fmax2(lp->primal_weights[i], std::fabs(y[i] * e));
     for (int32_t j = lp->kscol; j <= lp->nseq; ++j) {
         if (lp->mckey[j] & 0x812) continue;
         const double a = column_dot(lp, j, y);
-        if (a != 0.0) lp->primal_weights[j] = std::fmax(lp->primal_weights[j], std::fabs(a * e));
+        if (a != 0.0) lp->primal_weights[j] = fmax2(lp->primal_weights[j], std::fabs(a * e));
     }
     lp->ps.weight_flags &= ~kWeightsFresh;
 }

@@ -3,13 +3,13 @@
 #include "simplex/pricing_list.h"
 
 #include "simplex/pricing_devex.h"
+#include "simplex/primiter.h"
 
 void list_pricing_build(PrimalLp *lp) { devex_pricing_full(lp); }
 
 void list_pricing_after_pivot(PrimalLp *lp) {
     // Rows that devex skips (basic or fixed) keep their duals current too.
-    const int32_t n = lp->nrow, k = lp->lu.nspare;
-    if (20 * k < n + 200 || 20 * k < 9 * n)
+    if (primal_row_is_short(lp))
         devex_pricing_rowwise(lp);
     else
         devex_pricing(lp);

@@ -427,8 +427,28 @@ void primal_btran_y(PrimalLp *lp, int skip_upper) {
 }
 
 void kern_pricing_filter_list(PrimalLp *lp, double tol) {
-    lp->lu.nspare = lu_filter_list(&lp->lu, lp->y.data(), lp->mspare.data(), tol);
-    lp->lu.istaty = 2;
+    LuProblem &u = lp->lu;
+    if (u.istaty == 2) {
+        // Indexed: only the listed entries can be nonzero.
+        double *y = lp->y.data();
+        int32_t *idx = lp->mspare.data();
+        int32_t w = 0;
+        for (int32_t k = 1; k <= u.nspare; ++k) {
+            const int32_t r = idx[k];
+            if (std::fabs(y[r]) < tol)
+                y[r] = 0.0;
+            else
+                idx[++w] = r;
+        }
+        u.nspare = w;
+        return;
+    }
+    if (u.istaty == 3) {
+        u.nspare = 0;
+        return;
+    }
+    u.nspare = lu_filter_list(&u, lp->y.data(), lp->mspare.data(), tol);
+    u.istaty = 2;
 }
 
 void simplex_recompute_primal(PrimalLp *lp) {

@@ -38,6 +38,9 @@ constexpr int32_t kActTakeBackRaise = 0x1b;
 constexpr int32_t kActReturn = 0x8;
 // Weights of the running averages.
 constexpr double kAvgKeep = 0.99;
+// The row-wise devex update is used while the pivot row's rows hold less
+// than 1 / kRowwiseShare of the matrix entries.
+constexpr int64_t kRowwiseShare = 3;
 // Full cost-change list: recompute the duals.
 constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
 
@@ -48,6 +51,16 @@ bool devex_like(const PrimalLp *lp) {
 }
 
 }  // namespace
+
+bool primal_row_is_short(const PrimalLp *lp) {
+    const int32_t n = lp->lu.nspare, m = lp->nrow;
+    if (20 * n < m + 200 || 20 * n < 9 * m) return true;
+    // Also short when the rows it meets hold few of the matrix entries: the
+    // row-wise update then touches less than a column pass reads.
+    int64_t o = 0;
+    for (int32_t k = 1; k <= n; ++k) o += lp->row_count[lp->mspare[k]];
+    return kRowwiseShare * o < lp->nelem;
+}
 
 void primal_price_full(PrimalLp *lp) {
     switch (lp->ps.strategy) {
@@ -64,14 +77,12 @@ void primal_price_after_pivot(PrimalLp *lp) {
         case kPriceSteepest: steepest_edge_pricing(lp); break;
         case kPricePartial: partial_pricing_after_pivot(lp); break;
         case kPriceList: list_pricing_after_pivot(lp); break;
-        default: {
-            const int32_t n = lp->lu.nspare, m = lp->nrow;
-            if (20 * n < m + 200 || 20 * n < 9 * m)
+        default:
+            if (primal_row_is_short(lp))
                 devex_pricing_rowwise(lp);
             else
                 devex_pricing(lp);
             break;
-        }
     }
     lp->ps.dj_threshold = lp->ddjin;
 }

@@ -21,6 +21,8 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out);
 void primal_price_full(PrimalLp *lp);
 void primal_price_after_pivot(PrimalLp *lp);
 void primal_price_again(PrimalLp *lp);
+// True when the pivot row in y is short enough for the row-wise update.
+bool primal_row_is_short(const PrimalLp *lp);
 
 // End-of-pass decisions (primend.cpp).
 PassNext primal_no_candidate(PrimalLp *lp, int32_t m);

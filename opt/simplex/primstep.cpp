@@ -7,6 +7,9 @@
 
 namespace {
 
+// The larger of two values (no NaN handling needed here).
+inline double fmax2(double a, double b) { return a > b ? a : b; }
+
 // Bound shifts: the tolerance band (in FEASTOL) within which a violated bound
 // is shifted instead of marked, and the shift tolerance of devex phase 1.
 constexpr double kShiftBand = 1.05;
@@ -105,7 +108,7 @@ void primal_take_step(PrimalLp *lp) {
     if (r > 0) {
         const int32_t o = lp->jout;
         if (s == kPriceDevex) {
-            lp->primal_weights[o] = std::fmax(1.0, std::fabs(lp->dphsfq / lp->dalpha));
+            lp->primal_weights[o] = fmax2(1.0, std::fabs(lp->dphsfq / lp->dalpha));
             lp->ps.weight_flags &= ~1u;
         }
         const double x = lp->basic_values[r];
