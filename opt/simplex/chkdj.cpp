@@ -1,6 +1,8 @@
 // chkdj: the reduced-cost check (see chkdj.h).
 #include "simplex/chkdj.h"
 
+#include "msg/messaging.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +60,7 @@ void chkdj(PrimalLp *lp, int *out) {
         code = (e >= kLargeRelative * lp->c.ztoldj * T && e >= kLargeAbsolute * tol) ? kChkdjLarge : kChkdjUnreliable;
     const bool careful = lp->istate > 2 || (lp->ltsinv != 0 && lp->ltsinv < 2 * lp->c.invertmin);
     if (!careful) {
+        if (code && lp->c.ifmsg) primal_raise(lp, "chkdj", MSG_DJERROR, lp->itcnt, q, v, lp->ddjin);
         *out = code;
         lp->ddjin = v;
         return;
@@ -65,6 +68,7 @@ void chkdj(PrimalLp *lp, int *out) {
     *out = code;
     const double t = kCarefulEta * lp->c.etatol;
     if (tol > -v || -v < g * t) {
+        if (lp->c.ifmsg) primal_raise(lp, "chkdj", MSG_DJERROR, lp->itcnt, q, v, lp->ddjin);
         *out = kChkdjUnreliable;
         v = 0.0;
     } else

@@ -1,6 +1,8 @@
 // perturb: bound perturbation (see perturb.h).
 #include "simplex/perturb.h"
 
+#include "msg/messaging.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,11 +18,14 @@ constexpr double kAcceptSum = 0.001;
 // FEASTOL limit of the decision to stop shifting.
 constexpr double kStopShare = 0.04;
 constexpr double kStopCap = 1e-6;
+// Module name of the messages.
+const char *const kModule = "perturb";
 // itstat bit set when shifting stopped.
 constexpr int32_t kItstatStopped = 0x10;
 
 void start_apply(PrimalLp *lp, double p) {
     lp->dptrbd += p;
+    if (primal_chatty(lp)) primal_raise(lp, kModule, MSG_APPLYPETURB, p);
     lp->ipetst += 1;
     lp->ifinvt = 1;
 }
@@ -59,6 +64,10 @@ void simplex_perturb_columns(PrimalLp *lp) {
 
 void simplex_remove_perturbation(PrimalLp *lp) {
     const int32_t w = lp->ipetst;
+    if (primal_chatty(lp)) {
+        if (lp->ishift) primal_raise(lp, kModule, MSG_REMOVESHIFT, lp->ishift);
+        if (lp->ipetst) primal_raise(lp, kModule, MSG_REMOVEPETURB);
+    }
     lp->dptrbd = 0.0;
     if (lp->ifshft > 2) {
         lp->ifshft = 2;
@@ -101,7 +110,10 @@ void simplex_remove_perturbation(PrimalLp *lp) {
     }
     if (stop) {
         if (S < kAcceptSum) {
-            if (S > n * t) lp->unable_to_remove_shift = 1;
+            if (S > n * t) {
+                lp->unable_to_remove_shift = 1;
+                primal_raise(lp, kModule, MSG_UNABLETOREMOVESHIFT, S);
+            }
             lp->ninf = 0;
             lp->itsinv = 0;
         }
@@ -145,4 +157,5 @@ void simplex_adjust_perturbation(PrimalLp *lp) {
     simplex_mark_primal_infeasibilities(lp);
     lp->ipetst = -1;
     lp->ifshft = 3;
+    if (primal_chatty(lp)) primal_raise(lp, kModule, MSG_ADJUSTPETURB);
 }

@@ -1,6 +1,8 @@
 // pricing_se: steepest-edge pricing (see pricing_se.h).
 #include "simplex/pricing_se.h"
 
+#include "msg/messaging.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,8 +150,12 @@ void steepest_edge_prepare_update(PrimalLp *lp) {
     double g = 1.0;
     for (int32_t k = 1; k <= lp->lu.nspare; ++k) g += lp->y[lp->mspare[k]] * lp->y[lp->mspare[k]];
     lp->dphsfq = g;
-    if (!ps.se_unit_start && std::fabs(g - lp->primal_weights[q]) > kErrorShare * std::fabs(g) + 1.0)
+    if (!ps.se_unit_start && std::fabs(g - lp->primal_weights[q]) > kErrorShare * std::fabs(g) + 1.0) {
         ps.se_error_count++;
+        if (lp->c.ifmsg)
+            primal_raise(lp, "pricing_se", MSG_SEERROR, lp->itcnt, q, std::fabs(g - lp->primal_weights[q]), g,
+                         lp->primal_weights[q]);
+    }
     lp->primal_weights[q] = g;
     clear_vector(ps.se_update_vector.data(), ps.se_update_index.data(), ps.se_update_count, ps.se_update_mode,
                  lp->nrow);

@@ -318,6 +318,11 @@ void primal_btran_y(PrimalLp *lp, int skip_upper);
 void basis_rank1_update(PrimalLp *lp, int *status);
 // Stop check of a run (no stop sources in this build); sets *stop.
 void chkovr(PrimalLp *lp, int *stop);
+// Raises catalogue message id with its values on the view's problem (none
+// for a view without one).
+void primal_raise(const PrimalLp *lp, const char *module, int id, ...);
+// True when information messages of the simplex are wanted (IQUIET 0, IFMSG set).
+inline bool primal_chatty(const PrimalLp *lp) { return lp->c.iquiet == 0 && lp->c.ifmsg != 0; }
 // Deterministic draw in (0,1) from the view's generator.
 double rand_uniform(PrimalLp *lp);
 void rand_seed(PrimalLp *lp, int64_t value);

@@ -12,6 +12,7 @@
 // interface. Callers: every primal module, tests, bench. Owns: the views in
 // the per-problem registry and the LU factor of each view.
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@
 #include "simplex/lufactor.h"
 #include "simplex/lusolve.h"
 #include "simplex/luupdate.h"
+#include "msg/messaging.h"
 #include "simplex/primal.h"
 #include "prob/probquery.h"
 #include "simplex/simplex_work.h"
@@ -248,6 +250,12 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
     k.autoperturb = i.autoperturb;
     k.ishfmx = i.ishfmx;
     k.ifmsg = i.ifmsg;
+    k.iquiet = i.iquiet;
+    k.idbdc = i.idbdc;
+    k.miptol = d.miptol;
+    k.polishstrategy = i.polishstrategy;
+    k.rebaseattempts = i.rebase_attempts;
+    k.matrixtol = d.matrixtol;
     k.cstyle = cs;
     k.lpiterlimit = i.lpiterlimit;
     k.lpitermax = i.itrmax;
@@ -574,6 +582,7 @@ void simplex_apply_pivot(PrimalLp *lp) {
                 lp->dtolri = v;
                 break;
             }
+        primal_raise(lp, "primal", MSG_RAISINGMARKOWITZ, lp->dtolri);
     }
     if (f & (kPivReject | kPivTakeBack)) return;
     const int32_t j = lp->jcolp;
@@ -629,6 +638,14 @@ void basis_rank1_update(PrimalLp *lp, int *status) {
 void chkovr(PrimalLp *lp, int *stop) {
     (void)lp;
     *stop = 0;
+}
+
+void primal_raise(const PrimalLp *lp, const char *module, int id, ...) {
+    if (!lp->owner) return;
+    va_list ap;
+    va_start(ap, id);
+    zq_Messaging_RaiseV(lp->owner, module, 0, 0, id, ap);
+    va_end(ap);
 }
 
 void rand_seed(PrimalLp *lp, int64_t value) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "msg/messaging.h"
 #include "simplex/chkdj.h"
 #include "simplex/chuzr.h"
 #include "simplex/luupdate.h"
@@ -204,6 +205,7 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                 primal_ftran_y(lp, 1, lp->ifinub, &st);
                 if (st) {
                     if (lp->itsinv == 0) {
+                        primal_raise(lp, "primiter", MSG_ETAOVERFLOW);
                         *out = 1;
                         return;
                     }
@@ -250,11 +252,15 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                 lp->ps.pivot_row_ready = 0;
                 int st = 0;
                 chuzr(lp, lp->y.data(), lp->mspare.data(), lp->lu.nspare, 0.0, &st);
+                if (st == kChuzrFailed && lp->c.ifmsg > 0) primal_raise(lp, "primiter", MSG_DBERROR, lp->itcnt, lp->jcolp);
                 if (lp->irowp == -1) {
                     if (++flips > ncols) {
                         lp->mckey[lp->jcolp] |= kStRejected;
                         lp->ps.reject_pause = 1;
                         lp->ifsndj++;
+                        if (lp->c.ifmsg)
+                            primal_raise(lp, "primiter", MSG_DISPLAYCSTRING,
+                                         "Warning: unstable bound flips, breaking possibly numerical cycle");
                     }
                 } else
                     flips = 0;
@@ -380,6 +386,7 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     lp->ifpiv = (lp->itsinv < im && lp->itsinv < 1) ? kActTakeBackRaise : kActTakeBackRefactor;
                 } else {
                     if (lp->itsinv == 0) {
+                        primal_raise(lp, "primiter", MSG_ETAOVERFLOW);
                         *out = 1;
                         return;
                     }

@@ -103,7 +103,7 @@ void primal_take_step(PrimalLp *lp) {
             b = kPhase1ShiftTol;
         }
     }
-    double D = 0.0;
+    double D = 0.0, g = 0.0;
     const int32_t r = lp->irowp;
     if (r > 0) {
         const int32_t o = lp->jout;
@@ -115,9 +115,11 @@ void primal_take_step(PrimalLp *lp) {
         if (lp->mrkey[r] & kRkAbove) {
             lp->reduced_costs[o] = -1.0;
             D = x - lp->dbdme[o];
+            g = D < tol ? tol : 0.0;
         } else if (lp->mrkey[r] & kRkBelow) {
             lp->reduced_costs[o] = 1.0;
             D = lp->dlbme[o] - x;
+            g = D < tol ? tol : 0.0;
         } else
             lp->reduced_costs[o] = 0.0;
         if (lp->mrkey[r] & kRkMarks) lp->ninf--;
@@ -199,6 +201,10 @@ void primal_take_step(PrimalLp *lp) {
                 lp->ps.reject_pause++;
             }
         }
+        const double e = D + g + (lp->ninf - lp->linf) * tol;
+        if (e <= -tol && lp->c.ifmsg)
+            primal_raise(lp, "primstep", MSG_UPERROR, lp->itcnt, lp->jcolp, e, -(lp->ddjinf * lp->dtheta), lp->ddjinf,
+                         lp->dtheta, lp->dalpha);
     }
     if (lp->linf == 0 && lp->cost_change[0] > 0) lp->cost_change[0] = kCostChangeFull;
 }

@@ -10,6 +10,8 @@
 
 #include "core/problem.h"
 #include "qlvo.h"
+#include "msg/messaging.h"
+#include "simplex/perturb.h"
 #include "simplex/pivotapi.h"
 #include "simplex/primal.h"
 
@@ -150,6 +152,26 @@ TEST_F(PrimalPivot, FailuresCarryTheirNumbers) {
     int np;
     EXPECT_NE(QLVOgetpivots(p, 0, nullptr, nullptr, &obj, &np, 1), 0);
     EXPECT_EQ(number(), kAlreadyBasic);
+}
+
+TEST_F(PrimalPivot, PerturbationMessagesFollowIfmsgAndIquiet) {
+    Read();
+    PrimalLp *lp = primal_attach_new_view(p);
+    ASSERT_NE(lp, nullptr);
+    struct Case {
+        int ifmsg, iquiet;
+        long raised;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
+    for (const Case &c : cases) {
+        lp->c.ifmsg = c.ifmsg;
+        lp->c.iquiet = c.iquiet;
+        const long a = zq_Messaging_RaisedCount(MSG_APPLYPETURB), r = zq_Messaging_RaisedCount(MSG_REMOVEPETURB);
+        simplex_perturb_columns(lp);
+        simplex_remove_perturbation(lp);
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_APPLYPETURB) - a, c.raised) << c.ifmsg << c.iquiet;
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_REMOVEPETURB) - r, c.raised) << c.ifmsg << c.iquiet;
+    }
 }
 
 }  // namespace
