@@ -27,6 +27,9 @@
 #include "prob/probquery.h"
 #include "simplex/simplex_work.h"
 
+// The simplex core's stop check on a problem (spxcore).
+void chkovr(QLVOprob p, int *stop);
+
 namespace {
 
 // PRESOLVESTATE bit of a valid factorisation.
@@ -636,8 +639,8 @@ void basis_rank1_update(PrimalLp *lp, int *status) {
 }
 
 void chkovr(PrimalLp *lp, int *stop) {
-    (void)lp;
     *stop = 0;
+    if (lp->owner) chkovr(lp->owner, stop);  // the simplex core's stop checks of the problem
 }
 
 void primal_raise(const PrimalLp *lp, const char *module, int id, ...) {

@@ -174,4 +174,15 @@ TEST_F(PrimalPivot, PerturbationMessagesFollowIfmsgAndIquiet) {
     }
 }
 
+TEST_F(PrimalPivot, AnInterruptStopsTheRunWithC) {
+    Read();
+    ASSERT_EQ(QLVOinterrupt(p, 1), 0);
+    EXPECT_EQ(primal_simplex(p), 0);
+    EXPECT_EQ(primal_attached_view(p)->qmstat, 'C');
+    kern_clear_stop_state(p);
+    EXPECT_EQ(primal_simplex(p), 0);
+    EXPECT_EQ(primal_attached_view(p)->qmstat, 'O');
+    EXPECT_NEAR(p->ca.dcom.lpobjval, kAfiro, 1e-7 * std::fabs(kAfiro));
+}
+
 }  // namespace
