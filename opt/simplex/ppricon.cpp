@@ -32,6 +32,27 @@ constexpr double kLinvWeight = 50, kRowWeight = 200, kColWeight = 7, kElemWeight
 // sequence and at least.
 constexpr int64_t kMaxPassesPerSeq = 50;
 constexpr int64_t kMaxPassesMin = 2000;
+// The partial-versus-devex review: the share of sections a scan visits above
+// which devex takes over, and per shape (columns c against rows r, from the
+// top: c > above x r) the thresholds of the touched-row ratio b, of
+// a + 0.2 b, of d = a + 0.1 b (a: list loss ratio) and of the transformed
+// column's mean count over r; kNever disables a test.
+constexpr double kSectionRatioMax = 0.2;
+constexpr double kNever = 1e300;
+struct ReviewRow {
+    double above, b, ab, d, s;
+};
+constexpr size_t kReviewRows = 10;
+constexpr ReviewRow kReviewFeasible[kReviewRows] = {
+    {50, kNever, kNever, 0.99, kNever}, {30, kNever, kNever, 0.9, 0.9}, {10, 0.85, 0.85, kNever, 0.85},
+    {8, 0.85, kNever, 0.8, 0.8},        {5, 0.7, kNever, 0.5, 0.7},     {4, 0.7, kNever, 0.4, 0.7},
+    {3, 0.7, kNever, 0.35, 0.7},        {2, 0.7, kNever, 0.3, 0.65},    {1, 0.7, kNever, 0.25, 0.6},
+    {0, 0.7, kNever, 0.2, 0.4}};
+constexpr ReviewRow kReviewInfeasible[kReviewRows] = {
+    {50, kNever, kNever, kNever, kNever}, {30, kNever, kNever, 0.95, 0.95}, {10, kNever, kNever, 0.95, 0.95},
+    {8, kNever, kNever, 0.9, 0.9},        {5, kNever, kNever, 0.8, 0.85},   {4, 0.8, kNever, 0.7, 0.8},
+    {3, 0.8, kNever, 0.6, 0.75},          {2, 0.8, kNever, 0.5, 0.7},       {1, 0.8, kNever, 0.45, 0.65},
+    {0, 0.8, kNever, 0.4, 0.6}};
 // Clean-up of an optimum: the optimality tolerance is multiplied by this,
 // down to the floor.
 constexpr double kCleanTolFactor = 0.01;
@@ -183,10 +204,18 @@ int pricing_switch(PrimalLp *lp, int32_t strategy) {
 void pricing_review(PrimalLp *lp) {
     if (lp->c.pricingalg < 0) return;
     pricing_switch(lp, kPricePartial);
-    const double c = lp->nseq - lp->kscol, r = std::max(lp->nrow, 1);
+    const double c = lp->nseq - lp->kscol, r = lp->nrow;
     if (2 * c < 3 * r && lp->ipetst) pricing_switch(lp, kPriceDevex);
-    if (lp->ps.section_ratio > 0.2) pricing_switch(lp, kPriceDevex);
-    if (lp->ps.avg_column_count > 0.6 * r && c <= 2 * r) pricing_switch(lp, kPriceDevex);
+    if (lp->ps.section_ratio > kSectionRatioMax) pricing_switch(lp, kPriceDevex);
+    const double b = lp->ps.row_touch_ratio, a = lp->ps.list_loss_ratio, d = a + 0.1 * b,
+                 sc = lp->ps.avg_column_count;
+    const ReviewRow *rows = lp->ninf == 0 ? kReviewFeasible : kReviewInfeasible;
+    for (size_t k = 0; k < kReviewRows; ++k) {
+        const ReviewRow &w = rows[k];
+        if (!(c > w.above * r) && w.above > 0) continue;
+        if (b > w.b || a + 0.2 * b > w.ab || d > w.d || sc > w.s * r) pricing_switch(lp, kPriceDevex);
+        break;
+    }
 }
 
 int pricing_setup(PrimalLp *lp) {

@@ -15,6 +15,7 @@
 #include "formats/readprob.h"
 #include "qlvo.h"
 #include "simplex/primal.h"
+#include "simplex/simplex_work.h"
 #include "simplex/spx_testsolve.h"
 
 namespace {
@@ -44,6 +45,7 @@ class PrimalModels : public testing::Test {
     }
     void TearDown() override {
         primal_detach_view(p);
+        simplex_work_release(p);
         EXPECT_EQ(QLVOdestroyprob(p), 0);
         EXPECT_EQ(QLVOfree(), 0);
     }

@@ -14,6 +14,7 @@
 #include "simplex/perturb.h"
 #include "simplex/pivotapi.h"
 #include "simplex/primal.h"
+#include "simplex/simplex_work.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class PrimalPivot : public testing::Test {
     }
     void TearDown() override {
         primal_detach_view(p);
+        simplex_work_release(p);
         EXPECT_EQ(QLVOdestroyprob(p), 0);
         EXPECT_EQ(QLVOfree(), 0);
     }
