@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "msg/messaging.h"
 #include "simplex/perturb.h"
 #include "simplex/pricing_devex.h"
 #include "simplex/pricing_partial.h"
 #include "simplex/pricing_se.h"
 #include "simplex/primiter.h"
+#include "util/format.h"
 
 namespace {
 
@@ -57,8 +59,13 @@ constexpr ReviewRow kReviewInfeasible[kReviewRows] = {
 // down to the floor.
 constexpr double kCleanTolFactor = 0.01;
 constexpr double kCleanTolFloor = 1e-9;
-// Passes a strategy review may ask for without iterating.
-constexpr int32_t kMaxIdleReviews = 3;
+// PRIMALOPS bit: go back to partial pricing when devex finds many candidates.
+constexpr int32_t kOpsBackToPartial = 0x8;
+// Smallest partial-pricing section for that, and the work factor's step.
+constexpr int32_t kPartialMinTarget = 150;
+constexpr double kWorkFactorStep = 0.1;
+// Size of a formatted log text.
+constexpr size_t kMessageText = 256;
 
 void set_price_scale(PrimalLp *lp, int32_t strategy) {
     PrimalPricing &ps = lp->ps;
@@ -80,58 +87,122 @@ int64_t factor_entries(const PrimalLp *lp) {
     return lp->factor ? static_cast<int64_t>(lp->factor->u_end) + lp->factor->back_size : 0;
 }
 
+// What the strategy review asks for before a pass.
+enum class Review { Plain, Cleanup };
+
+// Switches strategy when the choice is automatic (PRICINGALG 0); true when
+// an allocation failed.
+bool review_switch(PrimalLp *lp, int32_t s) { return pricing_switch(lp, s) != 0; }
+
+// The strategy review before every pass (see ppricon.h); sets *failed after
+// an allocation failure.
+Review strategy_review(PrimalLp *lp, int32_t m, bool *failed) {
+    PrimalPricing &ps = lp->ps;
+    const int32_t A = lp->c.pricingalg;
+    const double cols = lp->nseq - lp->kscol;
+    *failed = false;
+    if (!ps.long_run && m != kPrimalModePolish && ps.pivot_count > kLongRunFactor * (lp->nrow + cols)) ps.long_run = 1;
+    enum { kStep5, kStep6, kStep7 } next;
+    if (!ps.long_run && (lp->c.primalops & kOpsBackToPartial) && ps.target_size >= kPartialMinTarget &&
+        ps.use_price_scale == 1) {
+        if (A != 0)
+            next = kStep6;
+        else if (ps.strategy != kPriceDevex)
+            next = kStep5;
+        else {
+            if (lp->nnegdj > std::max(10.0 * ps.target_size, 0.1 * lp->nrow + 0.1 * cols)) {
+                if (review_switch(lp, kPricePartial)) {
+                    *failed = true;
+                    return Review::Plain;
+                }
+                ps.work_factor += kWorkFactorStep;
+            }
+            next = kStep6;
+        }
+    } else if (A != 0)
+        next = kStep6;
+    else if (ps.strategy == kPriceDevex)
+        next = ps.long_run ? kStep7 : kStep6;
+    else
+        next = ps.long_run ? kStep7 : kStep5;
+    bool switched = false;
+    if (next == kStep5) {
+        const double linv = static_cast<double>(factor_entries(lp));
+        if (kLinvWeight * linv > (kRowWeight * lp->nrow + kColWeight * cols + kElemWeight * lp->nelem) * ps.work_factor) {
+            if (ps.strategy == kPriceSteepest)
+                next = kStep7;
+            else {
+                if (review_switch(lp, kPriceDevex)) {
+                    *failed = true;
+                    return Review::Plain;
+                }
+                switched = true;
+            }
+        } else
+            return Review::Cleanup;
+    }
+    if (next == kStep7) {
+        if (review_switch(lp, kPriceSteepest)) {
+            *failed = true;
+            return Review::Plain;
+        }
+        switched = true;
+    }
+    if (switched) {
+        lp->lrowp = 0;
+        pricing_clear_list(lp);
+        if (ps.strategy != kPriceDevex) return Review::Cleanup;
+    }
+    // Devex check.
+    if (ps.strategy != kPriceDevex) return Review::Cleanup;
+    const double t = lp->itcnt - ps.devex_start_iteration;
+    if (t > kDevexMinShare * (lp->nrow + cols + 1) && ps.devex_fail_count / t > kDevexFailRatio) {
+        if (review_switch(lp, kPriceSteepest)) {
+            *failed = true;
+            return Review::Plain;
+        }
+        if (lp->c.ifmsg) {
+            char text[kMessageText];
+            zq_utils4c_snprintf(text, sizeof text, "Devex fail ratio: %f", ps.devex_fail_count / t);
+            primal_raise(lp, "ppricon", MSG_DISPLAYCSTRING, text);
+        }
+    }
+    return Review::Plain;
+}
+
 void run_passes(PrimalLp *lp, int32_t *mode) {
     const int32_t m = std::abs(*mode);
     PrimalPricing &ps = lp->ps;
-    {
-        const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerSeq * (lp->nseq + 1));
-        int32_t idle = 0;
-        for (int64_t pass = 0;; ++pass) {
-            // Strategy review.
-            const int32_t S = ps.strategy;
-            if (!ps.long_run && m != kPrimalModePolish &&
-                ps.pivot_count > kLongRunFactor * (lp->nrow + lp->nseq - lp->kscol))
-                ps.long_run = 1;
-            if (lp->c.pricingalg == 0 && S == kPriceDevex) {
-                const double t = lp->itcnt - ps.devex_start_iteration;
-                if (t > kDevexMinShare * (lp->nrow + lp->nseq - lp->kscol + 1) && ps.devex_fail_count / t > kDevexFailRatio)
-                    pricing_switch(lp, kPriceSteepest);
-            }
-            if (lp->c.pricingalg == 0 && S != kPriceSteepest && ps.long_run && idle < kMaxIdleReviews) {
-                // A long run leaves cheap pricing for steepest edge once.
-                if (pricing_switch(lp, kPriceSteepest)) {
-                    lp->error_code = 32;
-                    break;
-                }
-                lp->lrowp = 0;
-                ++idle;
-            }
-            if (lp->c.pricingalg == 0 && S != kPriceDevex && S != kPriceSteepest && idle < kMaxIdleReviews) {
-                const double linv = static_cast<double>(factor_entries(lp));
-                if (kLinvWeight * linv > (kRowWeight * lp->nrow + kColWeight * (lp->nseq - lp->kscol) +
-                                          kElemWeight * lp->nelem) * ps.work_factor) {
-                    pricing_switch(lp, kPriceDevex);
-                    lp->lrowp = 0;
-                }
-            }
-            int out = 0;
-            primal_iterate(lp, mode, &out);
-            if (out) {
-                lp->error_code = 32;
-                break;
-            }
-            if (lp->istate >= 4) break;
-            if (pass >= max_passes) {
-                // The pass budget bounds a run that cannot settle.
-                lp->qmstat = 'Z';
-                lp->istate = 4;
-                break;
-            }
-            basis_invert(lp);
-            if (lp->error_code) break;
-            simplex_recompute_primal(lp);
-            simplex_mark_primal_infeasibilities(lp);
+    const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerSeq * (lp->nseq + 1));
+    for (int64_t pass = 0;; ++pass) {
+        bool failed = false;
+        const Review rv = strategy_review(lp, m, &failed);
+        if (failed) {
+            lp->error_code = 32;
+            break;
         }
+        int out = 0;
+        primal_iterate(lp, mode, &out);
+        if (rv == Review::Cleanup && ps.strategy != kPriceSteepest && (ps.strategy == kPriceDevex || lp->istate > 3)) {
+            lp->lrowp = 0;
+            pricing_clear_list(lp);
+            zq_reset(lp);
+        }
+        if (out) {
+            lp->error_code = 32;
+            break;
+        }
+        if (lp->istate >= 4) break;
+        if (pass >= max_passes) {
+            // The pass budget bounds a run that cannot settle.
+            lp->qmstat = 'Z';
+            lp->istate = 4;
+            break;
+        }
+        basis_invert(lp);
+        if (lp->error_code) break;
+        simplex_recompute_primal(lp);
+        simplex_mark_primal_infeasibilities(lp);
     }
 }
 
