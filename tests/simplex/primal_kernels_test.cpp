@@ -320,3 +320,53 @@ TEST(PrimalStep, SmallViolationsAreKeptOrShifted) {
 }
 
 }  // namespace
+
+namespace {
+
+// nrow 'L' rows and ncol columns with one entry each.
+void Wide(PrimalLp &lp, int nrow, int ncol) {
+    std::vector<char> t(nrow, 'L');
+    std::vector<double> rhs(nrow, 1.0), obj(ncol, 1.0), lb(ncol, 0.0), ub(ncol, kPlusInf), val(ncol, 1.0);
+    std::vector<int64_t> start(ncol + 1);
+    std::vector<int32_t> ind(ncol);
+    for (int j = 0; j <= ncol; ++j) start[j] = j;
+    for (int j = 0; j < ncol; ++j) ind[j] = j % nrow;
+    primal_lp_init(&lp, nrow, ncol, t.data(), rhs.data(), nullptr, obj.data(), start.data(), ind.data(), val.data(),
+                   lb.data(), ub.data());
+}
+
+TEST(PrimalPricing, PartialReviewByShape) {
+    struct Case {
+        int ncol;  // against 10 rows
+        int ninf, alg;
+        double section, loss, touch, avgcol;
+        int32_t strategy;
+    };
+    const Case cases[] = {
+        {601, 0, 0, 0.0, 0.995, 0.0, 0.0, kPriceDevex},    // c > 50 r: d above 0.99
+        {601, 0, 0, 0.0, 0.98, 0.0, 0.0, kPricePartial},   // below it
+        {601, 1, 0, 0.0, 0.999, 0.99, 9.9, kPricePartial}, // infeasible and very wide: never
+        {6, 0, 0, 0.0, 0.0, 0.0, 5.0, kPriceDevex},        // c <= r: s above 0.4 r
+        {6, 0, 0, 0.0, 0.0, 0.0, 3.0, kPricePartial},
+        {41, 1, 0, 0.0, 0.0, 0.81, 0.0, kPriceDevex},      // 4r < c <= 5r infeasible: b above 0.8
+        {201, 0, 0, 0.3, 0.0, 0.0, 0.0, kPriceDevex},      // most sections scanned
+        {6, 0, -1, 0.0, 0.0, 0.0, 9.0, kPricePartial},     // a fixed strategy is kept
+    };
+    for (const Case &c : cases) {
+        PrimalLp lp;
+        Wide(lp, 10, c.ncol);
+        lp.c.pricingalg = c.alg;
+        lp.ps.strategy = kPriceUnset;
+        pricing_switch(&lp, kPricePartial);
+        lp.ninf = c.ninf;
+        lp.ps.section_ratio = c.section;
+        lp.ps.list_loss_ratio = c.loss;
+        lp.ps.row_touch_ratio = c.touch;
+        lp.ps.avg_column_count = c.avgcol;
+        pricing_review(&lp);
+        EXPECT_EQ(lp.ps.strategy, c.strategy) << c.ncol << " " << c.ninf << " " << c.loss << " " << c.avgcol;
+        primal_lp_free(&lp);
+    }
+}
+
+}  // namespace
