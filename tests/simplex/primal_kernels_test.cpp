@@ -11,6 +11,7 @@
 #include "simplex/ppricon.h"
 #include "simplex/pricing_devex.h"
 #include "simplex/pricing_partial.h"
+#include "simplex/pricing_se.h"
 #include "simplex/primal.h"
 #include "simplex/primstep.h"
 
@@ -365,6 +366,34 @@ TEST(PrimalPricing, PartialReviewByShape) {
         lp.ps.avg_column_count = c.avgcol;
         pricing_review(&lp);
         EXPECT_EQ(lp.ps.strategy, c.strategy) << c.ncol << " " << c.ninf << " " << c.loss << " " << c.avgcol;
+        primal_lp_free(&lp);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrimalPricing, SteepestEdgeResetWithoutFiniteTolerance) {
+    struct Case {
+        int nrow, ncol;
+        bool invert;
+        int32_t expect;  // 0: a negative count
+    };
+    // No columns: a reset at every entry; no factor size: no logarithm of 0.
+    const Case cases[] = {{3, 0, true, 1}, {3, 3, false, 0}, {3, 3, true, 0}};
+    for (const Case &c : cases) {
+        PrimalLp lp;
+        Wide(lp, c.nrow, c.ncol);
+        if (c.invert) basis_invert(&lp);
+        lp.ps.strategy = kPriceUnset;
+        pricing_switch(&lp, kPriceSteepest);
+        steepest_edge_reset(&lp);
+        if (c.expect == 1) {
+            EXPECT_EQ(lp.ps.se_error_count, 1);
+        } else {
+            EXPECT_LT(lp.ps.se_error_count, 0) << c.ncol << c.invert;
+        }
         primal_lp_free(&lp);
     }
 }

@@ -121,6 +121,19 @@ TEST(PrimalRun, UnboundedEndsWithACheckedRay) {
     }
 }
 
+TEST(PrimalRun, ARayIsNeverReportedOptimal) {
+    // Whatever the quadratic set-up asked for, a ray ends unbounded.
+    for (int32_t qp : {0, 1}) {
+        PrimalLp lp;
+        Unbounded().load(lp);
+        lp.ps.qp_method = qp;
+        int32_t mode = kPrimalModeFresh;
+        primal_run(&lp, &mode);
+        EXPECT_EQ(lp.qmstat, 'U') << qp;
+        primal_lp_free(&lp);
+    }
+}
+
 TEST(PrimalRun, InfeasibleEndsInfeasible) {
     for (const AlgCase &c : kAlgs) {
         PrimalLp lp;
