@@ -747,11 +747,29 @@ void give_record_basis(QLVOprob prob, const PrimalLp *lp) {
 
 int primal_simplex(QLVOprob prob) {
     if (!prob) return 32;
-    PrimalLp *lp = primal_attached_view(prob);
-    if (!lp || lp->nrow != prob->ca.icom.nrow || lp->nseq - lp->kscol + 1 != prob->ca.icom.ncol ||
-        lp->source_elems != static_cast<int64_t>(prob->ca.icom.nelem))
-        lp = primal_attach_new_view(prob);
+    // The problem's data are read afresh; the basis of a kept view of the
+    // same size carries over (a warm start after pivoting by hand).
+    std::vector<int32_t> keep_key, keep_header;
+    std::vector<double> keep_values;
+    if (PrimalLp *old = primal_attached_view(prob)) {
+        if (old->nrow == prob->ca.icom.nrow && old->nseq - old->kscol + 1 == prob->ca.icom.ncol) {
+            keep_key = old->mckey;
+            keep_header = old->basis_header;
+            keep_values = old->nonbasic_values;
+        }
+    }
+    PrimalLp *lp = primal_attach_new_view(prob);
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
+    if (!keep_key.empty() && keep_key.size() == lp->mckey.size()) {
+        for (int32_t s = 1; s <= lp->nseq; ++s) {
+            int32_t k = (lp->mckey[s] & ~kHandOverBits) | (keep_key[s] & kHandOverBits);
+            // A kept status must still fit the bounds.
+            if ((k & kStAtUpper) && !(k & kStHasUpper)) k &= ~kStAtUpper;
+            lp->mckey[s] = k;
+            lp->nonbasic_values[s] = keep_values[s];
+        }
+        for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = keep_header[i];
+    }
     // A basis another algorithm left in the problem's record is taken over
     // (the clean-up after the dual simplex); the run then counts as a clean-up.
     const bool handed = take_record_basis(prob, lp);
