@@ -29,6 +29,10 @@ constexpr double kStableStep = 1e4;
 constexpr double kStableRelative = 10.0;
 constexpr double kStableLoose = 1e6;
 constexpr double kStableAbsolute = 1e5;
+// The long step is used while the breakpoints are fewer than this many per
+// infeasible basic moving towards feasibility, or such basics are many.
+constexpr int32_t kLongStepShare = 10;
+constexpr int32_t kLongStepCount = 10;
 // Share of the largest pivot a phase-1 choice must reach.
 constexpr double kPhase1Share = 0.1;
 // Acceptance slack of the candidates beyond the phase-1 limit.
@@ -355,7 +359,7 @@ void chuzr_ratio_test(PrimalLp *lp, const double *alpha, const int32_t *index, i
     const bool filtered = tiny > 0 || c.count > kFilterCandidates || n > kFilterEntries;
     const double feas = lp->c.feastol;
     if (g >= feas && g > N && (sum >= g || range < kPlusInf) && count > 0 &&
-        (c.count < 10 * count || count > 10)) {
+        (c.count < kLongStepShare * count || count > kLongStepCount)) {
         // Long step: walk the breakpoints in ascending ratio while the sum of
         // infeasibilities still falls; the limit is the breakpoint where the
         // slope turns.

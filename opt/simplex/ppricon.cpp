@@ -349,6 +349,7 @@ void simplex_reset_iteration_state(PrimalLp *lp, const int32_t *mode) {
     lp->jout = lp->jcolp = lp->ifinub = lp->nnegdj = 0;
     lp->lrowp = lp->ifpiv = 0;
     lp->qmstat = 'I';
+    lp->iterop_last_iteration = lp->itcnt - 1;
     lp->ninf = 1;
     lp->nreset = 0;
     lp->ddjin = 0.0;
@@ -436,6 +437,10 @@ void primal_run(PrimalLp *lp, int32_t *mode) {
         lp->c.optimalitytol = keep;
     }
     ps.reject_pause = 0;
+    if (!lp->error_code && lp->itcnt > lp->iterop_last_iteration) {
+        int stop = 0;
+        primal_iteration_log(lp, 1, &stop);  // the final line
+    }
     simplex_finish_run(lp, mode);
 finish_tolerances:
     // A run never leaves its tightened tolerances behind.

@@ -221,7 +221,8 @@ struct PrimalLp {
     int32_t iubigm = 0, ifshft = 0, ishift = 0, itrsh = 0, ishsav = 0, nshift = 0, nreset = 0, nstick = 0;
     int32_t lbscol = 0, nbscol = 0, linf = 0, ifstab = 1, iobj = 0, nsing = 0;
     int32_t unable_to_remove_shift = 0;  // bUnableToRemoveShiftInfeas
-    int32_t final_retries = 0;  // answers withheld because rejected candidates remained
+    int32_t final_retries = 0;
+    int32_t iterop_last_iteration = -1;  // iteration of the last log line  // answers withheld because rejected candidates remained
     int32_t presolvestate = 0;
     int32_t error_code = 0;
     char qmstat = 'I';
@@ -316,7 +317,10 @@ void primal_ftran_y(PrimalLp *lp, int keep_spike, int negate, int *status);
 void primal_btran_y(PrimalLp *lp, int skip_upper);
 // Rank-1 update for the pivot at irowp with dalpha (statuses of luupdate.h).
 void basis_rank1_update(PrimalLp *lp, int *status);
-// Stop check of a run (no stop sources in this build); sets *stop.
+// The iteration log line (mode 0 when due, 1 header and line) on the view's
+// problem; *stop when the log asks the run to stop.
+void primal_iteration_log(PrimalLp *lp, int mode, int *stop);
+// Stop check of a run (the problem's stop checks); sets *stop.
 void chkovr(PrimalLp *lp, int *stop);
 // Raises catalogue message id with its values on the view's problem (none
 // for a view without one).

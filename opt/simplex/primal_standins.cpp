@@ -27,8 +27,9 @@
 #include "prob/probquery.h"
 #include "simplex/simplex_work.h"
 
-// The simplex core's stop check on a problem (spxcore).
+// The simplex core's stop check and iteration log on a problem (spxcore).
 void chkovr(QLVOprob p, int *stop);
+void simplex_iteration_log(QLVOprob p, int mode, int *stop);
 
 namespace {
 
@@ -649,6 +650,21 @@ void primal_raise(const PrimalLp *lp, const char *module, int id, ...) {
     va_start(ap, id);
     zq_Messaging_RaiseV(lp->owner, module, 0, 0, id, ap);
     va_end(ap);
+}
+
+void primal_iteration_log(PrimalLp *lp, int mode, int *stop) {
+    *stop = 0;
+    if (!lp->owner) return;
+    QLVOprob p = lp->owner;
+    auto &ic = p->ca.icom;
+    ic.itcnt = lp->itcnt;
+    ic.ninf = lp->ninf;
+    ic.nnegdj = lp->nnegdj;
+    ic.indual = 0;
+    p->ca.dcom.lpobjval = lp->lpobjval;
+    p->ca.dcom.sumprimalinf = lp->sumprimalinf;
+    simplex_iteration_log(p, mode, stop);
+    lp->iterop_last_iteration = lp->itcnt;
 }
 
 void rand_seed(PrimalLp *lp, int64_t value) {

@@ -200,6 +200,15 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     lp->ddjin = -lp->ddjin;
                     lp->ifinub = 1;
                 }
+                if (lp->iterop_last_iteration != lp->itcnt) {
+                    int stop = 0;
+                    primal_iteration_log(lp, 0, &stop);
+                    if (stop) {
+                        letter = 'C';
+                        at = At::Stop;
+                        break;
+                    }
+                }
                 simplex_load_column(lp, lp->jcolp);
                 int st = 0;
                 primal_ftran_y(lp, 1, lp->ifinub, &st);

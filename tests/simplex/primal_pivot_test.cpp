@@ -187,4 +187,26 @@ TEST_F(PrimalPivot, AnInterruptStopsTheRunWithC) {
     EXPECT_NEAR(p->ca.dcom.lpobjval, kAfiro, 1e-7 * std::fabs(kAfiro));
 }
 
+TEST_F(PrimalPivot, IterationLogFollowsLplog) {
+    Read();
+    struct Case {
+        int lplog;
+        bool lines;
+    };
+    const Case cases[] = {{0, false}, {1, true}};
+    for (const Case &c : cases) {
+        p->ca.issv.lplog = c.lplog;
+        primal_detach_view(p);
+        const long before = zq_Messaging_RaisedCount(MSG_DISPLAYCSTRING);
+        ASSERT_EQ(primal_simplex(p), 0);
+        const long lines = zq_Messaging_RaisedCount(MSG_DISPLAYCSTRING) - before;
+        const int its = primal_attached_view(p)->itcnt;
+        if (c.lines) {
+            EXPECT_GE(lines, its) << c.lplog;
+        } else {
+            EXPECT_EQ(lines, 0) << c.lplog;
+        }
+    }
+}
+
 }  // namespace
