@@ -40,9 +40,24 @@ int32_t sequence(const PrimalLp *lp, int index) {
     return static_cast<int32_t>(j);
 }
 
+// True when the header lists nrow distinct basic sequences.
+bool header_consistent(const PrimalLp *lp) {
+    std::vector<char> seen(lp->nseq + 1, 0);
+    int32_t basics = 0;
+    for (int32_t s = 1; s <= lp->nseq; ++s)
+        if (lp->mckey[s] & kStBasic) ++basics;
+    if (basics != lp->nrow) return false;
+    for (int32_t i = 1; i <= lp->nrow; ++i) {
+        const int32_t s = lp->basis_header[i];
+        if (s < 1 || s > lp->nseq || seen[s] || !(lp->mckey[s] & kStBasic)) return false;
+        seen[s] = 1;
+    }
+    return true;
+}
+
 void ensure_factor(PrimalLp *lp) {
     if (lp->presolvestate & kValidFactor) return;
-    simplex_repair_basis_header(lp);
+    if (!header_consistent(lp)) simplex_repair_basis_header(lp);
     basis_invert(lp);
     simplex_recompute_primal(lp);
     simplex_mark_primal_infeasibilities(lp);
@@ -55,7 +70,9 @@ PrimalLp *view_of(QLVOprob prob) {
         lp->c.cstyle = prob->ca.issv.cstyle;
         return lp;
     }
-    return primal_attach_new_view(prob);
+    lp = primal_attach_new_view(prob);
+    if (lp) primal_take_record_basis(prob, lp);
+    return lp;
 }
 
 // Cost part of the entering reduced cost over the listed entries of y.
@@ -267,6 +284,7 @@ int QLVOpivot_internal(QLVOprob prob, int _in, int _out) {
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : kErrorCode;
     const int rc = primal_pivot(lp, _in, _out);
     if (rc) return rc;
+    primal_give_record_basis(prob, lp);
     prob->ca.dcom.lpobjval = lp->lpobjval;
     prob->ca.icom.ninf = lp->ninf;
     prob->ca.dcom.sumprimalinf = lp->sumprimalinf;

@@ -281,6 +281,12 @@ PrimalLp *primal_attached_view(QLVOprob prob);
 // Loads a new view of the problem (slack basis) and keeps it; null after a
 // failure (the problem's error record set).
 PrimalLp *primal_attach_new_view(QLVOprob prob);
+// Takes the basis another algorithm left in the problem's simplex record into
+// the view (statuses and header); false when the record holds none.
+bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp);
+// Leaves the view's basis in the problem's simplex record (when it has one
+// of this size); the record's factorisation is then no longer valid.
+void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp);
 // Drops the view kept for a problem.
 void primal_detach_view(QLVOprob prob);
 

@@ -722,7 +722,9 @@ constexpr uint32_t kScaleBias = 64;
 // algorithm) into the view; false when the record holds no basis of this
 // problem. The record may hold the scaled problem: statuses and the header
 // carry over, values are recomputed from the view's own data.
-bool take_record_basis(QLVOprob prob, PrimalLp *lp) {
+}  // namespace
+
+bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp) {
     SimplexWork *w = simplex_work(prob);
     if (!w || w->prob != prob || w->nrow != lp->nrow || w->nseq != lp->nseq || !w->mckey || !w->basis_header)
         return false;
@@ -751,15 +753,13 @@ bool take_record_basis(QLVOprob prob, PrimalLp *lp) {
 
 // Leaves the run's basis in the problem's simplex record (its factor is no
 // longer valid).
-void give_record_basis(QLVOprob prob, const PrimalLp *lp) {
+void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp) {
     SimplexWork *w = simplex_work(prob);
     if (!w || w->prob != prob || w->nseq != lp->nseq || !w->mckey || !w->basis_header) return;
     for (int32_t s = 1; s <= lp->nseq; ++s) w->mckey[s] = (w->mckey[s] & ~kHandOverBits) | (lp->mckey[s] & kHandOverBits);
     for (int32_t i = 1; i <= lp->nrow; ++i) w->basis_header[i] = lp->basis_header[i];
     prob->ca.icom.probstatus &= ~0x200;
 }
-
-}  // namespace
 
 int primal_simplex(QLVOprob prob) {
     if (!prob) return 32;
@@ -786,15 +786,16 @@ int primal_simplex(QLVOprob prob) {
         }
         for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = keep_header[i];
     }
-    // A basis another algorithm left in the problem's record is taken over
-    // (the clean-up after the dual simplex); the run then counts as a clean-up.
-    const bool handed = take_record_basis(prob, lp);
+    // A basis left in the problem's record (by another algorithm, or given
+    // back by the last primal run or pivot) is taken over; after another
+    // algorithm the run is its clean-up.
+    const bool handed = primal_take_record_basis(prob, lp);
     int32_t mode = handed ? kPrimalModeCleanup : kPrimalModeFresh;
     lp->c.pricingalg = prob->ca.issv.pricingalg;
     lp->c.cstyle = prob->ca.issv.cstyle;
     lp->istate = 1;
     primal_run(lp, &mode);
-    if (handed) give_record_basis(prob, lp);
+    primal_give_record_basis(prob, lp);
     prob->ca.dcom.lpobjval = lp->lpobjval;
     prob->ca.dcom.sumprimalinf = lp->sumprimalinf;
     prob->ca.icom.ninf = lp->ninf;

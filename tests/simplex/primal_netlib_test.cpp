@@ -5,11 +5,13 @@
 // each PRICINGALG) is measured by bench/primal_netlib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/problem.h"
 #include "formats/readprob.h"
@@ -124,6 +126,16 @@ TEST_F(PrimalModels, DualOptimumHandsOverToThePrimal) {
         SpxTestResult r;
         ASSERT_EQ(spx_testsolve(p, 1, &r), 0) << name;
         ASSERT_EQ(r.status, 'O') << name;
+        primal_detach_view(p);
+        // The pivoting interface sees the dual's basis (the same basic
+        // variables; a factorisation may order the positions anew).
+        std::vector<int> order(p->ca.icom.nrow), theirs(p->ca.icom.nrow);
+        ASSERT_EQ(QLVOgetpivotorder(p, order.data()), 0);
+        const SimplexWork *w = simplex_work(p);
+        for (int i = 0; i < p->ca.icom.nrow; ++i) theirs[i] = w->basis_header[i + 1] - p->ca.issv.cstyle;
+        std::sort(order.begin(), order.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_EQ(order, theirs) << name;
         primal_detach_view(p);
         ASSERT_EQ(primal_simplex(p), 0) << name;
         const PrimalLp *lp = primal_attached_view(p);
