@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1100,6 +1101,146 @@ TEST_F(Chg, IndicatorRowsFollowDeletions) {
     int32_t records[10] = {0};
     ASSERT_EQ(newprob_load_indicators(p, records), 0);
     ASSERT_EQ(QLVOaddrows_internal(p, 1, 0, &l, &zero, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+
+// Random sequences of modifications, checked against a dense model after every
+// few steps. Bounded: a few hundred steps over small problems.
+TEST_F(Chg, RandomModificationsMatchADenseModel) {
+    constexpr int kSteps = 600, kCheckEvery = 15;
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        auto value = [&] { return static_cast<double>(pick(19) - 9); };  // small integers, 0 included
+        p->ca.issv.keepnrows = 1;  // the N row keeps its elements, as in the model
+        q->ca.issv.keepnrows = 1;
+        ASSERT_EQ(Lp().load(p), 0);
+        Dense d = Dense::of(Lp());
+        for (int step = 1; step <= kSteps; ++step) {
+            const int m = static_cast<int>(d.types.size()), n = static_cast<int>(d.obj.size());
+            switch (pick(10)) {
+                case 8: {  // a row type
+                    if (!m) break;
+                    const int i = pick(m);
+                    const char t = "LGE"[pick(3)];
+                    ASSERT_EQ(QLVOchgrowtype_internal(p, 1, &i, &t), 0);
+                    if (d.types[i] == 'R' && t == 'G') d.rhs[i] -= d.range[i];
+                    d.types[i] = t;
+                    d.range[i] = 0;
+                    break;
+                }
+                case 9: {  // a positive range
+                    if (!m) break;
+                    const int i = pick(m);
+                    const double v = pick(3) + 1;
+                    ASSERT_EQ(QLVOchgrhsrange_internal(p, 1, &i, &v), 0);
+                    if (d.types[i] == 'N') break;
+                    if (d.types[i] == 'G') d.rhs[i] += v;
+                    d.types[i] = 'R';
+                    d.range[i] = v;
+                    break;
+                }
+                case 0:
+                case 1: {  // a coefficient
+                    if (!m || !n) break;
+                    const int i = pick(m), j = pick(n);
+                    const double v = value();
+                    ASSERT_EQ(QLVOchgcoef_internal(p, i, j, v), 0);
+                    d.a[i][j] = v;
+                    break;
+                }
+                case 2: {  // a row
+                    if (m > 12) break;
+                    std::vector<int> cols;
+                    std::vector<double> vals;
+                    std::vector<double> row(n, 0.0);
+                    for (int j = 0; j < n; ++j)
+                        if (pick(3) == 0) {
+                            const double v = value();
+                            if (v == 0) continue;
+                            cols.push_back(j);
+                            vals.push_back(v);
+                            row[j] = v;
+                        }
+                    const char t = "LGE"[pick(3)];
+                    const double rhs = value();
+                    const int start = 0;
+                    ASSERT_EQ(QLVOaddrows_internal(p, 1, static_cast<int>(cols.size()), &t, &rhs, nullptr, &start,
+                                                   cols.data(), vals.data()),
+                              0);
+                    d.types += t;
+                    d.rhs.push_back(rhs);
+                    d.range.push_back(0);
+                    d.a.push_back(row);
+                    break;
+                }
+                case 3: {  // a column
+                    if (n > 12) break;
+                    std::vector<int> rows;
+                    std::vector<double> vals;
+                    for (int i = 0; i < m; ++i)
+                        if (pick(3) == 0) {
+                            const double v = value();
+                            if (v == 0) continue;
+                            rows.push_back(i);
+                            vals.push_back(v);
+                        }
+                    const double obj = value(), lb = -pick(3), ub = pick(5) + 1;
+                    const int start = 0;
+                    ASSERT_EQ(QLVOaddcols_internal(p, 1, static_cast<int>(rows.size()), &obj, &start, rows.data(),
+                                                   vals.data(), &lb, &ub),
+                              0);
+                    d.obj.push_back(obj);
+                    d.lb.push_back(lb);
+                    d.ub.push_back(ub);
+                    for (auto &r : d.a) r.push_back(0.0);
+                    for (size_t k = 0; k < rows.size(); ++k) d.a[rows[k]][n] = vals[k];
+                    break;
+                }
+                case 4: {  // delete a row
+                    if (m < 3) break;
+                    const int i = pick(m);
+                    ASSERT_EQ(QLVOdelrows_internal(p, 1, &i), 0);
+                    d.eraseRow(i);
+                    break;
+                }
+                case 5: {  // delete a column
+                    if (n < 3) break;
+                    const int j = pick(n);
+                    ASSERT_EQ(QLVOdelcols_internal(p, 1, &j), 0);
+                    d.eraseCol(j);
+                    break;
+                }
+                case 6: {  // objective and right-hand side
+                    if (!m || !n) break;
+                    const int j = pick(n), i = pick(m);
+                    const double c = value(), b = value();
+                    ASSERT_EQ(QLVOchgobj_internal(p, 1, &j, &c), 0);
+                    ASSERT_EQ(QLVOchgrhs_internal(p, 1, &i, &b), 0);
+                    d.obj[j] = c;
+                    d.rhs[i] = b;
+                    break;
+                }
+                default: {  // bounds of a continuous column
+                    if (!n) break;
+                    const int j = pick(n);
+                    const double lo = -pick(4), up = pick(4);
+                    const int idx[] = {j, j};
+                    const double v[] = {lo, up};
+                    ASSERT_EQ(QLVOchgbounds_internal(p, 2, idx, "LU", v), 0);
+                    d.lb[j] = lo;
+                    d.ub[j] = up;
+                    break;
+                }
+            }
+            if (step % kCheckEvery == 0) {
+                SCOPED_TRACE(step);
+                expectSame(d.lp());
+                if (HasFailure()) return;
+            }
+        }
+    }
 }
 
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {
