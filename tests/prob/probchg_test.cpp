@@ -1104,6 +1104,36 @@ TEST_F(Chg, IndicatorRowsFollowDeletions) {
 }
 
 
+
+// Gives every row and column a power-of-two scale code and scales the stored
+// data the way the scaling does: right-hand sides, slack bounds and matrix rows
+// by the row factor; column bounds divided, objective and matrix columns
+// multiplied by the column factor. Queries then read the same problem.
+void scale_problem(QLVOprob p, std::mt19937 &rng) {
+    auto &a = p->a;
+    const auto &ic = p->ca.icom;
+    auto code = [&] { return 62 + static_cast<int>(rng() % 5); };
+    auto setCode = [&](int s, int c) { a.mstatus_v[s] = (a.mstatus_v[s] & 0x00FFFFFF) | (c << 24); };
+    const double plinf = p->ca.dcom.dplinf, mninf = p->ca.dcom.dmninf;
+    for (int i = 1; i <= ic.nrow; ++i) {
+        setCode(i, code());
+        const double f = mat_scale_factor(a.mstatus_v[i]);
+        a.drhs_v[i] *= f;
+        if (a.dlb_v[i] != mninf) a.dlb_v[i] *= f;
+        if (a.dub_v[i] != plinf) a.dub_v[i] *= f;
+    }
+    for (int j = ic.kscol; j <= ic.nseq; ++j) {
+        setCode(j, code());
+        const double f = mat_scale_factor(a.mstatus_v[j]);
+        if (a.dlb_v[j] != mninf) a.dlb_v[j] /= f;
+        if (a.dub_v[j] != plinf) a.dub_v[j] /= f;
+        a.dobj_v[j] *= f;
+        for (int64_t q = a.mstart_v[j]; q < a.mstart_v[j] + a.mnel_v[j]; ++q)
+            a.dmatval_v[q] *= f * mat_scale_factor(a.mstatus_v[a.mrwind_v[q]]);
+    }
+    p->ca.icom.probstatus &= ~kStRowWiseBits;
+}
+
 // Random sequences of modifications, checked against a dense model after every
 // few steps. Bounded: a few hundred steps over small problems.
 TEST_F(Chg, RandomModificationsMatchADenseModel) {
@@ -1116,6 +1146,7 @@ TEST_F(Chg, RandomModificationsMatchADenseModel) {
         p->ca.issv.keepnrows = 1;  // the N row keeps its elements, as in the model
         q->ca.issv.keepnrows = 1;
         ASSERT_EQ(Lp().load(p), 0);
+        if (seed % 2 == 0) scale_problem(p, rng);  // half the runs on a scaled problem
         Dense d = Dense::of(Lp());
         for (int step = 1; step <= kSteps; ++step) {
             const int m = static_cast<int>(d.types.size()), n = static_cast<int>(d.obj.size());
