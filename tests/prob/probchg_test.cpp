@@ -521,8 +521,9 @@ struct Dense {
     std::string types;
     std::vector<double> rhs, range, obj, lb, ub;
     std::vector<std::vector<double>> a;  // a[row][col]
+    std::string ctype;                   // column type letters (C, I, B)
     static Dense of(const Lp &lp) {
-        Dense d{lp.types, lp.rhs, lp.range, lp.obj, lp.lb, lp.ub, {}};
+        Dense d{lp.types, lp.rhs, lp.range, lp.obj, lp.lb, lp.ub, {}, std::string(lp.ncols, 'C')};
         d.a.assign(lp.nrows, std::vector<double>(lp.ncols, 0.0));
         for (int j = 0; j < lp.ncols; ++j)
             for (int k = lp.start[j]; k < lp.start[j + 1]; ++k) d.a[lp.rind[k]][j] = lp.val[k];
@@ -550,6 +551,11 @@ struct Dense {
                 }
         }
         out.start.push_back(static_cast<int>(out.rind.size()));
+        for (int j = 0; j < static_cast<int>(ctype.size()); ++j)
+            if (ctype[j] != 'C') {
+                out.entTypes += ctype[j];
+                out.entCols.push_back(j);
+            }
         return out;
     }
     void eraseRow(int i) {
@@ -562,6 +568,7 @@ struct Dense {
         obj.erase(obj.begin() + j);
         lb.erase(lb.begin() + j);
         ub.erase(ub.begin() + j);
+        if (j < static_cast<int>(ctype.size())) ctype.erase(j, 1);
         for (auto &r : a) r.erase(r.begin() + j);
     }
 };
@@ -1150,7 +1157,23 @@ TEST_F(Chg, RandomModificationsMatchADenseModel) {
         Dense d = Dense::of(Lp());
         for (int step = 1; step <= kSteps; ++step) {
             const int m = static_cast<int>(d.types.size()), n = static_cast<int>(d.obj.size());
-            switch (pick(10)) {
+            switch (pick(11)) {
+                case 10: {  // a column type
+                    if (!n) break;
+                    const int j = pick(n);
+                    const char t = "CIB"[pick(3)];
+                    ASSERT_EQ(QLVOchgcoltype_internal(p, 1, &j, &t), 0);
+                    if (t == 'I' && d.ctype[j] != 'I') {  // integral bounds, as loaded x2 [0.4, 2.6] gets [1, 2]
+                        if (d.lb[j] > -1e20) d.lb[j] = std::ceil(d.lb[j] - 5e-6);
+                        if (d.ub[j] < 1e20) d.ub[j] = std::floor(d.ub[j] + 5e-6);
+                    }
+                    d.ctype[j] = t;
+                    if (t == 'B') {
+                        d.lb[j] = 0;
+                        d.ub[j] = 1;
+                    }
+                    break;
+                }
                 case 8: {  // a row type
                     if (!m) break;
                     const int i = pick(m);
@@ -1225,6 +1248,7 @@ TEST_F(Chg, RandomModificationsMatchADenseModel) {
                     d.obj.push_back(obj);
                     d.lb.push_back(lb);
                     d.ub.push_back(ub);
+                    d.ctype += 'C';
                     for (auto &r : d.a) r.push_back(0.0);
                     for (size_t k = 0; k < rows.size(); ++k) d.a[rows[k]][n] = vals[k];
                     break;
@@ -1262,6 +1286,7 @@ TEST_F(Chg, RandomModificationsMatchADenseModel) {
                     ASSERT_EQ(QLVOchgbounds_internal(p, 2, idx, "LU", v), 0);
                     d.lb[j] = lo;
                     d.ub[j] = up;
+                    if (d.ctype[j] == 'B' && (lo < 0 || up > 1)) d.ctype[j] = 'I';  // a widened binary
                     break;
                 }
             }
