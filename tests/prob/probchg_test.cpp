@@ -289,6 +289,8 @@ TEST_F(Chg, ColumnTypeCases) {
         {"to I rounds the bounds", 'I', 1, 2, 1},
         {"to B is [0, 1] whatever the bounds", 'B', 0, 1, 1},
         {"to S moves the lower bound to 0", 'S', 0, 2.6, 1},
+        {"to P rounds the bounds, limit 1", 'P', 1, 2, 1},
+        {"to R: semi-integer, lower bound 0", 'R', 0, 2, 1},
         {"to C is no entity", 'C', 0.4, 2.6, 0},
     };
     for (const Case &c : cases) {
