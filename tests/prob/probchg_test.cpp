@@ -711,6 +711,7 @@ TEST_F(Chg, DeleteColumnsOneAndThree) {
     const int64_t elems = p->ca.icom.nelem;
     const int spare = p->ca.icom.ncspar;
     const int cols[] = {0, 2};  // columns 1 and 3, counted from 1
+    p->ca.icom.probstatus |= kStMipSolve;  // type changes are refused now; deletion still drops the entities
     ASSERT_EQ(QLVOdelcols_internal(p, 2, cols), 0);
     EXPECT_EQ(p->ca.icom.ncol, 2);
     EXPECT_EQ(p->ca.icom.ncspar, spare + 2);
