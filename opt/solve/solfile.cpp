@@ -23,7 +23,6 @@
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
 #include "solve/lpsol.h"
-#include "util/textfile.h"
 
 namespace {
 constexpr const char *kModule = "solfile";
@@ -185,10 +184,12 @@ void write_solution_file(QLVOprob p, int basisFlag) {
     const int32_t R = (ic.probstatus & kPsMipPresolved) ? ic.nrow : ic.nrow - ic.ncut;
     const int32_t C = ic.nseq - ic.kscol + 1;
     char path[kPathBuffer];
-    if (path_from_probname(p, path, sizeof path, "sol") != 0) {
+    int fitted = 0;
+    if (QLVOgetprobname_buffer(p, path, sizeof path - 4, &fitted) != 0 || !fitted || path[0] == '\0') {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_CANNOTOPENFILE, path);
         return;
     }
+    std::strcat(path, ".sol");
     const double dplinf = p->ca.dcom.dplinf, ftol = p->ca.dssv.feastol;
     const auto &cc = p->ca.ccom;
     Image img;

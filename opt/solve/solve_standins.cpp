@@ -205,6 +205,7 @@ void simplex_run(QLVOprob p, int algorithm) {
         ic.probstatus &= ~kPsFactorOk;
     }
     p->ca.ccom.qmstat = letter;
+    if (timer) p->ca.dcom.last_log_detime = detimer_get_detime(timer);
     ic.probstatus &= ~kPsSolutionCurrent;
     zq_getsol(p);
     double obj = p->ca.dcom.objrhs;

@@ -1,0 +1,364 @@
+// Solve control through the implementations: bundled models solved to their
+// reference objectives with an independent check of the solution, infeasible
+// models, the sense calls, flag letters, refusals, the LP summary and status
+// messages, the size classes and spare targets, BTRAN against the duals, the
+// basis getter, the solution file and the repeatability of deterministic time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/problem.h"
+#include "formats/readprob.h"
+#include "msg/messaging.h"
+#include "msg/wrtty.h"
+#include "prob/probquery.h"
+#include "qlvo.h"
+#include "solve/detimer.h"
+#include "solve/lpsol.h"
+#include "solve/optcon.h"
+#include "solve/solfile.h"
+#include "solve/solution.h"
+
+namespace {
+
+const std::string kModels = QLVO_SHARED_DATA_DIR;
+
+std::map<std::string, double> references() {
+    std::map<std::string, double> r;
+    std::ifstream in(kModels + "/netlib/REFERENCE.tsv");
+    std::string name, value;
+    std::getline(in, name);
+    while (in >> name >> value) r[name] = std::strtod(value.c_str(), nullptr);
+    return r;
+}
+
+class Solve : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(QLVOinit(nullptr), 0);
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+    }
+    void TearDown() override {
+        lpsol_release(p);
+        solhdr_release(p);
+        EXPECT_EQ(QLVOdestroyprob(p), 0);
+        EXPECT_EQ(QLVOfree(), 0);
+    }
+    void read(const std::string &set, const std::string &model) {
+        ASSERT_EQ(QLVOreadprob_internal(p, (kModels + "/" + set + "/" + model).c_str(), ""), 0) << model;
+    }
+    std::string log_to_temp() {
+        const std::string path = testing::TempDir() + "solve_test.log";
+        std::remove(path.c_str());
+        EXPECT_EQ(QLVOsetlogfile_internal(&p->ms, path.c_str()), 0);
+        return path;
+    }
+    static std::string slurp(const std::string &path) {
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    QLVOprob p = nullptr;
+};
+
+// Primal feasibility, dual feasibility and complementary slackness of the
+// solution the getters hand out, from the problem data the queries hand out.
+void check_kkt(QLVOprob p, const std::string &what) {
+    const int m = p->ca.icom.nrow, n = p->ca.icom.ncol;
+    const double sense = p->ca.dcom.objsense;
+    std::vector<double> x(n), slack(m), dual(m), dj(n), c(n), lb(n), ub(n), rhs(m), range(m);
+    std::vector<char> type(m);
+    ASSERT_EQ(QLVOgetsol_internal(p, x.data(), slack.data(), dual.data(), dj.data()), 0);
+    ASSERT_EQ(QLVOgetobj_internal(p, c.data(), 0, n - 1), 0);
+    ASSERT_EQ(QLVOgetlb_internal(p, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(QLVOgetub_internal(p, ub.data(), 0, n - 1), 0);
+    if (m > 0) {
+        ASSERT_EQ(QLVOgetrhs_internal(p, rhs.data(), 0, m - 1), 0);
+        ASSERT_EQ(QLVOgetrhsrange_internal(p, range.data(), 0, m - 1), 0);
+        ASSERT_EQ(QLVOgetrowtype_internal(p, type.data(), 0, m - 1), 0);
+    }
+    int64_t nz = 0;
+    std::vector<int64_t> start(n + 1);
+    ASSERT_EQ(prob_getcols(p, start.data(), nullptr, nullptr, 0, &nz, 0, n - 1), 0);
+    std::vector<int32_t> ind(nz);
+    std::vector<double> val(nz);
+    ASSERT_EQ(prob_getcols(p, start.data(), ind.data(), val.data(), nz, &nz, 0, n - 1), 0);
+    constexpr double tol = 1e-6;
+    std::vector<double> act(m, 0.0), yta(n, 0.0);
+    double obj = p->ca.dcom.objrhs, scale = 1.0;
+    for (int j = 0; j < n; ++j) {
+        obj += c[j] * x[j];
+        scale = std::max(scale, std::fabs(x[j]));
+        for (int64_t k = start[j]; k < start[j + 1]; ++k) {
+            act[ind[k]] += val[k] * x[j];
+            yta[j] += dual[ind[k]] * val[k];
+        }
+    }
+    EXPECT_NEAR(obj, p->ca.dcom.lpobjval, 1e-7 * (1 + std::fabs(obj))) << what;
+    for (int j = 0; j < n; ++j) {
+        const double t = tol * (1 + std::fabs(x[j]));
+        EXPECT_GE(x[j], lb[j] - t) << what << " column " << j;
+        EXPECT_LE(x[j], ub[j] + t) << what << " column " << j;
+        EXPECT_NEAR(dj[j], c[j] - yta[j], tol * (1 + std::fabs(c[j]))) << what << " column " << j;
+        // Dual feasibility and complementarity in the sense of the objective.
+        const double d = sense * dj[j];
+        const bool atLower = x[j] <= lb[j] + t, atUpper = x[j] >= ub[j] - t;
+        if (!atLower) {
+            EXPECT_LE(d, tol * (1 + std::fabs(c[j]))) << what << " column " << j;
+        }
+        if (!atUpper) {
+            EXPECT_GE(d, -tol * (1 + std::fabs(c[j]))) << what << " column " << j;
+        }
+    }
+    for (int i = 0; i < m; ++i) {
+        const double t = tol * (1 + std::fabs(rhs[i]) + std::fabs(act[i]));
+        EXPECT_NEAR(slack[i], rhs[i] - act[i], t) << what << " row " << i;
+        const double y = sense * dual[i];
+        switch (type[i]) {
+            case 'L': EXPECT_GE(slack[i], -t) << what << " row " << i; break;
+            case 'G': EXPECT_LE(slack[i], t) << what << " row " << i; break;
+            case 'E': EXPECT_NEAR(slack[i], 0.0, t) << what << " row " << i; break;
+            case 'R':
+                EXPECT_GE(slack[i], -t) << what << " row " << i;
+                EXPECT_LE(slack[i], range[i] + t) << what << " row " << i;
+                break;
+            default: break;
+        }
+        if (type[i] == 'N') continue;
+        const bool slackAtLow = slack[i] <= t, slackAtHigh = type[i] == 'G' ? slack[i] >= -t
+                                                            : type[i] == 'R' ? slack[i] >= range[i] - t
+                                                                             : false;
+        // A row whose slack is strictly inside its bounds has no dual.
+        if (!slackAtLow && !slackAtHigh && type[i] != 'E') {
+            EXPECT_NEAR(y, 0.0, tol) << what << " row " << i;
+        }
+        if (type[i] == 'L') {
+            EXPECT_LE(y, tol) << what << " row " << i;
+        }
+        if (type[i] == 'G') {
+            EXPECT_GE(y, -tol) << what << " row " << i;
+        }
+    }
+}
+
+TEST_F(Solve, NetlibModelsReachTheirReferences) {
+    const auto ref = references();
+    const char *models[] = {"afiro", "sc50a", "sc50b", "adlittle", "kb2", "sc105", "recipe", "stocfor1",
+                            "share2b", "blend", "beaconfd", "agg", "boeing2", "scagr7"};
+    for (const char *m : models) {
+        read("netlib", m);
+        ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0) << m;
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal) << m;
+        const double want = ref.at(m);
+        EXPECT_LE(std::fabs(p->ca.dcom.lpobjval - want), 1e-7 * std::max(1.0, std::fabs(want))) << m;
+        check_kkt(p, m);
+    }
+}
+
+TEST_F(Solve, InfeasibleModelsEndInfeasible) {
+    for (const char *m : {"galenet", "itest2", "itest6", "woodinfe", "forest6", "bgprtr", "box1"}) {
+        read("infeas", m);
+        EXPECT_EQ(QLVOlpoptimize_internal(p, ""), 0) << m;
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpInfeasible) << m;
+    }
+}
+
+TEST_F(Solve, MaximumIsMinusTheMinimumOfTheNegatedObjective) {
+    read("netlib", "sc50a");
+    ASSERT_EQ(QLVOminim_internal(p, ""), 0);
+    const double minimum = p->ca.dcom.lpobjval;
+    for (int j = p->ca.icom.kscol; j <= p->ca.icom.nseq; ++j) p->a.dobj_v[j] = -p->a.dobj_v[j];
+    p->ca.dcom.objrhs = -p->ca.dcom.objrhs;
+    ASSERT_EQ(QLVOmaxim_internal(p, ""), 0);
+    EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+    EXPECT_EQ(p->ca.dcom.objsense, -1.0);
+    EXPECT_NEAR(p->ca.dcom.lpobjval, -minimum, 1e-9 * std::fabs(minimum));
+    check_kkt(p, "sc50a maximised");
+    // lpoptimize keeps the sense the problem has.
+    ASSERT_EQ(QLVOlpoptimize_internal(p, nullptr), 0);
+    EXPECT_NEAR(p->ca.dcom.lpobjval, -minimum, 1e-9 * std::fabs(minimum));
+}
+
+TEST_F(Solve, SummaryAndStatusMessagesPrint) {
+    read("netlib", "afiro");
+    const std::string log = log_to_temp();
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    QLVOsetlogfile_internal(&p->ms, nullptr);
+    const std::string text = slurp(log);
+    for (const char *line : {"Minimizing LP AFIRO", "Original problem has:",
+                             "        27 rows           32 cols           83 elements", "Optimal solution found",
+                             "Dual solved problem", "Final objective                         : -4.647531428571",
+                             "  Max primal violation      (abs / rel) :       0.0 /       0.0",
+                             "All values within tolerances"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(Solve, FlagLettersChooseTheAlgorithmAndTheClass) {
+    read("netlib", "afiro");
+    struct Case {
+        const char *flags;
+        bool mip;  // solved through the MIP entry
+        int algorithm;
+        const char *banner;
+    } cases[] = {{"p", false, 3, "Minimizing LP"},  {"d", false, 2, "Minimizing LP"},
+                 {"LP", false, 2, "Minimizing LP"}, {"dl", true, 2, "Minimizing LP"},
+                 {"", true, 2, "Minimizing MILP"},  {"pll", true, 3, "Minimizing LP"}};
+    for (const Case &c : cases) {
+        const std::string log = log_to_temp();
+        const int rc = c.mip ? QLVOmipoptimize_internal(p, c.flags) : QLVOlpoptimize_internal(p, c.flags);
+        QLVOsetlogfile_internal(&p->ms, nullptr);
+        EXPECT_EQ(rc, 0) << c.flags;
+        EXPECT_EQ(p->ca.icom.algorithm, c.algorithm) << c.flags;
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal) << c.flags;
+        EXPECT_NE(slurp(log).find(c.banner), std::string::npos) << c.flags;
+        EXPECT_EQ(p->ca.icom.forcedalgorithmselection, 0) << c.flags;
+        for (uint8_t l : p->flagLetters) EXPECT_EQ(l, 0) << c.flags;
+    }
+    std::string longFlags(300, 'x');
+    EXPECT_EQ(QLVOlpoptimize_internal(p, longFlags.c_str()), 0);
+    EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+}
+
+TEST_F(Solve, RefusalsAndMissingProblem) {
+    // No problem loaded.
+    const long before87 = zq_Messaging_RaisedCount(MSG_NOPROBLEMINPUT);
+    EXPECT_EQ(QLVOlpoptimize_internal(p, ""), 32);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_NOPROBLEMINPUT) - before87, 1);
+    // QLVOglobal outside a MIP search.
+    const long before785 = zq_Messaging_RaisedCount(MSG_NOTINGLOBAL);
+    EXPECT_EQ(QLVOglobal_internal(p), 32);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_NOTINGLOBAL) - before785, 1);
+    // A solve that starts while another one runs on the problem (as from a callback).
+    read("netlib", "afiro");
+    optimc_set_optimizing_thread(p, 12345);
+    const long before964 = zq_Messaging_RaisedCount(MSG_CANNOTCALLOPTIMIZATIONROUTINESRECURSIVELY);
+    EXPECT_EQ(QLVOminim_internal(p, ""), 32);
+    EXPECT_EQ(QLVOlpoptimize_internal(p, ""), 32);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_CANNOTCALLOPTIMIZATIONROUTINESRECURSIVELY) - before964, 2);
+    EXPECT_EQ(optimc_optimizing_thread(p), 12345u);
+    optimc_set_optimizing_thread(p, 0);
+    // Two calls in a row on one thread both run.
+    EXPECT_EQ(QLVOminim_internal(p, ""), 0);
+    EXPECT_EQ(QLVOminim_internal(p, ""), 0);
+    EXPECT_EQ(optimc_optimizing_thread(p), 0u);
+    // Required arrays that arrive null are refused.
+    EXPECT_EQ(QLVObtran_internal(p, nullptr), 32);
+    EXPECT_EQ(QLVOftran_internal(p, nullptr), 32);
+}
+
+TEST_F(Solve, SizeClassesAndSpareTargets) {
+    struct Case {
+        int64_t n;
+        int cls;
+    } classes[] = {{0, 1}, {31, 1}, {32, 2}, {2015, 15}, {2016, 17}, {100000, 17}};
+    for (const Case &c : classes) EXPECT_EQ(lp_size_class(c.n), c.cls) << c.n;
+    EXPECT_EQ(optcon_spare_target(1000, 0.5), 1500);
+    EXPECT_EQ(optcon_spare_target(1000, 2.0), 500);
+    EXPECT_EQ(optcon_spare_target(1000, -1.0), 1500);
+}
+
+TEST_F(Solve, BtranOfBasicCostsGivesTheDualsAndBasisCountsRows) {
+    read("netlib", "adlittle");
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    const int m = p->ca.icom.nrow, n = p->ca.icom.ncol;
+    std::vector<int> rs(m), cs(n);
+    ASSERT_EQ(QLVOgetbasis_internal(p, rs.data(), cs.data()), 0);
+    int basic = 0;
+    for (int v : rs) basic += v == 1;
+    for (int v : cs) basic += v == 1;
+    EXPECT_EQ(basic, m);
+    std::vector<double> y(m), dual(m);
+    LpSol *s = lpsol_of(p);
+    for (int i = 1; i <= m; ++i) {
+        const int k = s->header[i];
+        y[i - 1] = k >= p->ca.icom.kscol ? p->a.dobj_v[k] : 0.0;
+    }
+    ASSERT_EQ(QLVObtran_internal(p, y.data()), 0);
+    ASSERT_EQ(QLVOgetsol_internal(p, nullptr, nullptr, dual.data(), nullptr), 0);
+    for (int i = 0; i < m; ++i) EXPECT_NEAR(y[i], dual[i], 1e-7 * (1 + std::fabs(dual[i]))) << i;
+    // FTRAN of a basic column gives its unit vector.
+    const int k = s->header[1];
+    std::vector<double> a(m, 0.0);
+    if (k <= m) {
+        a[k - 1] = 1.0;
+    } else {
+        for (int64_t q = p->a.mstart_v[k]; q < p->a.mstart_v[k] + p->a.mnel_v[k]; ++q)
+            a[p->a.mrwind_v[q] - 1] = p->a.dmatval_v[q];
+    }
+    ASSERT_EQ(QLVOftran_internal(p, a.data()), 0);
+    for (int i = 0; i < m; ++i) EXPECT_NEAR(a[i], i == 0 ? 1.0 : 0.0, 1e-9) << i;
+}
+
+TEST_F(Solve, SolutionFileOnRequest) {
+    read("netlib", "afiro");
+    const std::string base = testing::TempDir() + "solfile_afiro";
+    ASSERT_EQ(QLVOsetprobname_internal(p, base.c_str()), 0);
+    const std::string file = base + ".sol";
+    std::remove(file.c_str());
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    EXPECT_FALSE(std::ifstream(file).good());  // SOLUTIONFILE -1: no file
+    p->ca.issv.ifsolf = 1;
+    p->ca.issv.ifmem |= 4;  // the MIP bit keeps the file away
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    EXPECT_FALSE(std::ifstream(file).good());
+    p->ca.issv.ifmem &= ~4;
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size() % kSolPage, 0u);
+    int32_t rc[2];
+    std::memcpy(rc, bytes.data() + 8, 8);
+    EXPECT_EQ(rc[0], 27);
+    EXPECT_EQ(rc[1], 32);
+    EXPECT_EQ(std::string(bytes.data(), 8), "AFIRO   ");
+    EXPECT_EQ(bytes[20], 'O');
+    double obj;
+    std::memcpy(&obj, bytes.data() + 64, 8);
+    EXPECT_EQ(obj, p->ca.dcom.lpobjval);
+    // The first column's value in its record.
+    std::vector<double> x(32);
+    ASSERT_EQ(QLVOgetsol_internal(p, x.data(), nullptr, nullptr, nullptr), 0);
+    double v;
+    std::memcpy(&v, bytes.data() + 256 + 64 * 27 + 16, 8);
+    EXPECT_EQ(v, x[0]);
+    SolutionHeaderSetCounts *counts = nullptr;
+    SolutionHeader *h = solhdr_of(p, &counts);
+    EXPECT_EQ(h->iSolutionSource, 1);
+    EXPECT_EQ(h->nrow, 27);
+    EXPECT_EQ(h->ncol, 32);
+    EXPECT_EQ(h->qmstat, 'O');
+    EXPECT_EQ(counts->counts[30], 1);
+    std::remove(file.c_str());
+}
+
+TEST_F(Solve, DeterministicTimeRepeatsExactly) {
+    double detime[2];
+    for (double &d : detime) {
+        read("netlib", "share2b");
+        ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+        d = detimer_peek_detime(p->timer);
+        EXPECT_EQ(detimer_is_running(p->timer), 0);
+    }
+    EXPECT_GT(detime[0], 0.0);
+    EXPECT_EQ(detime[0], detime[1]);
+}
+
+TEST_F(Solve, GettersRefuseWithoutASolution) {
+    read("netlib", "afiro");
+    std::vector<double> x(32);
+    EXPECT_EQ(QLVOgetsol_internal(p, x.data(), nullptr, nullptr, nullptr), 32);
+    std::vector<int> rs(27);
+    EXPECT_EQ(QLVOgetbasis_internal(p, rs.data(), nullptr), 32);
+    EXPECT_EQ(QLVOgetmipsol_internal(p, x.data(), nullptr), 32);
+}
+
+}  // namespace
