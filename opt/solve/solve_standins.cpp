@@ -292,3 +292,16 @@ QLVO_WEAK int kktdual(QLVOprob p, int *, int) {
     return 0;
 }
 QLVO_WEAK int kktprimal(QLVOprob p, int *mode) { return kktdual(p, mode, 0); }
+
+// Concurrent solve services: callbacks copy, thread events, the parallel MIP
+// communication block's users, the deterministic log and one concurrent thread.
+QLVO_WEAK int newprob_copy_callbacks(QLVOprob, QLVOprob) { return 0; }
+QLVO_WEAK void cbfire_ge_thread_event(QLVOprob, int) {}
+QLVO_WEAK int parmip_AcquireParcom(QLVOprob) { return 0; }
+QLVO_WEAK void parmip_ReleaseParcom(QLVOprob) {}
+QLVO_WEAK void detimer_delog_drop_expected(QLVOprob, int) {}
+QLVO_WEAK void concurrent_thread_run(QLVOprob p) {
+    int mode = p->ca.dcom.objsense > 0 ? kLpModeMin : kLpModeMax;
+    int status = 0;
+    lp_solve_concurrent_thread(p, &mode, &status);
+}
