@@ -93,7 +93,7 @@ LpSol *lpsol_of(QLVOprob p) {
         bind_view(p, s);
         lu_factor_create(s->lu, &s->factor);
         s->lu->factor = s->factor;
-        p->ca.icom.probstatus &= ~(kPsFactorOk | kPsSolutionCurrent);
+        p->ca.icom.probstatus &= ~(kPstateFactorOk | kPstateSolutionCurrent);
     }
     bind_view(p, s);
     return s;
@@ -117,7 +117,7 @@ int lpsol_factorize(QLVOprob p) {
         zq_Messaging_Raise(p, kModule, __LINE__, 0, MSG_INSUFFICIENTMEMORY, 0);
         return p->ms.err.errorCode;
     }
-    if (!(p->ca.icom.probstatus & kPsColWise)) zq_colwis(p);
+    if (!(p->ca.icom.probstatus & kPstateColWise)) zq_colwis(p);
     bind_view(p, s);
     lu_repair_basis_header_standin(s->lu);
     if (s->nrow > 0) {
@@ -127,7 +127,7 @@ int lpsol_factorize(QLVOprob p) {
             return p->ms.err.errorCode;
         }
     }
-    p->ca.icom.probstatus |= kPsFactorOk;
+    p->ca.icom.probstatus |= kPstateFactorOk;
     return 0;
 }
 
@@ -143,10 +143,10 @@ void lpsol_btran(QLVOprob p, double *v) {
 
 double lpsol_nonbasic_value(QLVOprob p, int32_t seq) {
     const int32_t st = p->a.mstatus_v[seq];
-    if (st & kVsAtValue) return lpsol_of(p)->value[seq];
-    if (st & kVsAtUpper) return p->a.dub_v[seq];
-    if (st & kVsHasLower) return p->a.dlb_v[seq];
-    if (st & kVsHasUpper) return p->a.dub_v[seq];
+    if (st & kStatAtValue) return lpsol_of(p)->value[seq];
+    if (st & kStatAtUpper) return p->a.dub_v[seq];
+    if (st & kStatHasLower) return p->a.dlb_v[seq];
+    if (st & kStatHasUpper) return p->a.dub_v[seq];
     return 0.0;
 }
 
@@ -158,13 +158,13 @@ void lpsol_basic_values(QLVOprob p) {
     // r = b - N x_N: the right-hand side less every nonbasic column at its value.
     for (int32_t i = 1; i <= n; ++i) w[i] = p->a.drhs_v[i];
     for (int32_t i = 1; i <= n; ++i) {
-        if (p->a.mstatus_v[i] & kVsBasic) continue;
+        if (p->a.mstatus_v[i] & kStatBasic) continue;
         const double x = lpsol_nonbasic_value(p, i);
         s->value[i] = x;
         w[i] -= x;
     }
     for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
-        if (p->a.mstatus_v[j] & kVsBasic) continue;
+        if (p->a.mstatus_v[j] & kStatBasic) continue;
         const double x = lpsol_nonbasic_value(p, j);
         s->value[j] = x;
         if (x == 0.0) continue;
@@ -180,17 +180,17 @@ void lpsol_basic_values(QLVOprob p) {
 
 void zq_getsol(QLVOprob p) {
     auto &ic = p->ca.icom;
-    if (ic.probstatus & kPsSolutionCurrent) return;
-    if (!(ic.probstatus & kPsColWise)) zq_colwis(p);
+    if (ic.probstatus & kPstateSolutionCurrent) return;
+    if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     LpSol *s = lpsol_of(p);
     if (!s) return;
-    if (!(ic.probstatus & kPsFactorOk)) {
-        const int32_t keep = ic.probstatus & kPsSolution;
+    if (!(ic.probstatus & kPstateFactorOk)) {
+        const int32_t keep = ic.probstatus & kPstateSolution;
         const int quiet = p->ca.issv.iquiet;
         p->ca.issv.iquiet = 1;
         const int rc = lpsol_factorize(p);
         p->ca.issv.iquiet = quiet;
-        ic.probstatus = (ic.probstatus & ~kPsSolution) | keep;
+        ic.probstatus = (ic.probstatus & ~kPstateSolution) | keep;
         if (rc != 0) return;
     }
     lpsol_basic_values(p);
@@ -209,8 +209,8 @@ void zq_getsol(QLVOprob p) {
             const double v = s->value[k];
             if (phase1) {
                 double c = 0.0;
-                if ((st[k] & kVsHasLower) && v < lb[k] - ftol) c = 1.0;
-                if ((st[k] & kVsHasUpper) && v > ub[k] + ftol) c = -1.0;
+                if ((st[k] & kStatHasLower) && v < lb[k] - ftol) c = 1.0;
+                if ((st[k] & kStatHasUpper) && v > ub[k] + ftol) c = -1.0;
                 w[i] = c;
             } else {
                 w[i] = is_row(p, k) ? 0.0 : -sense * p->a.dobj_v[k];
@@ -224,18 +224,18 @@ void zq_getsol(QLVOprob p) {
     }
     // Rows: basic values are in place; nonbasic rows at their bound or value.
     for (int32_t i = 1; i <= n; ++i) {
-        if (st[i] & kVsBasic) continue;
-        if (letter != 'Z' && (st[i] & kVsMarked)) {
-            st[i] &= ~kVsAtValue;
+        if (st[i] & kStatBasic) continue;
+        if (letter != 'Z' && (st[i] & kStatMarked)) {
+            st[i] &= ~kStatAtValue;
             if (s->dual[i] < 0.0)
-                st[i] |= kVsAtUpper;
+                st[i] |= kStatAtUpper;
             else
-                st[i] &= ~kVsAtUpper;
+                st[i] &= ~kStatAtUpper;
         }
     }
     // Columns: reduced costs of the nonbasic ones.
     for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
-        if (st[j] & kVsBasic) {
+        if (st[j] & kStatBasic) {
             s->dual[j] = 0.0;
             continue;
         }
@@ -243,16 +243,16 @@ void zq_getsol(QLVOprob p) {
         for (int64_t q = p->a.mstart_v[j], e = q + p->a.mnel_v[j]; q < e; ++q)
             d += s->dual[p->a.mrwind_v[q]] * p->a.dmatval_v[q];
         s->dual[j] = d;
-        if (st[j] & (kVsMarkedCol | kVsMarked)) {
-            st[j] &= ~kVsAtValue;
+        if (st[j] & (kStatMarkedCol | kStatMarked)) {
+            st[j] &= ~kStatAtValue;
             if (d < 0.0)
-                st[j] |= kVsAtUpper;
+                st[j] |= kStatAtUpper;
             else
-                st[j] &= ~kVsAtUpper;
+                st[j] &= ~kStatAtUpper;
         }
     }
-    ic.probstatus |= kPsSolutionCurrent;
-    ic.probstatus &= ~kPsPostsolved;
+    ic.probstatus |= kPstateSolutionCurrent;
+    ic.probstatus &= ~kPstatePostsolved;
 }
 
 void lp_compute_violations(QLVOprob p) {
@@ -282,25 +282,25 @@ void lp_compute_violations(QLVOprob p) {
     each([&](int32_t k) {
         const double x = s->value[k];
         double v = 0.0;
-        if ((st[k] & kVsHasLower) && lb[k] > x) v = lb[k] - x;
-        if ((st[k] & kVsHasUpper) && ub[k] < x) v = x - ub[k];
+        if ((st[k] & kStatHasLower) && lb[k] > x) v = lb[k] - x;
+        if ((st[k] & kStatHasUpper) && ub[k] < x) v = x - ub[k];
         pa = std::max(pa, v);
         pr = std::max(pr, v / norm[k]);
-        if (st[k] & kVsBasic) return;
-        if (k <= ic.nrow && (st[k] & kVsMarked)) return;
+        if (st[k] & kStatBasic) return;
+        if (k <= ic.nrow && (st[k] & kStatMarked)) return;
         const double d = s->dual[k];
         double c = 0.0, g = 0.0;
-        if (st[k] & kVsAtUpper) {
+        if (st[k] & kStatAtUpper) {
             c = std::max(d, 0.0);
             g = std::fabs(d * (x - ub[k]));
-        } else if (st[k] & kVsAtValue) {
-            if (d > 0 && !(st[k] & kVsHasLower))
+        } else if (st[k] & kStatAtValue) {
+            if (d > 0 && !(st[k] & kStatHasLower))
                 c = d;
-            else if (d < 0 && !(st[k] & kVsHasUpper))
+            else if (d < 0 && !(st[k] & kStatHasUpper))
                 c = -d;
             double m = std::fabs(x);
-            if (st[k] & kVsHasUpper) m = std::min(m, std::fabs(ub[k] - x));
-            if (st[k] & kVsHasLower) m = std::min(m, std::fabs(lb[k] - x));
+            if (st[k] & kStatHasUpper) m = std::min(m, std::fabs(ub[k] - x));
+            if (st[k] & kStatHasLower) m = std::min(m, std::fabs(lb[k] - x));
             g = std::fabs(d * m);
         } else if (d < 0) {
             c = -d;
@@ -320,7 +320,9 @@ void lp_compute_violations(QLVOprob p) {
 }
 
 // ---- objective and row activities ----------------------------------------------------------
-void simplex_compute_objective(QLVOprob p) {
+// The simplex core, which keeps the basic values and working costs of a running
+// simplex, may define its own; this one reads the solve area's record.
+__attribute__((weak)) void simplex_compute_objective(QLVOprob p) {
     const auto &ic = p->ca.icom;
     auto &dc = p->ca.dcom;
     LpSol *s = lpsol_of(p);
@@ -348,7 +350,7 @@ void lp_objective_of_vector(QLVOprob p, int, int valuesUnscaled, int, const doub
 
 void lp_row_slacks_of_vector(QLVOprob p, int, int valuesUnscaled, int n, const double *values, double *slacks) {
     const auto &ic = p->ca.icom;
-    if (!(ic.probstatus & kPsColWise)) zq_colwis(p);
+    if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     for (int i = 1; i <= n; ++i) slacks[i] = p->a.drhs_v[i] / mat_scale_factor(p->a.mstatus_v[i]);
     for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
         const double cf = mat_scale_factor(p->a.mstatus_v[j]);
@@ -383,7 +385,7 @@ int transform(QLVOprob p, double *dwork, bool backward) {
     const char *fn = backward ? "QLVObtran" : "QLVOftran";
     if (!start_call(p)) return p->ms.err.errorCode;
     if (refuse_null(p, dwork, "dwork", fn)) return p->ms.err.errorCode;
-    if (!(p->ca.icom.probstatus & kPsFactorOk) && lpsol_factorize(p) != 0) return p->ms.err.errorCode;
+    if (!(p->ca.icom.probstatus & kPstateFactorOk) && lpsol_factorize(p) != 0) return p->ms.err.errorCode;
     LpSol *s = lpsol_of(p);
     const int32_t n = p->ca.icom.nrow;
     const double tol = p->ca.dssv.etatol;
@@ -411,9 +413,9 @@ int transform(QLVOprob p, double *dwork, bool backward) {
 }
 
 int basis_code(int32_t st) {
-    if (st & kVsBasic) return 1;
-    if (st & kVsAtUpper) return 2;
-    if (st & kVsAtValue) return 3;
+    if (st & kStatBasic) return 1;
+    if (st & kStatAtUpper) return 2;
+    if (st & kStatAtValue) return 3;
     return 0;
 }
 
@@ -423,7 +425,7 @@ int get_basis(QLVOprob p, int *rowstat, int *colstat) {
         return 2;
     }
     const auto &ic = p->ca.icom;
-    if ((ic.probstatus & kPsNoBasis) || !(ic.probstatus & kPsSolution)) {
+    if ((ic.probstatus & kPstateNoBasis) || !(ic.probstatus & kPstateSolution)) {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOBASISAVAILABLE);
         return p->ms.err.errorCode;
     }

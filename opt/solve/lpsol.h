@@ -14,31 +14,31 @@ struct LuProblem;
 struct LuFactor;
 
 // PRESOLVESTATE bits read or set by the solve area.
-constexpr int32_t kPsLoaded = 0x1;
-constexpr int32_t kPsLpPresolved = 0x2;
-constexpr int32_t kPsMipPresolved = 0x4;
-constexpr int32_t kPsLpRunning = 0x8;
-constexpr int32_t kPsMipSearch = 0x10;
-constexpr int32_t kPsColWise = 0x20;
-constexpr int32_t kPsRowWise = 0x40;
-constexpr int32_t kPsSolution = 0x80;
-constexpr int32_t kPsFactorOk = 0x200;
-constexpr int32_t kPsWorkArrays = 0x400;
-constexpr int32_t kPsNoBasis = 0x10000;
-constexpr int32_t kPsSolutionCurrent = 0x40000;
-constexpr int32_t kPsRowWiseKept = 0x80000;
-constexpr int32_t kPsPostsolved = 0x100000;
+constexpr int32_t kPstateLoaded = 0x1;
+constexpr int32_t kPstateLpPresolved = 0x2;
+constexpr int32_t kPstateMipPresolved = 0x4;
+constexpr int32_t kPstateLpRunning = 0x8;
+constexpr int32_t kPstateMipSearch = 0x10;
+constexpr int32_t kPstateColWise = 0x20;
+constexpr int32_t kPstateRowWise = 0x40;
+constexpr int32_t kPstateSolution = 0x80;
+constexpr int32_t kPstateFactorOk = 0x200;
+constexpr int32_t kPstateWorkArrays = 0x400;
+constexpr int32_t kPstateNoBasis = 0x10000;
+constexpr int32_t kPstateSolutionCurrent = 0x40000;
+constexpr int32_t kPstateRowWiseKept = 0x80000;
+constexpr int32_t kPstatePostsolved = 0x100000;
 
 // Status word bits (VarStatus).
-constexpr int32_t kVsFree = 0x1;
-constexpr int32_t kVsBasic = 0x2;
-constexpr int32_t kVsAtUpper = 0x4;
-constexpr int32_t kVsMarked = 0x10;
-constexpr int32_t kVsAtValue = 0x100;
-constexpr int32_t kVsHasLower = 0x200;
-constexpr int32_t kVsHasUpper = 0x400;
-constexpr int32_t kVsMarkedCol = 0x800;
-constexpr int32_t kVsBasisBits = kVsBasic | kVsAtUpper | kVsAtValue;
+constexpr int32_t kStatFree = 0x1;
+constexpr int32_t kStatBasic = 0x2;
+constexpr int32_t kStatAtUpper = 0x4;
+constexpr int32_t kStatMarked = 0x10;
+constexpr int32_t kStatAtValue = 0x100;
+constexpr int32_t kStatHasLower = 0x200;
+constexpr int32_t kStatHasUpper = 0x400;
+constexpr int32_t kStatMarkedCol = 0x800;
+constexpr int32_t kStatBasisBits = kStatBasic | kStatAtUpper | kStatAtValue;
 
 // The solution record of a problem: per sequence (rows 1..ROWS, columns
 // kscol..NSEQ) its value (a row's slack) and its dual or reduced cost, per basis

@@ -67,8 +67,8 @@ void lp_max_unscaled_infeasibility(QLVOprob p) {
         const double f = mat_scale_factor(st);
         const double x = s ? s->value[k] : 0.0;
         double v = 0.0;
-        if ((st & kVsHasLower) && p->a.dlb_v[k] > x) v = (p->a.dlb_v[k] - x) * f;
-        if ((st & kVsHasUpper) && p->a.dub_v[k] < x) v = (x - p->a.dub_v[k]) * f;
+        if ((st & kStatHasLower) && p->a.dlb_v[k] > x) v = (p->a.dlb_v[k] - x) * f;
+        if ((st & kStatHasUpper) && p->a.dub_v[k] < x) v = (x - p->a.dub_v[k]) * f;
         worst = std::max(worst, v);
         scale = std::max(scale, f);
     };
@@ -160,7 +160,7 @@ void solution_file_step(QLVOprob p, int pathStatus) {
     auto &ic = p->ca.icom;
     solhdr_fill_from_problem(p, 1);
     if ((p->ca.issv.ifmem & 4) || p->ca.issv.ifsolf != 1) return;
-    if (ic.probstatus & (kPsLpPresolved | kPsMipPresolved)) {
+    if (ic.probstatus & (kPstateLpPresolved | kPstateMipPresolved)) {
         const int32_t keep = ic.probstatus;
         const int32_t jcolp = ic.jcolp;
         int status = 0;
@@ -184,7 +184,7 @@ void solution_file_step(QLVOprob p, int pathStatus) {
 void lp_solve_dispatch(QLVOprob p, int *mode) {
     auto &ic = p->ca.icom;
     auto &ss = p->ca.issv;
-    if (!(ic.probstatus & kPsWorkArrays) && mat_alloc_solver_arrays(p) != 0) {
+    if (!(ic.probstatus & kPstateWorkArrays) && mat_alloc_solver_arrays(p) != 0) {
         ic.forcedalgorithmselection = 0;
         return;
     }
@@ -236,14 +236,14 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
         zq_getsol(p);
         lp_max_unscaled_infeasibility(p);
     }
-    if (ic.probstatus & kPsLpPresolved) {
+    if (ic.probstatus & kPstateLpPresolved) {
         const char letter = p->ca.ccom.qmstat;
         if (letter == 'C' || letter == 'Z') {
             ic.lpstatus = kLpUnfinished;
             goto mark;
         }
         if (ss.lppostsolve != 0) {
-            ic.probstatus |= kPsSolution;
+            ic.probstatus |= kPstateSolution;
             fire_internal_event_BEFORE_POSTSOLVE_NONMIP_SOLVED(p);
             zq_Messaging_Raise(p, kModule, 0, 0, MSG_UNCRUNCH);
             int status = 0;
@@ -266,13 +266,13 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
                 }
             }
         }
-    } else if (!(ic.probstatus & kPsNoBasis) && *mode < kLpModeNode) {
+    } else if (!(ic.probstatus & kPstateNoBasis) && *mode < kLpModeNode) {
         zq_getsol(p);
     }
     lp_status_from_letter(p, mode);
 mark:
-    ic.probstatus |= kPsSolution;
-    if (ic.probstatus & kPsNoBasis) ic.probstatus |= kPsSolutionCurrent;
+    ic.probstatus |= kPstateSolution;
+    if (ic.probstatus & kPstateNoBasis) ic.probstatus |= kPstateSolutionCurrent;
 messages:
     if (*mode == kLpModeNode) {
         if (ic.nqcelem != 0 && ic.lpstatus == kLpOptimal) {
@@ -284,7 +284,7 @@ messages:
         }
         goto finish;
     }
-    if (!barrierFailed) solution_file_step(p, fullStatus | (ic.probstatus & kPsNoBasis ? 0 : kPathHasBasis));
+    if (!barrierFailed) solution_file_step(p, fullStatus | (ic.probstatus & kPstateNoBasis ? 0 : kPathHasBasis));
     status_messages(p, barrierFailed);
 finish:
     p->ca.dssv.rpetrb = perturb;
@@ -303,7 +303,7 @@ int LPSolve(QLVOprob p, int *mode) {
     if (ss.lprefineiterlimit != 0) {
         const char letter = p->ca.ccom.qmstat;
         const bool refine = ((ss.refineops & kRefineOnOptimal) && letter == 'O') ||
-                            ((ss.refineops & kRefineTopLp) && !(ic.probstatus & kPsMipSearch) &&
+                            ((ss.refineops & kRefineTopLp) && !(ic.probstatus & kPstateMipSearch) &&
                              ic.lpstatus == kLpOptimal);
         if (refine) {
             const int algorithm = ic.algorithm;
@@ -313,7 +313,7 @@ int LPSolve(QLVOprob p, int *mode) {
             if (rc != 0) return rc;
         }
     }
-    if (*mode != kLpModeNode && ic.lpstatus == kLpOptimal && (!(ic.probstatus & kPsMipSearch) || ic.topnode == 1)) {
+    if (*mode != kLpModeNode && ic.lpstatus == kLpOptimal && (!(ic.probstatus & kPstateMipSearch) || ic.topnode == 1)) {
         lp_compute_violations(p);
         if (ss.iquiet == 1 || ss.lplog == 0) return 0;
         if (ss.ifmsg != 0 || ic.LastItopIteration != ic.itcnt) {

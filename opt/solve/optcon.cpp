@@ -47,7 +47,7 @@ void front_end(QLVOprob p, int sense) {
     auto &ic = p->ca.icom;
     const double target = p->ca.dssv.autocompresstarget;
     if (ic.istate > 0 && target != 0.0 &&
-        !(ic.probstatus & (kPsLpPresolved | kPsMipPresolved | kPsLpRunning | kPsMipSearch))) {
+        !(ic.probstatus & (kPstateLpPresolved | kPstateMipPresolved | kPstateLpRunning | kPstateMipSearch))) {
         int64_t r = static_cast<int64_t>(kSpareGrowth * ic.nrow) + kSpareExtra;
         int64_t c = static_cast<int64_t>(kSpareGrowth * ic.ncol) + kSpareExtra;
         int64_t e = static_cast<int64_t>(kSpareGrowth * static_cast<double>(ic.nelem)) + kSpareExtra;
@@ -93,7 +93,7 @@ void print_statistics(QLVOprob p, bool mip) {
     rclass_detect_cones(p, &status);
     const char *type = ic.nqcelem != 0 ? (ic.nCones == ic.nqcrows ? "SOCP" : "QCQP") : ic.nqelem != 0 ? "QP" : "LP";
     optcon_printf(p, "%s %s%s %s", p->ca.dcom.objsense > 0 ? "Minimizing" : "Maximizing",
-                  (ic.probstatus & kPsMipSearch) ? "MI" : "", type, p->ca.ccom.smatnm.text ? p->ca.ccom.smatnm.text : "");
+                  (ic.probstatus & kPstateMipSearch) ? "MI" : "", type, p->ca.ccom.smatnm.text ? p->ca.ccom.smatnm.text : "");
     optcon_printf(p, "Original problem has:");
     char line[kLineBuffer];
     int n = zq_utils4c_snprintf(line, sizeof line, " %9i rows    %9i cols   %10I64i elements", ic.nrow, ic.ncol,
@@ -177,7 +177,7 @@ void optimize_main(QLVOprob p, int sense) {
     if ((sense > 0 && dc.objsense < 0) || (sense < 0 && dc.objsense > 0)) {
         int status = 0;
         postsolve_problem(p, &status);
-        ic.probstatus &= ~(kPsLpRunning | kPsMipSearch);
+        ic.probstatus &= ~(kPstateLpRunning | kPstateMipSearch);
     }
     if (sense != 0) dc.objsense = sense > 0 ? 1.0 : -1.0;
     const int ifmem = ss.ifmem;
@@ -195,20 +195,20 @@ void optimize_main(QLVOprob p, int sense) {
     DetimerProfile *profile = p->timerProfile;
     detimer_profile_addref(profile);
     if (mip) {
-        if (ic.probstatus & kPsLpPresolved) {
+        if (ic.probstatus & kPstateLpPresolved) {
             int status = 0;
             postsolve_problem(p, &status);
         } else if (g) {
             ss.ifmem |= kIfmemMipNoFile;
         }
-        ic.probstatus = (ic.probstatus & ~kPsLpRunning) | kPsMipSearch;
+        ic.probstatus = (ic.probstatus & ~kPstateLpRunning) | kPstateMipSearch;
     } else {
-        if (ic.probstatus & kPsMipPresolved || p->search.phase != 0) {
+        if (ic.probstatus & kPstateMipPresolved || p->search.phase != 0) {
             int status = 0;
             postsolve_problem(p, &status);
             p->search.phase = 0;
         }
-        ic.probstatus = (ic.probstatus & ~kPsMipSearch) | kPsLpRunning;
+        ic.probstatus = (ic.probstatus & ~kPstateMipSearch) | kPstateLpRunning;
     }
     int request = ic.indual;
     if (b) {
@@ -245,7 +245,7 @@ void optimize_main(QLVOprob p, int sense) {
                 ss.concurrentthreads < 0 ? std::max(k, kern_mip_thread_count(p)) : std::max(ss.concurrentthreads, 1);
             if (ic.nConcurrentThreads > 1) {
                 concurrent_bits();
-                if (b && (d || pr) && !(ic.probstatus & kPsNoBasis)) request = 1;
+                if (b && (d || pr) && !(ic.probstatus & kPstateNoBasis)) request = 1;
             }
         } else {
             concurrent_bits();
@@ -259,7 +259,7 @@ void optimize_main(QLVOprob p, int sense) {
         int mode = dc.objsense > 0 ? kLpModeMin : kLpModeMax;
         if (ss.legacyqp != 0 && d && (ic.nqcelem != 0 || (ic.nqelem != 0 && ss.presolve != 0)))
             ss.convert_objective_to_constraint = 1;
-        if (!(ic.probstatus & (kPsLpPresolved | kPsMipPresolved))) print_statistics(p, mip);
+        if (!(ic.probstatus & (kPstateLpPresolved | kPstateMipPresolved))) print_statistics(p, mip);
         ic.indual = request;
         if (mip) {
             glob_TreeSearch(p, g ? 0 : 1);
@@ -279,7 +279,7 @@ void optimize_main(QLVOprob p, int sense) {
         }
     }
     ss.convert_objective_to_constraint = convert;
-    ic.probstatus &= ~kPsLpRunning;
+    ic.probstatus &= ~kPstateLpRunning;
     detimer_profile_release(profile);
     detimer_group_close_solve(group);
     if (ss.outputlog > 0) kern_flush_output(p);

@@ -95,7 +95,7 @@ int QLVOminim_internal(QLVOprob p, const char *flags) { return guarded_solve(p, 
 int QLVOmaxim_internal(QLVOprob p, const char *flags) { return guarded_solve(p, flags, optimize_front_end_max); }
 
 int QLVOglobal_internal(QLVOprob p) {
-    if (!(p->ca.icom.probstatus & kPsMipSearch)) {
+    if (!(p->ca.icom.probstatus & kPstateMipSearch)) {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOTINGLOBAL);
         return p->ms.err.errorCode;
     }

@@ -130,7 +130,7 @@ int SolutionHeader_FillFromProblem(QLVOprob p, SolutionHeader *h, SolutionHeader
     SolutionHeader_Reset(h);
     const auto &ic = p->ca.icom;
     const auto &cc = p->ca.ccom;
-    h->nrow = (ic.probstatus & kPsMipPresolved) ? ic.nrow : ic.nrow - ic.ncut;
+    h->nrow = (ic.probstatus & kPstateMipPresolved) ? ic.nrow : ic.nrow - ic.ncut;
     h->ncol = ic.nseq - ic.kscol + 1;
     h->ncut_info_only = ic.ncut;
     h->kscol = ic.kscol;
@@ -144,7 +144,7 @@ int SolutionHeader_FillFromProblem(QLVOprob p, SolutionHeader *h, SolutionHeader
     h->iIsI64BIT = 1;
     h->i_ifgagn = p->search.phase != 0 ? 1 : 0;
     h->iOptimizationSense = p->ca.dcom.objsense < 0 && (ic.indual != 0 || cc.qmstat != 'N') ? 2 : 1;
-    h->iHasBasis = (ic.probstatus & kPsNoBasis) ? 0 : 1;
+    h->iHasBasis = (ic.probstatus & kPstateNoBasis) ? 0 : 1;
     set_text(&h->sBoundName, cc.sbndnm.text);
     set_text(&h->sMatrixName, cc.smatnm.text);
     set_text(&h->sObjectiveName, cc.scstnm.text);
@@ -181,7 +181,7 @@ void write_solution_file(QLVOprob p, int basisFlag) {
     if ((ss.ifmem & 4) || ss.ifsolf == 0) return;
     LpSol *s = lpsol_of(p);
     if (!s) return;
-    const int32_t R = (ic.probstatus & kPsMipPresolved) ? ic.nrow : ic.nrow - ic.ncut;
+    const int32_t R = (ic.probstatus & kPstateMipPresolved) ? ic.nrow : ic.nrow - ic.ncut;
     const int32_t C = ic.nseq - ic.kscol + 1;
     char path[kPathBuffer];
     int fitted = 0;
@@ -235,10 +235,10 @@ void write_solution_file(QLVOprob p, int basisFlag) {
         img.i32(type);
         int32_t fst = (st & 0xffff) | ((e + kByteRowDefault) << 16);
         const double x = s->value[j];
-        if (basisFlag && (std::isnan(x) || ((st & kVsHasLower) && x < p->a.dlb_v[j] - ftol) ||
-                          ((st & kVsHasUpper) && x > p->a.dub_v[j] + ftol)))
+        if (basisFlag && (std::isnan(x) || ((st & kStatHasLower) && x < p->a.dlb_v[j] - ftol) ||
+                          ((st & kStatHasUpper) && x > p->a.dub_v[j] + ftol)))
             fst |= kFileStatusOutside;
-        if (type & kTypeG) fst &= ~kVsAtUpper;
+        if (type & kTypeG) fst &= ~kStatAtUpper;
         img.i32(fst);
         double v = (type & kTypeG) ? -x : x;
         v = j == ic.iobj ? v * p->ca.dcom.dobjsc : v / f;
@@ -272,17 +272,17 @@ void write_solution_file(QLVOprob p, int basisFlag) {
         img.i32(p->a.mnel_v[k]);
         int32_t fst = (st & 0xffff) | ((e + kByteRowDefault) << 16);
         const double x = s->value[k];
-        if (((st & kVsHasLower) && x < p->a.dlb_v[k] - ftol) || ((st & kVsHasUpper) && x > p->a.dub_v[k] + ftol))
+        if (((st & kStatHasLower) && x < p->a.dlb_v[k] - ftol) || ((st & kStatHasUpper) && x > p->a.dub_v[k] + ftol))
             fst |= kFileStatusOutside;
         img.i32(fst);
-        img.f64(((st & kStatusFixed) && !(st & kVsAtValue) ? p->a.dlb_v[k] : x) * f);
+        img.f64(((st & kStatusFixed) && !(st & kStatAtValue) ? p->a.dlb_v[k] : x) * f);
         img.f64(p->a.dobj_v[k] / f);
-        double lo = (st & kVsFree) ? -dplinf : p->a.dlb_v[k] * f;
+        double lo = (st & kStatFree) ? -dplinf : p->a.dlb_v[k] * f;
         double up = p->a.dub_v[k] < dplinf ? p->a.dub_v[k] * f : p->a.dub_v[k];
         if (st & kStatusEntity) {
-            if (st & kVsAtUpper)
+            if (st & kStatAtUpper)
                 up = std::min(x, up);
-            else if (!(st & kVsBasic))
+            else if (!(st & kStatBasic))
                 lo = std::max(x, lo);
         }
         img.f64(lo);

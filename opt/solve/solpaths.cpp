@@ -41,7 +41,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     *status = 0;
     p->ms.err.errorCode = 0;
     ic.nreset = 0;
-    ic.probstatus &= ~(kPsNoBasis | kPsSolutionCurrent);
+    ic.probstatus &= ~(kPstateNoBasis | kPstateSolutionCurrent);
     ic.lpstatus = kLpUnfinished;
     ic.ifstab = 1;
     int crossover = 1;
@@ -51,8 +51,8 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
         scale_set_objective_scale(p, 1.0);
         ic.ifobjsc = 0;
     }
-    if (!(ic.probstatus & kPsRowWise) && zq_rowwis(p) != 0) goto end;
-    if (!(ic.probstatus & kPsColWise)) zq_colwis(p);
+    if (!(ic.probstatus & kPstateRowWise) && zq_rowwis(p) != 0) goto end;
+    if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     if (*mode < kLpModeNode) {
         ic.itcnt = 0;
         p->ca.ibar.nbiter = 0;
@@ -88,7 +88,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
             }
             if (crossover == 0) {
                 *status = kPathBarrierNoCrossover;
-                ic.probstatus |= kPsSolutionCurrent | kPsNoBasis;
+                ic.probstatus |= kPstateSolutionCurrent | kPstateNoBasis;
             }
             big_m_state(p);
             break;
@@ -98,13 +98,13 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
             if (primal_simplex(p, mode) != 0) *status = kPathDone;
             break;
     }
-    if (*status == 0 && p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPsNoBasis) && ic.ninf + ic.nnegdj != 0) {
+    if (*status == 0 && p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPstateNoBasis) && ic.ninf + ic.nnegdj != 0) {
         big_m_state(p);
         const int algorithm = ic.algorithm;
         int m = -*mode;
         if (primal_simplex(p, &m) != 0) *status = kPathDone;
         ic.algorithm = algorithm;
-        ic.probstatus &= ~kPsSolutionCurrent;
+        ic.probstatus &= ~kPstateSolutionCurrent;
     }
 end:
     scale_restore_objective_scale(p);
@@ -129,7 +129,7 @@ void lp_solve_kkt_path(QLVOprob p, int *mode, int *status) {
             case 3: kktprimal(p, mode); break;
             case 4: barrier = true; break;
             default:
-                if (!(ic.probstatus & kPsMipSearch))
+                if (!(ic.probstatus & kPstateMipSearch))
                     barrier = true;
                 else
                     kktprimal(p, mode);
@@ -140,8 +140,8 @@ void lp_solve_kkt_path(QLVOprob p, int *mode, int *status) {
         ic.indual = kIndualBarrier;
         lp_solve_simplex_path(p, mode, status);
     }
-    if (!(ic.probstatus & kPsRowWise) || !(ic.probstatus & kPsRowWiseKept)) mat_build_rowwise(p);
-    if (!(ic.probstatus & kPsColWise)) zq_colwis(p);
+    if (!(ic.probstatus & kPstateRowWise) || !(ic.probstatus & kPstateRowWiseKept)) mat_build_rowwise(p);
+    if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     if (ic.lpstatus == kLpUnsolved && p->ca.ccom.qmstat == 'S') *status = kPathDone;
     ic.indual = indual;
 }
@@ -158,7 +158,7 @@ void lp_solve_concurrent_thread(QLVOprob p, int *mode, int *status) {
         detimer_set_param(t, kDetimerParamRowSize, ic.nrow);
         detimer_set_param(t, kDetimerParamColumnSize, ic.ncol);
     }
-    if ((ic.probstatus & (kPsLpPresolved | kPsMipPresolved)) && *mode < kLpModeNode && !(ic.probstatus & kPsMipSearch))
+    if ((ic.probstatus & (kPstateLpPresolved | kPstateMipPresolved)) && *mode < kLpModeNode && !(ic.probstatus & kPstateMipSearch))
         presolve_implied_bounds(p, -m, m);
     if (ic.nqelem == 0 || ic.nqcelem != 0 || p->ca.issv.legacyqp != 0)
         lp_solve_simplex_path(p, mode, status);

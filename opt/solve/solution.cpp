@@ -48,11 +48,11 @@ int copy_lp(QLVOprob p, bool onOriginal, double *x, double *slack, double *dual,
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOPROBLEMINPUT);
         return p->ms.err.errorCode;
     }
-    if (!(ic.probstatus & kPsSolution)) {
+    if (!(ic.probstatus & kPstateSolution)) {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLUTIONNOTAVAILABLE);
         return p->ms.err.errorCode;
     }
-    if (!(ic.probstatus & kPsNoBasis)) zq_getsol(p);
+    if (!(ic.probstatus & kPstateNoBasis)) zq_getsol(p);
     LpSol *s = lpsol_of(p);
     if (!s) {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);

@@ -54,7 +54,7 @@ void simplex_run(QLVOprob p, int algorithm) {
         detimer_set_state(timer, kDetimerStateFactorClass, size_class(n));
     }
     ic.algorithm = algorithm;
-    ic.probstatus &= ~(kPsSolutionCurrent | kPsNoBasis);
+    ic.probstatus &= ~(kPstateSolutionCurrent | kPstateNoBasis);
     basis_fix_nonbasic_status(p);
     LpSol *s = lpsol_of(p);
     if (!s) return;
@@ -71,8 +71,8 @@ void simplex_run(QLVOprob p, int algorithm) {
             const int32_t k = s->header[i];
             const double x = s->value[k];
             double c = 0.0;
-            if ((st[k] & kVsHasLower) && x < lb[k] - ftol) c = -1.0;
-            if ((st[k] & kVsHasUpper) && x > ub[k] + ftol) c = 1.0;
+            if ((st[k] & kStatHasLower) && x < lb[k] - ftol) c = -1.0;
+            if ((st[k] & kStatHasUpper) && x > ub[k] + ftol) c = 1.0;
             ninf += c != 0.0;
             y[i] = c;
         }
@@ -87,11 +87,11 @@ void simplex_run(QLVOprob p, int algorithm) {
         double best = 0.0;
         uint64_t work = 0;
         auto price = [&](int32_t k, double d) {
-            if (st[k] & kVsBasic) return;
-            const bool hasL = st[k] & kVsHasLower, hasU = st[k] & kVsHasUpper;
+            if (st[k] & kStatBasic) return;
+            const bool hasL = st[k] & kStatHasLower, hasU = st[k] & kStatHasUpper;
             if (hasL && hasU && ub[k] - lb[k] <= 0.0) return;  // fixed
             int32_t dk = 0;
-            if (st[k] & kVsAtUpper) {
+            if (st[k] & kStatAtUpper) {
                 if (d > otol) dk = -1;
             } else if (hasL) {
                 if (d < -otol) dk = 1;
@@ -138,7 +138,7 @@ void simplex_run(QLVOprob p, int algorithm) {
         }
         lpsol_ftran(p, alpha.data());
         // Ratio test: x_B moves by -t * dir * alpha.
-        const bool qBoxed = (st[q] & kVsHasLower) && (st[q] & kVsHasUpper);
+        const bool qBoxed = (st[q] & kStatHasLower) && (st[q] & kStatHasUpper);
         double tEnter = qBoxed ? ub[q] - lb[q] : HUGE_VAL;
         double tBest = HUGE_VAL, aBest = 0.0;
         int32_t r = -1;
@@ -149,7 +149,7 @@ void simplex_run(QLVOprob p, int algorithm) {
             const int32_t k = s->header[i];
             const double rate = -dir * a;  // change of x_k per unit step
             const double x = s->value[k];
-            const bool hasL = st[k] & kVsHasLower, hasU = st[k] & kVsHasUpper;
+            const bool hasL = st[k] & kStatHasLower, hasU = st[k] & kStatHasUpper;
             double lim = HUGE_VAL;
             bool up = false;
             if (rate < 0) {
@@ -192,21 +192,21 @@ void simplex_run(QLVOprob p, int algorithm) {
         const double step = std::min(tBest, tEnter);
         degenerate = step <= 1e-12 ? degenerate + 1 : 0;
         if (tEnter <= tBest) {  // the entering variable reaches its other bound
-            st[q] ^= kVsAtUpper;
+            st[q] ^= kStatAtUpper;
             continue;
         }
         const int32_t k = s->header[r];
         const double xq = lpsol_nonbasic_value(p, q) + dir * step;
-        st[q] = (st[q] & ~(kVsAtUpper | kVsAtValue)) | kVsBasic;
-        st[k] &= ~(kVsBasic | kVsAtValue | kVsAtUpper);
-        if (toUpper) st[k] |= kVsAtUpper;
+        st[q] = (st[q] & ~(kStatAtUpper | kStatAtValue)) | kStatBasic;
+        st[k] &= ~(kStatBasic | kStatAtValue | kStatAtUpper);
+        if (toUpper) st[k] |= kStatAtUpper;
         s->header[r] = q;
         s->value[q] = xq;
-        ic.probstatus &= ~kPsFactorOk;
+        ic.probstatus &= ~kPstateFactorOk;
     }
     p->ca.ccom.qmstat = letter;
     if (timer) p->ca.dcom.last_log_detime = detimer_get_detime(timer);
-    ic.probstatus &= ~kPsSolutionCurrent;
+    ic.probstatus &= ~kPstateSolutionCurrent;
     zq_getsol(p);
     double obj = p->ca.dcom.objrhs;
     for (int32_t j = ic.kscol; j <= ic.nseq; ++j) obj += s->value[j] * p->a.dobj_v[j];
@@ -249,7 +249,7 @@ QLVO_WEAK int presolve_run(QLVOprob, int, int *status) {
     return 0;
 }
 QLVO_WEAK int postsolve_problem(QLVOprob p, int *status) {
-    p->ca.icom.probstatus &= ~(kPsLpPresolved | kPsMipPresolved);
+    p->ca.icom.probstatus &= ~(kPstateLpPresolved | kPstateMipPresolved);
     if (status) *status = 0;
     return 0;
 }
@@ -259,7 +259,7 @@ QLVO_WEAK void presolve_implied_bounds(QLVOprob, double, double) {}
 QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {
     optcon_printf(p, "MIP search not available: solving the LP relaxation");
     int mode = p->ca.dcom.objsense > 0 ? 2 : 1;
-    p->ca.icom.probstatus |= kPsLpRunning;
+    p->ca.icom.probstatus |= kPstateLpRunning;
     LPSolve(p, &mode);
     return p->ms.err.errorCode;
 }

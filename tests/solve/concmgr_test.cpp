@@ -106,7 +106,7 @@ TEST_F(Concurrent, AlgorithmsRunOnCopiesAndAgree) {
     r->selected = 0x80 | 0x40 | 0x200;
     r->deterministic = 1;  // every item runs
     ASSERT_EQ(concurrent_build_items(p, 3), 1);
-    p->ca.icom.probstatus |= kPsLpRunning;
+    p->ca.icom.probstatus |= kPstateLpRunning;
     int result = 1;
     concurrent_run_workers(p, &result);
     EXPECT_EQ(result, 0);
