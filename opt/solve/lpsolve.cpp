@@ -256,7 +256,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
                 p->ca.dssv.rpetrb = 0.0;
                 scale_set_objective_scale(p, 1.0);
                 if (ss.pricingalg <= 0) ss.pricingalg = kPricingDevex;
-                primal_simplex(p, mode);
+                lp_run_primal(p);
                 ss.pricingalg = pricing;
                 ss.bigmmethod = bigm;
                 if (p->ms.err.errorCode != 0) goto finish;

@@ -18,6 +18,8 @@
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
 #include "solve/solvers.h"
+#include "simplex/simplex_work.h"
+#include "simplex/spx_testsolve.h"
 
 // KKT-system simplex phases (quadratic programming area).
 int kktdual(QLVOprob p, int *mode, int method);
@@ -32,7 +34,40 @@ void big_m_state(QLVOprob p) {
     p->ca.dcom.bigms = p->ca.dssv.dbigm;
     p->ca.icom.iubigms = p->ca.icom.iubigm;
 }
+
+// The solution of the simplex area is read again through the basis: values of
+// nonbasic variables held at a value come over, everything else is recomputed.
+void take_simplex_solution(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    SimplexWork *w = simplex_work(p);
+    LpSol *s = lpsol_of(p);
+    if (w && s && w->nonbasic_values && w->nseq == ic.nseq)
+        for (int32_t k = 1; k <= ic.nseq; ++k)
+            if (p->a.mstatus_v[k] & kStatAtValue) s->value[k] = w->nonbasic_values[k];
+    ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
+}
+
+// The dual simplex of the simplex area over its power-of-two scaling; status
+// below 0 when it could not finish.
+void run_dual(QLVOprob p, int *mode, int *status) {
+    SpxTestResult r;
+    spx_testsolve(p, 1, &r);
+    p->ca.icom.algorithm = 2;
+    *status = r.rc;
+    take_simplex_solution(p);
+    (void)mode;
+}
 }  // namespace
+
+int lp_run_primal(QLVOprob p) {
+    const int rc = primal_simplex(p);
+    if (rc == -1 && p->ms.err.errorCode == 0) {
+        solve_standin_simplex(p, 3);  // no primal simplex in this build
+        return p->ms.err.errorCode;
+    }
+    take_simplex_solution(p);
+    return rc;
+}
 
 void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     auto &ic = p->ca.icom;
@@ -64,7 +99,8 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     switch (ic.indual) {
         case kIndualDual: {
             int result = 0;
-            if (dual_simplex(p, mode, &result) != 0 || p->ms.err.errorCode != 0) {
+            run_dual(p, mode, &result);
+            if (p->ms.err.errorCode != 0) {
                 *status = kPathDone;
                 break;
             }
@@ -75,8 +111,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
                     break;
                 }
                 big_m_state(p);
-                int m = -*mode;
-                if (primal_simplex(p, &m) != 0) *status = kPathDone;
+                if (lp_run_primal(p) != 0) *status = kPathDone;
             }
             break;
         }
@@ -95,14 +130,13 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
         }
         default:
             big_m_state(p);
-            if (primal_simplex(p, mode) != 0) *status = kPathDone;
+            if (lp_run_primal(p) != 0) *status = kPathDone;
             break;
     }
     if (*status == 0 && p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPstateNoBasis) && ic.ninf + ic.nnegdj != 0) {
         big_m_state(p);
         const int algorithm = ic.algorithm;
-        int m = -*mode;
-        if (primal_simplex(p, &m) != 0) *status = kPathDone;
+        if (lp_run_primal(p) != 0) *status = kPathDone;
         ic.algorithm = algorithm;
         ic.probstatus &= ~kPstateSolutionCurrent;
     }
@@ -164,5 +198,8 @@ void lp_solve_concurrent_thread(QLVOprob p, int *mode, int *status) {
         lp_solve_simplex_path(p, mode, status);
     else
         lp_solve_kkt_path(p, mode, status);
-    if (t) detimer_stop(t);
+    if (t) {
+        detimer_get_detime(t);  // the work of the last segment reaches the solve's deterministic time
+        detimer_stop(t);
+    }
 }

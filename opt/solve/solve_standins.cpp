@@ -1,11 +1,12 @@
 // solve_standins: weak stand-ins for the services of other areas that the
 // solve drivers call (see solvers.h), so that a whole solve runs before their
-// owners land: the simplex methods (one small bounded primal simplex over the
-// solve area's basis factorisation, serving both dual_simplex and
-// primal_simplex), presolve and postsolve of a problem that is never presolved,
+// owners land: presolve and postsolve of a problem that is never presolved,
 // the MIP search (the LP relaxation only), the barrier (the simplex), events,
 // the callback queue, thread counts and spare space. Each is the smallest
 // behaviour that lets the drivers run; the owners' definitions replace them.
+// Also solve_standin_simplex: one small bounded primal simplex over the solve
+// area's basis factorisation, run where the simplex area has no method yet (the
+// primal simplex and the barrier until they land).
 // Owns nothing beyond the vectors of one simplex run.
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ int size_class(int64_t n) {
 // (sum of infeasibilities) then phase two, Dantzig pricing, the basis
 // refactorised every iteration. Leaves qmstat, the basis in the status words,
 // SIMPLEXITER, PRIMALINFEAS, DUALINFEAS, jcolp and LPOBJVAL.
-void simplex_run(QLVOprob p, int algorithm) {
+void simplex_run_standin(QLVOprob p, int algorithm) {
     auto &ic = p->ca.icom;
     const int32_t n = ic.nrow;
     const double ftol = p->ca.dssv.feastol, otol = p->ca.dssv.optimalitytol, sense = p->ca.dcom.objsense;
@@ -215,16 +216,7 @@ void simplex_run(QLVOprob p, int algorithm) {
 }
 }  // namespace
 
-QLVO_WEAK int dual_simplex(QLVOprob p, int *, int *result) {
-    simplex_run(p, kAlgorithmDual);
-    if (result) *result = 0;
-    return p->ms.err.errorCode;
-}
-
-QLVO_WEAK int primal_simplex(QLVOprob p, int *) {
-    simplex_run(p, kAlgorithmPrimal);
-    return p->ms.err.errorCode;
-}
+void solve_standin_simplex(QLVOprob p, int algorithm) { simplex_run_standin(p, algorithm); }
 
 QLVO_WEAK void simplex_iteration_log(QLVOprob p, int, int *stop) {
     if (stop) *stop = 0;
@@ -239,7 +231,7 @@ QLVO_WEAK void scale_set_objective_scale(QLVOprob p, double factor) {
 QLVO_WEAK void scale_restore_objective_scale(QLVOprob p) { scale_set_objective_scale(p, 1.0); }
 
 QLVO_WEAK int barconbp_solve(QLVOprob p, int, int, int *crossover) {
-    simplex_run(p, kAlgorithmPrimal);
+    simplex_run_standin(p, kAlgorithmPrimal);
     if (crossover) *crossover = 1;
     return p->ms.err.errorCode;
 }
