@@ -9,6 +9,7 @@
 // that reads a solution. Owns nothing.
 #include "solve/solution.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/problem.h"
@@ -16,6 +17,9 @@
 #include "prob/probmatrix.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
+#include "params/ca_text.h"
+#include "util/format.h"
+#include "util/utils4c.h"
 
 namespace {
 constexpr const char *kModule = "solution";
@@ -37,6 +41,88 @@ SignFactors sign_factors(QLVOprob p) {
     if (ic.indual != 0 || ic.lpstatus == kLpOptimal) return {row, s};
     if (ic.lpstatus == kLpInfeasible) return {row, 1.0};
     return {row, ic.ninf > 0 ? 1.0 : s};
+}
+
+// ---- checksums of what a getter returned ------------------------------------------------
+constexpr uint32_t kChecksumNone = 4294967295u;  // a null array, or a checksum of 0
+constexpr double kTruncSmall = 1e-6;             // magnitudes up to this count as zero
+constexpr int32_t kTruncZeroExponent = -2147483647;
+constexpr double kLn10 = 2.302585092994045;
+constexpr uint32_t kCrcPolynomial = 0x04C11DB7u;
+constexpr int kChecksumText = 256;
+
+uint32_t full_checksum_of(const double *a, int n) {
+    if (!a) return kChecksumNone;
+    const uint32_t c = zq_utils4c_Crc32(a, static_cast<size_t>(n > 0 ? n : 0), sizeof(double), nullptr, 1);
+    return c == 0 ? kChecksumNone : c;
+}
+
+uint32_t crc_update(uint32_t reg, unsigned char byte) {
+    static const struct Table {
+        uint32_t t[256];
+        Table() {
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t c = i << 24;
+                for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ kCrcPolynomial : c << 1;
+                t[i] = c;
+            }
+        }
+    } table;
+    return (reg << 8) ^ table.t[((reg >> 24) ^ byte) & 0xffu];
+}
+
+uint32_t trunc_checksum_of(const double *a, int n) {
+    if (!a || n <= 0) return kChecksumNone;
+    uint32_t reg = 0;
+    for (int i = 0; i < n; ++i) {
+        const double v = a[i];
+        int32_t mantissa = 0, exponent = kTruncZeroExponent;
+        if (std::fabs(v) > kTruncSmall) {
+            const double lg = std::log(std::fabs(v)) / kLn10;
+            const int k = static_cast<int>(std::floor(lg));
+            double f = std::pow(10.0, lg - k);
+            if (v < 0) f = -f;
+            const int d = std::min(9, std::max(0, k + 6));
+            mantissa = static_cast<int32_t>(f * std::pow(10.0, d));
+            exponent = std::max(k, -6);
+        }
+        unsigned char bytes[8];
+        for (int b = 0; b < 4; ++b) {
+            bytes[b] = static_cast<unsigned char>(static_cast<uint32_t>(mantissa) >> (8 * b));
+            bytes[4 + b] = static_cast<unsigned char>(static_cast<uint32_t>(exponent) >> (8 * b));
+        }
+        for (unsigned char b : bytes) reg = crc_update(reg, b);
+    }
+    return reg == 0 ? kChecksumNone : reg;
+}
+
+// The two checksum strings of the arrays a getter has just filled.
+void record_checksums(QLVOprob p, const double *x, const double *slack, const double *dual, const double *dj) {
+    const auto &ss = p->ca.issv;
+    if (!ss.CalcLastGetLpCheckSum && !ss.CalcLastGetLpCheckSum_Trunc) return;
+    const auto &ic = p->ca.icom;
+    const int n = ic.nrow - ic.ncut, m = ic.nseq - ic.kscol + 1;
+    char full[kChecksumText], trunc[kChecksumText];
+    size_t uf = 0, ut = 0;
+    auto add = [](char *buf, size_t &used, const char *fmt, uint32_t a, uint32_t b, bool two) {
+        if (used >= kChecksumText - 1) return;
+        const int k = two ? zq_utils4c_snprintf(buf + used, kChecksumText - used, fmt, a, b)
+                          : zq_utils4c_snprintf(buf + used, kChecksumText - used, fmt, a);
+        if (k > 0) used = std::min<size_t>(kChecksumText - 1, used + static_cast<size_t>(k));
+    };
+    add(full, uf, "nRows:%010u:nCols:%010u:", n, m, true);
+    add(trunc, ut, "nRows:%010u:nCols:%010u:", n, m, true);
+    const struct {
+        const char *fmt;
+        const double *a;
+        int count;
+    } parts[] = {{"x:%010u:", x, m}, {"slack:%010u:", slack, n}, {"dual:%010u:", dual, n}, {"redcst:%010u:", dj, m}};
+    for (const auto &part : parts) {
+        add(full, uf, part.fmt, full_checksum_of(part.a, part.count), 0, false);
+        add(trunc, ut, part.fmt, trunc_checksum_of(part.a, part.count), 0, false);
+    }
+    if (ss.CalcLastGetLpCheckSum) catext_set(&p->ca.ccom.sLastGetLpCheckSum, full);
+    if (ss.CalcLastGetLpCheckSum_Trunc) catext_set(&p->ca.ccom.sLastGetLpCheckSum_Trunc, trunc);
 }
 
 // The LP walk. onOriginal: the rows of the original problem (cut rows left out).
@@ -76,14 +162,21 @@ int copy_lp(QLVOprob p, bool onOriginal, double *x, double *slack, double *dual,
 }
 }  // namespace
 
+uint32_t solution_full_checksum(const double *a, int n) { return full_checksum_of(a, n); }
+uint32_t solution_trunc_checksum(const double *a, int n) { return trunc_checksum_of(a, n); }
+
 int QLVOgetsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
     // No stored MIP solution exists before the MIP search lands: every source is the LP solution.
-    return copy_lp(p, true, x, slack, dual, dj);
+    const int rc = copy_lp(p, true, x, slack, dual, dj);
+    if (rc == 0) record_checksums(p, x, slack, dual, dj);
+    return rc;
 }
 
 int QLVOgetlpsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
     if (p->ca.icom.function_context & kFunctionContextBarrier) return p->ms.err.errorCode;
-    return copy_lp(p, true, x, slack, dual, dj);
+    const int rc = copy_lp(p, true, x, slack, dual, dj);
+    if (rc == 0) record_checksums(p, x, slack, dual, dj);
+    return rc;
 }
 
 int QLVOgetpresolvesol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj) {

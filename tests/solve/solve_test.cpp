@@ -362,3 +362,36 @@ TEST_F(Solve, GettersRefuseWithoutASolution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SolutionChecksums, FullAndTruncatedForms) {
+    const double zeros[3] = {0.0, 0.0, 0.0}, negzeros[3] = {-0.0, -0.0, -0.0};
+    EXPECT_EQ(solution_full_checksum(zeros, 3), solution_full_checksum(negzeros, 3));
+    EXPECT_EQ(solution_full_checksum(nullptr, 3), 4294967295u);
+    EXPECT_EQ(solution_trunc_checksum(nullptr, 3), 4294967295u);
+    EXPECT_EQ(solution_trunc_checksum(zeros, 0), 4294967295u);
+    const double a[2] = {1.2345671, 3e-7}, b[2] = {1.2345674, -5e-7}, c[2] = {1.2345681, 0.0};
+    EXPECT_EQ(solution_trunc_checksum(a, 2), solution_trunc_checksum(b, 2));
+    EXPECT_NE(solution_trunc_checksum(a, 2), solution_trunc_checksum(c, 2));
+    EXPECT_NE(solution_full_checksum(a, 2), solution_full_checksum(b, 2));
+}
+
+TEST_F(Solve, GettersRecordChecksumStrings) {
+    read("netlib", "afiro");
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    p->ca.issv.CalcLastGetLpCheckSum = 1;
+    p->ca.issv.CalcLastGetLpCheckSum_Trunc = 1;
+    std::vector<double> x(32), slack(27);
+    ASSERT_EQ(QLVOgetlpsol_internal(p, x.data(), slack.data(), nullptr, nullptr), 0);
+    const std::string full = p->ca.ccom.sLastGetLpCheckSum.text, trunc = p->ca.ccom.sLastGetLpCheckSum_Trunc.text;
+    char want[128];
+    std::snprintf(want, sizeof want, "nRows:0000000027:nCols:0000000032:x:%010u:slack:%010u:", solution_full_checksum(x.data(), 32),
+                  solution_full_checksum(slack.data(), 27));
+    EXPECT_EQ(full.rfind(want, 0), 0u) << full;
+    EXPECT_NE(full.find("dual:4294967295:redcst:4294967295:"), std::string::npos) << full;
+    std::snprintf(want, sizeof want, "x:%010u:", solution_trunc_checksum(x.data(), 32));
+    EXPECT_NE(trunc.find(want), std::string::npos) << trunc;
+}
+
+}  // namespace
