@@ -183,6 +183,22 @@ ConcurrentRecord *concurrent_record_of(QLVOprob master) {
     return r;
 }
 
+namespace {
+void free_items_of(QLVOprob master, ConcurrentRecord *r) {
+    if (!r || !r->items) return;
+    for (int i = 0; i < r->count; ++i) {
+        concurrent_counter_free(r->items[i].state);
+        if (r->items[i].prob && r->items[i].prob != master) newprob_free(&r->items[i].prob, 1);
+    }
+    void *b = r->items;
+    probmem_free(master, 0, &b);
+    r->items = nullptr;
+    r->count = 0;
+}
+// The call-log context a concurrent thread installed for itself (freed when it stops).
+thread_local Cf_ThreadContext *t_threadContext = nullptr;
+}  // namespace
+
 void concurrent_record_release(QLVOprob master) {
     ConcurrentRecord *r = nullptr;
     {
@@ -192,7 +208,7 @@ void concurrent_record_release(QLVOprob master) {
         r = it->second;
         g_records.erase(it);
     }
-    concurrent_free_items(master);
+    free_items_of(master, r);
     std::free(r);
 }
 
@@ -344,6 +360,7 @@ int cb_setup_thread(ParmanWorker *, void *user, void **workerData) {
     if (!ctx) return 1;
     Cf_ThreadContext *before = cf_logging_CurrentThreadContext();
     cf_logging_PushThreadContext(ctx);
+    t_threadContext = ctx;
     if (before && before->type == kContextWorkerLoop) {
         ctx->type = kContextConcurrent;
         ctx->thread_number = tp->ca.icom.threadID;
@@ -361,9 +378,10 @@ void cb_worker(ParmanWorker *, void *workerData, void *input, void *) {
 }
 
 void cb_stop(void *, void *) {
-    Cf_ThreadContext *ctx = cf_logging_CurrentThreadContext();
+    Cf_ThreadContext *ctx = t_threadContext;
     if (!ctx) return;
-    cf_logging_PopThreadContext(ctx);
+    if (cf_logging_CurrentThreadContext() == ctx) cf_logging_PopThreadContext(ctx);
+    t_threadContext = nullptr;
     std::free(ctx);
 }
 
@@ -428,18 +446,7 @@ void concurrent_run_workers(QLVOprob master, int *result) {
     r->lock = nullptr;
 }
 
-void concurrent_free_items(QLVOprob master) {
-    ConcurrentRecord *r = concurrent_record_of(master);
-    if (!r || !r->items) return;
-    for (int i = 0; i < r->count; ++i) {
-        concurrent_counter_free(r->items[i].state);
-        if (r->items[i].prob && r->items[i].prob != master) newprob_free(&r->items[i].prob, 1);
-    }
-    void *b = r->items;
-    probmem_free(master, 0, &b);
-    r->items = nullptr;
-    r->count = 0;
-}
+void concurrent_free_items(QLVOprob master) { free_items_of(master, concurrent_record_of(master)); }
 
 int concurrent_has_error(QLVOprob p) {
     ConcurrentRecord *r = concurrent_record_of(p);

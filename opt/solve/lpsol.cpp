@@ -54,8 +54,7 @@ void bind_view(QLVOprob p, LpSol *s) {
     lu->etatol = p->ca.dssv.etatol;
     lu->ifmsg = p->ca.issv.ifmsg;
     lu->dplinf = p->ca.dcom.dplinf;
-    lu->presolvestate = p->ca.icom.probstatus;
-    lu->factor = s->factor;
+    lu->factor = s->factor;  // presolvestate stays the view's own: it tracks the factor's storage
 }
 
 void free_record(LpSol *s) {

@@ -55,6 +55,8 @@ void run_dual(QLVOprob p, int *mode, int *status) {
     p->ca.icom.algorithm = 2;
     *status = r.rc;
     take_simplex_solution(p);
+    // Every run starts from its own set-up: the work record goes with the run.
+    simplex_work_release(p);
     (void)mode;
 }
 }  // namespace
