@@ -244,7 +244,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
         }
         if (ss.lppostsolve != 0) {
             ic.probstatus |= kPstateSolution;
-            fire_internal_event_BEFORE_POSTSOLVE_NONMIP_SOLVED(p);
+            fire_internal_event(p, kEventBeforePostsolveNonmipSolved);
             zq_Messaging_Raise(p, kModule, 0, 0, MSG_UNCRUNCH);
             int status = 0;
             postsolve_run(p, 1, 0, &status);

@@ -68,7 +68,7 @@ void front_end(QLVOprob p, int sense) {
     if (kern_limit_mip_threads_by_memory(p, 0) > 1 || kern_mip_thread_count(p) > 1 || ss.concurrentthreads > 1 ||
         ss.heurthreads > 1) {
         OptimizeRecord rec{p, sense};
-        cbq_RunSolveOnWorker(p, optimize_main_queued, &rec, nullptr);
+        cbq_RunQueuedSolve(p, optimize_main_queued, &rec, nullptr);
     } else {
         optimize_main(p, sense);
     }

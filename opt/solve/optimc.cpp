@@ -65,11 +65,11 @@ int guarded_solve(QLVOprob p, const char *flags, FrontEnd frontEnd) {
                                     kRecursiveName);
     unlock(p, taken);
     if (refused) return p->ms.err.errorCode;
-    fire_internal_event_BEG_MINIM_MAXIM(p);
+    fire_internal_event(p, kEventBegMinimMaxim);
     if (flags && *flags) opt_flags_set(p, flags);
     frontEnd(p);
     opt_flags_clear(p);
-    fire_internal_event_END_MINIM_MAXIM(p);
+    fire_internal_event(p, kEventEndMinimMaxim);
     lock(p, taken);
     optimc_set_optimizing_thread(p, 0);
     unlock(p, taken);

@@ -258,11 +258,9 @@ QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {
 
 QLVO_WEAK int solref_refine_lp(QLVOprob, int, int, double, double *) { return 0; }
 
-QLVO_WEAK void fire_internal_event_BEG_MINIM_MAXIM(QLVOprob) {}
-QLVO_WEAK void fire_internal_event_END_MINIM_MAXIM(QLVOprob) {}
-QLVO_WEAK void fire_internal_event_BEFORE_POSTSOLVE_NONMIP_SOLVED(QLVOprob) {}
-QLVO_WEAK int cbq_RunSolveOnWorker(QLVOprob, int (*fn)(void *), void *record, int *result) {
-    const int r = fn(record);
+QLVO_WEAK void fire_internal_event(QLVOprob, int) {}
+QLVO_WEAK int cbq_RunQueuedSolve(QLVOprob, int (*solve)(void *arg), void *arg, int *result) {
+    const int r = solve(arg);
     if (result) *result = r;
     return 0;
 }

@@ -36,11 +36,13 @@ int glob_TreeSearch(QLVOprob p, int rootOnly);
 // Solution refiner.
 int solref_refine_lp(QLVOprob p, int mode, int iterLimit, double objective, double *out);
 
-// Internal events of a solve call and the callback queue's worker.
-void fire_internal_event_BEG_MINIM_MAXIM(QLVOprob p);
-void fire_internal_event_END_MINIM_MAXIM(QLVOprob p);
-void fire_internal_event_BEFORE_POSTSOLVE_NONMIP_SOLVED(QLVOprob p);
-int cbq_RunSolveOnWorker(QLVOprob p, int (*fn)(void *), void *record, int *result);
+// Internal events of a solve call (the callback area's numbering) and the
+// callback queue's worker that runs a queued solve.
+constexpr int kEventBeforePostsolveNonmipSolved = 8;
+constexpr int kEventBegMinimMaxim = 12;
+constexpr int kEventEndMinimMaxim = 13;
+void fire_internal_event(QLVOprob p, int event);
+int cbq_RunQueuedSolve(QLVOprob p, int (*solve)(void *arg), void *arg, int *result);
 // 1 when an "estimate" or "optnode" callback is registered on the problem.
 int cb_has_node_callbacks(QLVOprob p);
 
