@@ -254,6 +254,38 @@ TEST_F(Solve, RefusalsAndMissingProblem) {
     EXPECT_EQ(QLVOftran_internal(p, nullptr), 32);
 }
 
+TEST_F(Solve, CallerSettingsComeBackAfterTheSolve) {
+    read("netlib", "afiro");
+    p->ca.issv.ifmem = 1;
+    p->ca.issv.convert_objective_to_constraint = 0;
+    ASSERT_EQ(QLVOlpoptimize_internal(p, "d"), 0);
+    EXPECT_EQ(p->ca.issv.ifmem, 1);
+    EXPECT_EQ(p->ca.issv.convert_objective_to_constraint, 0);
+    EXPECT_EQ(p->ca.icom.probstatus & kPstateLpRunning, 0);
+    EXPECT_EQ(p->ca.icom.probstatus & kPstateMipSearch, 0);
+    EXPECT_NE(p->ca.icom.probstatus & kPstateSolution, 0);
+    EXPECT_EQ(detimer_group_open_solves(detimer_group_of(p->timer)), 0);
+    // A MIP-class solve leaves the MIP-search state; the next LP solve clears it.
+    ASSERT_EQ(QLVOmipoptimize_internal(p, ""), 0);
+    EXPECT_NE(p->ca.icom.probstatus & kPstateMipSearch, 0);
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    EXPECT_EQ(p->ca.icom.probstatus & kPstateMipSearch, 0);
+}
+
+TEST_F(Solve, SolvesWriteTheDetimerDataLogWhenRecording) {
+    const std::string path = testing::TempDir() + "solve_detimer.csv";
+    std::remove(path.c_str());
+    ASSERT_EQ(detimer_global_set_datalog_file(path.c_str()), 1);
+    ASSERT_EQ(detimer_global_set_recording(1), 1);
+    read("netlib", "25fv47");  // long enough for lines at 0.01 CPU seconds apart
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    detimer_global_set_datalog_file(nullptr);
+    const std::string text = slurp(path);
+    EXPECT_EQ(text.rfind("problem,id,algorithm,factor class,row class,column class", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n');
+    std::remove(path.c_str());
+}
+
 TEST_F(Solve, SizeClassesAndSpareTargets) {
     struct Case {
         int64_t n;
