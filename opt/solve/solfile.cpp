@@ -60,8 +60,9 @@ int exponent_of(int32_t st) {
 struct Image {
     std::vector<unsigned char> bytes;
     void put(const void *src, size_t n) {
-        const unsigned char *c = static_cast<const unsigned char *>(src);
-        bytes.insert(bytes.end(), c, c + n);
+        const size_t at = bytes.size();
+        bytes.resize(at + n);
+        std::memcpy(bytes.data() + at, src, n);
     }
     void i32(int32_t v) { put(&v, 4); }
     void f64(double v) { put(&v, 8); }
@@ -300,4 +301,109 @@ void write_solution_file(QLVOprob p, int basisFlag) {
     const bool ok = std::fwrite(img.bytes.data(), 1, img.bytes.size(), fp) == img.bytes.size();
     const bool closed = std::fclose(fp) == 0;
     if (!ok || !closed) zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLCORRUPT);
+}
+
+// ---- header to and from a stream ---------------------------------------------------------
+namespace {
+constexpr int kHeaderFieldsInFile = 23;
+// Field numbers (1-based, header field order) of what the file carries.
+enum Field {
+    kFNcutInfo = 3, kFNrowo = 6, kFNcolo = 7, kFLittle = 11, kFI64 = 12, kFIfgagn = 13, kFSense = 14, kFHasBasis = 15,
+    kFBoundName = 16, kFMatrixName = 17, kFObjName = 18, kFRhsName = 19, kFMipObj = 20, kFObjVal = 21, kFSumInf = 22,
+    kFSource = 23, kFObjRow = 24, kFMipInfeas = 25, kFPrimalInfeas = 26, kFSimplexIter = 27, kFIcomStatus = 28,
+    kFMajor = 29, kFQmstat = 31
+};
+constexpr int kSolHeaderLastItem = 13;  // items after this one are zero in the header writer
+
+void text_of_name(const unsigned char *b, zq_String *s) {
+    char t[kNameBytes + 1];
+    std::memcpy(t, b, kNameBytes);
+    int n = kNameBytes;
+    while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
+    t[n] = '\0';
+    zq_String_Set(s, t);
+}
+}  // namespace
+
+int solfile_write_header(FILE *stream, const SolutionHeader *h, int *countOut) {
+    Image img;
+    img.name(h->sMatrixName.text);
+    img.i32(h->nrowo);
+    img.i32(h->ncolo);
+    img.i32(h->iObjectiveRow);
+    img.b(static_cast<unsigned char>(h->qmstat));
+    img.b(static_cast<unsigned char>(h->iOptimizationSense));
+    img.b(static_cast<unsigned char>(h->i_ifgagn));
+    img.b(0);
+    img.i32(h->iSimplexIter);
+    img.i32(h->iPrimalInfeas);
+    img.i32(h->iMipInfeas);
+    img.i32(h->iIcomStatus);
+    img.f64(h->dIncumbentMipObj);
+    img.i32(h->iSolutionSource);
+    img.i32(h->ncut_info_only);
+    img.b(static_cast<unsigned char>(h->iIsLITTLEENDIAN));
+    img.b(static_cast<unsigned char>(h->iIsI64BIT));
+    img.b(static_cast<unsigned char>(h->iHasBasis));
+    img.b(static_cast<unsigned char>(h->iMajorVersionNo));
+    img.zeros(4);
+    img.f64(h->dObjVal);
+    img.f64(h->dSumInf);
+    img.name(h->sObjectiveName.text);
+    img.name(h->sRhsName.text);
+    img.name(h->sBoundName.text);
+    img.zeros((kSolHeaderItems - kSolHeaderLastItem) * kSolItem);
+    if (countOut) *countOut = kHeaderFieldsInFile;
+    for (size_t at = 0; at < img.bytes.size(); at += kSolItem)
+        if (std::fwrite(img.bytes.data() + at, 1, kSolItem, stream) != kSolItem) return 1;
+    return 0;
+}
+
+int solfile_read_header(FILE *stream, SolutionHeader *h, SolutionHeaderSetCounts *counts, int *countOut) {
+    SolutionHeader_Reset(h);
+    int fields = 0;
+    auto mark = [&](int field) {
+        if (counts) counts->counts[field - 1] = 1;
+        ++fields;
+    };
+    unsigned char item[kSolItem];
+    int rc = 0;
+    for (int n = 1; n <= kSolHeaderItems && rc == 0; ++n) {
+        if (std::fread(item, 1, kSolItem, stream) != kSolItem) {
+            rc = 1;
+            break;
+        }
+        int32_t w0, w1;
+        double d;
+        std::memcpy(&w0, item, 4);
+        std::memcpy(&w1, item + 4, 4);
+        std::memcpy(&d, item, 8);
+        switch (n) {
+            case 1: text_of_name(item, &h->sMatrixName), mark(kFMatrixName); break;
+            case 2: h->nrowo = w0, h->ncolo = w1, mark(kFNrowo), mark(kFNcolo); break;
+            case 3:
+                h->iObjectiveRow = w0, mark(kFObjRow);
+                h->qmstat = static_cast<char>(item[4]), mark(kFQmstat);
+                h->iOptimizationSense = item[5], mark(kFSense);
+                h->i_ifgagn = item[6], mark(kFIfgagn);
+                break;
+            case 4: h->iSimplexIter = w0, h->iPrimalInfeas = w1, mark(kFSimplexIter), mark(kFPrimalInfeas); break;
+            case 5: h->iMipInfeas = w0, h->iIcomStatus = w1, mark(kFMipInfeas), mark(kFIcomStatus); break;
+            case 6: h->dIncumbentMipObj = d, mark(kFMipObj); break;
+            case 7: h->iSolutionSource = w0, h->ncut_info_only = w1, mark(kFSource), mark(kFNcutInfo); break;
+            case 8:
+                h->iIsLITTLEENDIAN = item[0], h->iIsI64BIT = item[1], h->iHasBasis = item[2];
+                h->iMajorVersionNo = item[3];
+                mark(kFLittle), mark(kFI64), mark(kFHasBasis), mark(kFMajor);
+                break;
+            case 9: h->dObjVal = d, mark(kFObjVal); break;
+            case 10: h->dSumInf = d, mark(kFSumInf); break;
+            case 11: text_of_name(item, &h->sObjectiveName), mark(kFObjName); break;
+            case 12: text_of_name(item, &h->sRhsName), mark(kFRhsName); break;
+            case 13: text_of_name(item, &h->sBoundName), mark(kFBoundName); break;
+            default: break;  // items 14-32 are read and passed over
+        }
+    }
+    if (countOut) *countOut = fields;
+    return rc;
 }

@@ -2,6 +2,7 @@
 // file written at the end of a solve. See solfile.cpp.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "qlvo.h"
 #include "util/strutils.h"
@@ -30,6 +31,12 @@ int SolutionHeader_Clear(SolutionHeader *h, SolutionHeaderSetCounts *counts);
 int SolutionHeader_Reset(SolutionHeader *h);
 // Fills the problem's own header (source 1: an LP solve, 2: a MIP solution).
 void solhdr_fill_from_problem(QLVOprob p, int source);
+
+// The 32 header items written from a header (23 fields) to a stream, and read
+// back into one (its counters of the 23 fields set). 0, or 1 when the stream
+// fell short. countOut (may be null) receives 23.
+int solfile_write_header(FILE *stream, const SolutionHeader *h, int *countOut);
+int solfile_read_header(FILE *stream, SolutionHeader *h, SolutionHeaderSetCounts *counts, int *countOut);
 
 // Writes the solution file "<problem>.sol" from the problem's current solution.
 // basisFlag: the writer was asked for the problem's current dimensions.

@@ -372,6 +372,50 @@ TEST_F(Solve, SolutionFileOnRequest) {
     std::remove(file.c_str());
 }
 
+TEST_F(Solve, SolutionHeaderRoundTripsThroughAStream) {
+    read("netlib", "afiro");
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    SolutionHeaderSetCounts *counts = nullptr;
+    SolutionHeader *h = solhdr_of(p, &counts);
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    int written = 0, read = 0;
+    ASSERT_EQ(solfile_write_header(f, h, &written), 0);
+    EXPECT_EQ(written, 23);
+    EXPECT_EQ(std::ftell(f), 256);
+    std::rewind(f);
+    SolutionHeader back{};
+    SolutionHeaderSetCounts backCounts{};
+    ASSERT_EQ(solfile_read_header(f, &back, &backCounts, &read), 0);
+    EXPECT_EQ(read, 23);
+    EXPECT_STREQ(back.sMatrixName.text, "AFIRO");
+    EXPECT_EQ(back.qmstat, 'O');
+    EXPECT_EQ(back.dObjVal, h->dObjVal);
+    EXPECT_EQ(back.iSimplexIter, h->iSimplexIter);
+    EXPECT_EQ(back.iIcomStatus, h->iIcomStatus);
+    EXPECT_EQ(back.iMajorVersionNo, h->iMajorVersionNo);
+    int set = 0;
+    for (int c : backCounts.counts) set += c;
+    EXPECT_EQ(set, 23);
+    for (int field : {1, 2, 4, 5, 8, 9, 10, 30}) EXPECT_EQ(backCounts.counts[field - 1], 0) << field;
+    // A short stream: what was read stays, the result says so.
+    std::rewind(f);
+    char bytes[20];
+    ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, f), sizeof bytes);
+    std::fclose(f);
+    FILE *shortFile = std::tmpfile();
+    ASSERT_NE(shortFile, nullptr);
+    std::fwrite(bytes, 1, sizeof bytes, shortFile);
+    std::rewind(shortFile);
+    SolutionHeader part{};
+    EXPECT_EQ(solfile_read_header(shortFile, &part, nullptr, &read), 1);
+    EXPECT_EQ(read, 3);  // the name, then the two sizes
+    EXPECT_EQ(part.nrowo, h->nrowo);
+    std::fclose(shortFile);
+    SolutionHeader_Clear(&back, &backCounts);
+    SolutionHeader_Clear(&part, nullptr);
+}
+
 TEST_F(Solve, DeterministicTimeRepeatsExactly) {
     double detime[2];
     for (double &d : detime) {
