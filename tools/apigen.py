@@ -33,7 +33,7 @@ SCALARS = {
     'QLVOprob_out': ('QLVOprob *', 'QLVOprob *'), 'QLVOglobalenv_out': ('void **', 'void **'),
     'QLVOobject_out': ('void **', 'void **'), 'bool': ('int', 'int'),
     'QLVOnode': ('void *', 'void *'), 'QLVOnode_out': ('void **', 'void **'),
-    'QLVOnamelist_out': ('void **', 'void **'), 'char': ('char', 'char'),
+    'QLVOnamelist_out': ('QLVOnamelist *', 'QLVOnamelist *'), 'char': ('char', 'char'),
     'QLVOmipsolpool_out': ('void **', 'void **'), 'QLVOmipsolenum_out': ('void **', 'void **'),
     'QLVOprobperturber_out': ('void **', 'void **'), 'QLVObranchobject_out': ('void **', 'void **'),
     'QLVOparman_out': ('void **', 'void **'),
@@ -103,7 +103,7 @@ class Arg:
 
     def ctype(self, wide):
         if self.is_obj:
-            return 'QLVOprob' if self.type == 'QLVOprob' else 'void *'
+            return self.type if self.type in ('QLVOprob', 'QLVOnamelist') else 'void *'
         if self.type == 'chr_star':
             return 'char *'
         if self.type == 'str_array':
@@ -114,6 +114,17 @@ class Arg:
                 return base + ' *'
             return base + ' const *' if base.endswith('*') else 'const ' + base + ' *'
         return SCALARS[self.type][1 if wide else 0]
+
+    def ictype(self, wide):
+        """C++ type of the argument in the implementation's signature: as the
+        export's, with 64-bit integers as int64_t."""
+        return self.ctype(wide).replace('long long', 'int64_t')
+
+    def pass_expr(self, wide):
+        c, i = self.ctype(wide), self.ictype(wide)
+        if c != i and '*' in c:
+            return 'reinterpret_cast<%s>(a.%s)' % (i, self.name)
+        return 'a.' + self.name
 
     def width(self, wide):
         c = self.ctype(wide)
@@ -447,7 +458,7 @@ def main():
         single = 1 if nchecks == 1 else 0
         for k, a in enumerate(f.args):
             if a in objs:
-                h.append('    if ((r = cf_hook_check_object(a.%s, &fd->args[%d], kName, %d, checked, %d)) != 0) return r;' % (
+                h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d)) != 0) return r;' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
         for a in sz:
             for sl in a.slots():
@@ -455,8 +466,17 @@ def main():
                 h.append('      if ((r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, caller->%s, %d)) != 0) return r;' % (
                     a.name, sl, sl, single))
                 h.append('    }')
-            if a.direction == 'in' and 'opt' not in a.opts and a.type != 'str_array':
-                h.append('    if (!a.%s && req.%s > 0 &&' % (a.name, a.name))
+            # A NULL array the call must read or write (not marked opt) is refused
+            # when its required length is positive, in either mode.
+            if a.type == 'str_array' and a.direction == 'in' and 'opt' not in a.opts:
+                h.append('    if (!a.%s && req.%s_count > 0 &&' % (a.name, a.name))
+                h.append('        (r = cf_hook_size_failed(primary(a), "%s", kName, req.%s_count, 0, %d)) != 0) return r;' % (
+                    a.name, a.name, single))
+            if 'opt' not in a.opts and 'implnull' not in a.opts and a.type != 'str_array' and \
+                    not (a.type == 'chr_star' and a.direction == 'out'):
+                # A matrix of no vectors reads no start array.
+                vecs = ' && (int64_t)a.%s > 0' % a.opts['matstart'].split(':')[1] if 'matstart' in a.opts else ''
+                h.append('    if (!a.%s && req.%s > 0%s &&' % (a.name, a.name, vecs))
                 h.append('        (r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, 0, %d)) != 0) return r;' % (
                     a.name, a.name, single))
         if d.ctx != 'ANY' and prim != 'nullptr' and f.args[0].type == 'QLVOprob':
@@ -505,9 +525,13 @@ def main():
                 cpp.append('  }\n  return 0;\n}')
         if d.flags.get('impl'):
             params = ', '.join('%s %s' % (a.ctype(f.wide), a.name) for a in f.args) or 'void'
-            h.append('int %s_internal(%s);' % (f.name, params))
-            h.append('inline int Cf_Fn_%s::call(Args &a) { return %s_internal(%s); }' % (
-                f.name, f.name, ', '.join('a.' + a.name for a in f.args)))
+            # impl=<function> names the implementation; else <name>_internal.
+            target = d.flags['impl'] if d.flags['impl'] is not True else None
+            target = (target + ('64' if f.wide else '')) if target else f.name + '_internal'
+            iparams = ', '.join('%s %s' % (a.ictype(f.wide), a.name) for a in f.args) or 'void'
+            h.append('int %s(%s);' % (target, iparams))
+            h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
+                f.name, target, ', '.join(a.pass_expr(f.wide) for a in f.args)))
             pub.append('QLVO_API int %s(%s);' % (f.name, params))
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
@@ -524,6 +548,13 @@ def main():
                     f.name, f.id, f.name, ''.join(', (int64_t)%s_size' % sl for a in sz for sl in a.slots())))
                 cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, &c);\n}' % (f.name, f.name))
         h.append('')
+    # Record sizes of every generated record, for the table tests.
+    cpp.append('const Cf_RecordSizeRow cf_record_sizes[] = {')
+    for f in described:
+        cpp.append('  {%d, "%s", sizeof(Cf_Args_%s), %s},' % (
+            f.id, f.name, f.name, ('sizeof(Cf_ArrayArgSizes_%s)' % f.name) if f.sized_args() else '0'))
+    cpp.append('};')
+    cpp.append('const int cf_record_size_count = %d;' % len(described))
     cpp.append('extern "C" QLVO_API int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *sizes) {')
     cpp.append('  switch (funcID) {')
     for f in described:

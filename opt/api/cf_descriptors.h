@@ -72,6 +72,16 @@ typedef void (*Cf_CallbackFcn)(void);
 const char *cf_function_name(int id);
 // Descriptor of a recorded function id, or nullptr.
 const Cf_FunctionDescriptor *cf_function_descriptor(int id);
+// Sizes of the generated records of one recorded function (sizes record 0
+// when the function has no array or buffer argument).
+struct Cf_RecordSizeRow {
+  int func_id;
+  const char *name;
+  int args_size;
+  int sizes_size;
+};
+extern const Cf_RecordSizeRow cf_record_sizes[];
+extern const int cf_record_size_count;
 // Counts the build asserted: named ids, descriptors, 64-bit twins.
 extern const int cf_named_function_count;
 extern const int cf_descriptor_count;

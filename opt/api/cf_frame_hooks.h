@@ -1,32 +1,36 @@
-// api/cf_frame_hooks: what the entry frame needs from the library core. The
-// core provides these functions (init guard, object checks, references,
-// change tracker, attributes, checked mode); opt/api/frame_standins.cpp
-// holds weak default versions until the core lands. Called only by the
-// generated entry wrappers (cf_frame.h) and the array-size rules.
+// api/cf_frame_hooks: what the entry frame needs from the library core: the
+// init guard, checked mode, the object checks (NULL, wrong kind, in use), the
+// caller-size refusal, the call-context check, the in-use references, the
+// change-tracker bracket and the integer attributes that array-size rules
+// read. Implemented in opt/api/cf_hooks.cpp over the core's object headers,
+// messaging and change tracker. Called only by the generated entry wrappers
+// (cf_frame.h) and the array-size rules.
 #pragma once
 #include <cstdint>
 
+#include "core/objheader.h"
+
 struct Cf_ArgDescriptor;
 
-// One reference linked into an object's reference list for one call.
-struct Cf_ObjectRef {
-  Cf_ObjectRef *next;
-  int kind;  // 0 modify, 1 read, 2 callback running, 3 scan record
-};
+// One in-use reference of one call: the core's reference record, living in
+// the entry's stack frame.
+using Cf_ObjectRef = ObjectRef;
 
-// Checked mode, read once per call.
+// Checked mode, read once per call (the process-wide flag, 1 or 0).
 int cf_hook_checked_mode();
 // Init guard: 0, or 255 (with the guard text) before the library is up.
 int cf_hook_guard(void *primary);
-// Object checks of one input object argument: NULL handle and wrong kind
-// always, the in-use scan in checked mode only. single: the wrapper has one
-// object-or-size check. Returns 0 to go on, else the frame's result code.
-int cf_hook_check_object(void *handle, const Cf_ArgDescriptor *arg, const char *fname,
-                         int single, int checked, int null_allowed);
-// A caller array shorter than required (or a refused length): raises 957 on
-// the primary object; returns the frame's result code (non-zero to stop).
-int cf_hook_size_failed(void *primary, const char *argname, const char *fname,
-                        int64_t required, int64_t given, int single);
+// Object checks of one input object argument (checked mode): NULL handle
+// (787), wrong kind (788), in use by a conflicting call (786). primary: the
+// call's primary object (receives the message of a NULL handle); single: the
+// wrapper has exactly one object-or-size check. Returns 0 to go on, else the
+// frame's result code.
+int cf_hook_check_object(void *primary, void *handle, const Cf_ArgDescriptor *arg, const char *fname, int single,
+                         int null_allowed);
+// A caller array shorter than required, or a refused length: raises 957 on
+// the primary object; returns the frame's result code (0 to go on).
+int cf_hook_size_failed(void *primary, const char *argname, const char *fname, int64_t required, int64_t given,
+                        int single);
 // Call-context check on a problem: 0 to go on, else the result code.
 int cf_hook_context_check(void *prob, int context_class, const char *descname);
 // Reference bracket of an object used by the implementation.
@@ -40,5 +44,6 @@ void cf_hook_change_after(void *prob, void *record, int result);
 // after the plain rules filled the slots; may overwrite them. 0 or the
 // problem's error code.
 int cf_hook_size_query(int funcID, int phase, const void *args, void *sizes);
-// Integer attribute of a problem for the array-size rules (0 for NULL).
+// Integer attribute of a problem for the array-size rules: 0 for a NULL
+// handle or one that is not a live problem (the rules run before the checks).
 int64_t cf_hook_prob_intattrib(void *prob, const char *attr_name);

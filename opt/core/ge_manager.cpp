@@ -263,10 +263,3 @@ int zq_QLVOglobalenv_findparam(const char *name, int *id, int *flags, int) {
     return 1;
 }
 
-extern "C" {
-QLVO_API int QLVO_ge_getglobalenv(void **out) { return QLVO_ge_getglobalenv_internal(out); }
-QLVO_API int QLVO_ge_getlasterror(int *code, char *text, int size, int *length) {
-    if (int g = kern_api_guard_init_only(nullptr)) return g;
-    return QLVO_ge_getlasterror_internal(code, text, size, length);
-}
-}

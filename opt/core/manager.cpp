@@ -133,11 +133,6 @@ int QLVOgetobjecttypename_internal(void *object, const char **name) {
 }
 
 extern "C" {
-QLVO_API int QLVOgetobjecttypename(void *object, const char **name) {
-    if (int g = kern_api_guard(object)) return g;
-    return QLVOgetobjecttypename_internal(object, name);
-}
-
 QLVO_API int QLVOdbgmalloc_getheapusage(long long *used, long long *peak) {
     if (used) *used = 0;
     if (peak) *peak = 0;

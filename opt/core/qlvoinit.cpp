@@ -99,46 +99,34 @@ int QLVOchdir_internal(const char *path) {
     return kChdirFailed;
 }
 
-extern "C" {
-QLVO_API int QLVOinit(const char *path) { return QLVOinit_internal(path); }
-QLVO_API int QLVOfree(void) { return QLVOfree_internal(); }
-
-QLVO_API int QLVOgetversion(char *buffer) {
+int QLVOgetversion_internal(char *buffer) {
     if (buffer) std::memcpy(buffer, zq_ge()->version, std::strlen(zq_ge()->version) + 1);
     return 0;
 }
 
-QLVO_API int QLVOgetbanner(char *buffer) {
-    if (int g = kern_api_guard_init_only(nullptr)) return g;
+int QLVOgetbanner_internal(char *buffer) {
     if (buffer) copy_bounded(buffer, zq_ge()->banner, kBannerSize);
     return 0;
 }
 
-QLVO_API int QLVOgetcwd(char *buffer, int size, int *length) {
-    if (int g = kern_api_guard(nullptr)) return g;
-    return QLVOgetcwd_internal(buffer, size, length);
+// Checked mode of the entry frame: stored unchanged, any non-zero value is on.
+int QLVOsetcheckedmode_internal(int flag) {
+    zq_ge()->checkedMode = flag;
+    return 0;
 }
 
-QLVO_API int QLVOchdir(const char *path) {
-    if (int g = kern_api_guard_init_only(nullptr)) return g;
-    return QLVOchdir_internal(path);
+int QLVOgetcheckedmode_internal(int *flag) {
+    if (flag) *flag = zq_ge()->checkedMode != 0;
+    return 0;
 }
 
+// Plain exports without an entry frame.
+extern "C" {
 QLVO_API int QLVOenablemessages(int flag) {
     zq_Library_Lock();
     zq_ge()->messagesSwitch = flag;
     zq_Messaging_SetMessagesSwitch(flag);
     zq_Library_Unlock();
-    return 0;
-}
-
-QLVO_API int QLVOsetcheckedmode(int flag) {
-    zq_ge()->checkedMode = flag;
-    return 0;
-}
-
-QLVO_API int QLVOgetcheckedmode(int *flag) {
-    if (flag) *flag = zq_ge()->checkedMode != 0;
     return 0;
 }
 

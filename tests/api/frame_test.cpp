@@ -1,16 +1,21 @@
-// Tests of the entry frame (cf_frame.h) on fake implementations: the call
-// context is pushed for the call and popped on every path, checks stop the
-// call with the single/several-check codes, caller sizes are compared and
-// negative ones refused, and the frame allocates nothing on the heap.
+// Tests of the entry frame on real problems through the generated exports:
+// the init guard, the object checks (NULL 787, wrong kind 788, in use 786)
+// with their single- and several-check results, the caller sizes of the
+// _witharraysizes entries (957), the call context (689 / 845), checked mode,
+// the call context pushed and popped on every path, the consumed object, and
+// no heap allocation in the frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "api/cf_logging.h"
 #include "cf_generated.h"
+#include "core/problem.h"
 #include "qlvo_functions.h"
 
 namespace {
@@ -27,175 +32,378 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-QLVOprob fake_prob() { return reinterpret_cast<QLVOprob>(static_cast<uintptr_t>(0x1000)); }
+constexpr const char *kGuardText =
+    "ERROR - call to QLVO function when global environment not initialised - please call QLVOinit() before "
+    "attempt to call Quelvo-Optimizer functions.\n";
 
-int g_calls = 0;
-// A copy of the context the implementation ran in (the record itself lives on
-// the frame's stack and is gone once the call returns).
-Cf_ThreadContext g_seen_copy;
-const Cf_ThreadContext *g_seen = nullptr;
+std::string global_error() {
+  int code = 0, len = 0;
+  char text[512] = "";
+  QLVO_ge_getlasterror(&code, text, sizeof text, &len);
+  return text;
+}
 
-int fake_getintcontrol(Cf_Args_QLVOgetintcontrol &a) {
-  ++g_calls;
-  if (const Cf_ThreadContext *c = cf_logging_CurrentThreadContext()) {
-    g_seen_copy = *c;
-    g_seen = &g_seen_copy;
-  } else {
-    g_seen = nullptr;
+std::string prob_error(QLVOprob p) {
+  char text[512] = "";
+  QLVOgetlasterror(p, text);
+  return text;
+}
+
+// A library brought up for each test, with one problem holding a 2x5 LP.
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QLVOinit(nullptr), 0);
+    ASSERT_EQ(QLVOcreateprob(&prob), 0);
+    const char types[2] = {'L', 'G'};
+    const double rhs[2] = {4, 1}, obj[5] = {1, 2, 3, 4, 5}, lb[5] = {0, 0, 0, 0, 0};
+    const double ub[5] = {9, 9, 9, 9, 9}, val[6] = {1, 1, 1, 1, 1, 1};
+    const int start[6] = {0, 2, 3, 4, 5, 6}, ind[6] = {0, 1, 0, 1, 0, 1};
+    ASSERT_EQ(QLVOloadlp(prob, "frame", 5, 2, types, rhs, nullptr, obj, start, nullptr, ind, val, lb, ub), 0);
   }
-  *a._ivalue = a._index * 2;
-  return 0;
-}
+  void TearDown() override {
+    QLVOsetcheckedmode(1);
+    QLVOdestroyprob(prob);
+    QLVOfree();
+  }
+  QLVOprob prob = nullptr;
+};
 
-int fake_addrows(Cf_Args_QLVOaddrows &) {
-  ++g_calls;
-  return 0;
-}
+// ---- guard ---------------------------------------------------------------------
 
-int run_getint(QLVOprob prob, int index, int *out) {
-  Cf_Args_QLVOgetintcontrol a{24, sizeof(Cf_Args_QLVOgetintcontrol), prob, index, out};
-  return cf_frame_run<Cf_Fn_QLVOgetintcontrol, &fake_getintcontrol>(a, nullptr);
-}
-
-TEST(EntryFrame, ContextPushedForTheCallAndPopped) {
-  ASSERT_EQ(cf_logging_CurrentThreadContext(), nullptr);
-  int v = 0;
-  g_seen = nullptr;
-  EXPECT_EQ(run_getint(fake_prob(), 21, &v), 0);
-  EXPECT_EQ(v, 42);
-  ASSERT_NE(g_seen, nullptr);
-  EXPECT_EQ(g_seen->descriptor, cf_function_descriptor(24));
-  EXPECT_EQ(g_seen->type, CF_LOGGINGTHREAD_USER);
+TEST(FrameGuard, EveryGuardedExportRefusedBeforeInit) {
+  char buf[1100];
+  int iv = 0;
+  double dv = 0;
+  QLVOprob p = nullptr;
+  const char *name = nullptr;
+  struct Case {
+    const char *what;
+    int (*call)(char *, int *, double *, QLVOprob *);
+  } cases[] = {
+      {"QLVOcreateprob", [](char *, int *, double *, QLVOprob *p) { return QLVOcreateprob(p); }},
+      {"QLVOgetbanner", [](char *b, int *, double *, QLVOprob *) { return QLVOgetbanner(b); }},
+      {"QLVOgetcwd", [](char *b, int *i, double *, QLVOprob *) { return QLVOgetcwd(b, 100, i); }},
+      {"QLVOchdir", [](char *, int *, double *, QLVOprob *) { return QLVOchdir("."); }},
+      {"QLVOgetcheckedmode", [](char *, int *i, double *, QLVOprob *) { return QLVOgetcheckedmode(i); }},
+      {"QLVOsetcheckedmode", [](char *, int *, double *, QLVOprob *) { return QLVOsetcheckedmode(1); }},
+      {"QLVOgetintcontrol", [](char *, int *i, double *, QLVOprob *) { return QLVOgetintcontrol(nullptr, 8001, i); }},
+      {"QLVOgetdblattrib", [](char *, int *, double *d, QLVOprob *) { return QLVOgetdblattrib(nullptr, 2001, d); }},
+      {"QLVOdestroyprob", [](char *, int *, double *, QLVOprob *) { return QLVOdestroyprob(nullptr); }},
+      {"QLVO_ge_getlasterror", [](char *b, int *i, double *, QLVOprob *) { return QLVO_ge_getlasterror(i, b, 10, i); }},
+  };
+  for (const auto &c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.call(buf, &iv, &dv, &p), 255) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kGuardText) << c.what;
+  }
+  // The unguarded ones work.
+  EXPECT_EQ(QLVOgetversion(buf), 0);
+  EXPECT_EQ(QLVOcf_getfunctionname(4, &name), 0);
+  EXPECT_STREQ(name, "QLVOcreateprob");
   EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
 }
 
-TEST(EntryFrame, NestedContextsChain) {
+// ---- checked mode -------------------------------------------------------------------
+
+TEST(FrameCheckedMode, SetGetAndReinit) {
+  ASSERT_EQ(QLVOinit(nullptr), 0);
+  int m = -1;
+  const struct {
+    int set;  // -1: no set before the read
+    int read;
+  } steps[] = {{-1, 1}, {5, 1}, {0, 0}, {1, 1}, {0, 0}};
+  for (const auto &s : steps) {
+    if (s.set >= 0) {
+      EXPECT_EQ(QLVOsetcheckedmode(s.set), 0);
+    }
+    EXPECT_EQ(QLVOgetcheckedmode(&m), 0);
+    EXPECT_EQ(m, s.read) << "after set " << s.set;
+  }
+  ASSERT_EQ(QLVOfree(), 0);
+  ASSERT_EQ(QLVOinit(nullptr), 0);
+  EXPECT_EQ(QLVOgetcheckedmode(&m), 0);
+  EXPECT_EQ(m, 1);
+  QLVOfree();
+}
+
+// ---- object checks ------------------------------------------------------------------
+
+TEST_F(Frame, NullProblemSingleCheck) {
+  int v = 0;
+  EXPECT_EQ(QLVOgetintcontrol(nullptr, 8001, &v), 32);
+  EXPECT_NE(global_error().find("You may not pass a NULL QLVOprob as parameter 'prob' of function QLVOgetintcontrol"),
+            std::string::npos)
+      << global_error();
+  // The 64-bit twin names itself.
+  long long w = 0;
+  EXPECT_EQ(QLVOgetintcontrol64(nullptr, 8001, &w), 32);
+  EXPECT_NE(global_error().find("of function QLVOgetintcontrol64"), std::string::npos) << global_error();
+  EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
+}
+
+TEST_F(Frame, SeveralChecksGiveOne) {
+  // getprobname: the problem and its buffer are two checks.
+  char name[1025];
+  EXPECT_EQ(QLVOgetprobname(nullptr, name), 1);
+  // copycontrols: two problems, NULL second argument: message on the first.
+  EXPECT_EQ(QLVOcopycontrols(prob, nullptr), 1);
+  EXPECT_NE(prob_error(prob).find("You may not pass a NULL QLVOprob as parameter 'src' of function QLVOcopycontrols"),
+            std::string::npos)
+      << prob_error(prob);
+}
+
+int g_addrows_calls = 0;
+int fake_addrows(Cf_Args_QLVOaddrows &) {
+  ++g_addrows_calls;
+  return 0;
+}
+
+TEST_F(Frame, AddrowsNullProblemAndShortStart) {
+  g_addrows_calls = 0;
+  Cf_Args_QLVOaddrows n{134, sizeof(Cf_Args_QLVOaddrows), nullptr, 0, 0, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr};
+  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(n, nullptr)), 1);
+  EXPECT_NE(global_error().find("You may not pass a NULL QLVOprob as parameter 'prob' of function QLVOaddrows"),
+            std::string::npos)
+      << global_error();
+
+  const char types[2] = {'L', 'G'};
+  const double rhs[2] = {1, 2}, val[3] = {1, 1, 1};
+  const int start[2] = {0, 2}, ind[3] = {0, 1, 2};
+  struct Case {
+    int64_t start_len, ind_len;
+    int expect;
+    const char *text;
+  } cases[] = {
+      {2, 3, 0, nullptr},
+      {1, 3, 1, "Input array '_mstart' to function QLVOaddrows too small - expected size 2, actual size 1"},
+      {2, 2, 1, "Input array '_mclind' to function QLVOaddrows too small - expected size 3, actual size 2"},
+      {-1, 3, 1, "Input array '_mstart' to function QLVOaddrows too small - expected size 2, actual size -1"},
+  };
+  for (const auto &c : cases) {
+    g_addrows_calls = 0;
+    Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), prob, 2, 3, types, rhs, nullptr, start, ind, val};
+    Cf_ArrayArgSizes_QLVOaddrows s{134, sizeof(Cf_ArrayArgSizes_QLVOaddrows), 2, 2, 0, c.start_len, c.ind_len, 3};
+    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(a, &s)), c.expect) << c.start_len;
+    EXPECT_EQ(g_addrows_calls, c.expect == 0 ? 1 : 0);
+    if (c.text) {
+      EXPECT_NE(prob_error(prob).find(c.text), std::string::npos) << prob_error(prob);
+    }
+  }
+  // A NULL array the call must read, with a positive length, never reaches the implementation.
+  g_addrows_calls = 0;
+  Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), prob, 2, 3, nullptr, rhs, nullptr, start, ind, val};
+  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(a, nullptr)), 1);
+  EXPECT_EQ(g_addrows_calls, 0);
+}
+
+TEST_F(Frame, WrongKindOfObject) {
+  QLVOnamelist list = nullptr;
+  ASSERT_EQ(QLVO_nml_create(&list), 0);
+  int v = 0;
+  EXPECT_EQ(QLVOgetintcontrol(reinterpret_cast<QLVOprob>(list), 8001, &v), 32);
+  int code = 0, len = 0;
+  char text[512] = "";
+  QLVO_nml_getlasterror(list, &code, text, sizeof text, &len);
+  EXPECT_NE(std::string(text).find(
+                "You may not pass an QLVOnamelist as parameter 'prob' of function QLVOgetintcontrol - QLVOprob expected"),
+            std::string::npos)
+      << text;
+  // Any kind of object is accepted by QLVOgetobjecttypename.
+  const char *type = nullptr;
+  EXPECT_EQ(QLVOgetobjecttypename(list, &type), 0);
+  EXPECT_STREQ(type, "QLVOnamelist");
+  EXPECT_EQ(QLVOgetobjecttypename(nullptr, &type), 32);
+  EXPECT_NE(global_error().find("You may not pass a NULL QLVOobject as parameter 'obj' of function QLVOgetobjecttypename"),
+            std::string::npos);
+  EXPECT_EQ(QLVO_nml_destroy(list), 0);
+}
+
+TEST_F(Frame, ObjectInUse) {
+  auto *h = &prob->header;
+  struct Case {
+    int held;           // reference kind another call holds
+    bool callback_top;  // a callback of the problem runs on top of it
+    int get_result, set_result;
+  } cases[] = {
+      {kRefShared, false, 0, 32},     // a reading call: reads pass, modifications refused
+      {kRefExclusive, false, 32, 32}, // a modifying call: everything refused
+      {kRefExclusive, true, 0, 0},    // from inside the problem's callback: accepted
+  };
+  for (const auto &c : cases) {
+    ObjectRef other{};
+    other.kind = c.held;
+    zq_ObjectHeader_AddRef(h, &other);
+    ObjectRef cb{};
+    if (c.callback_top) {
+      cb.kind = kRefCallback;
+      zq_ObjectHeader_AddRef(h, &cb);
+    }
+    int v = 0;
+    EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), c.get_result) << c.held;
+    if (c.get_result) {
+      EXPECT_NE(prob_error(prob).find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently "
+                                      "being used by the optimizer"),
+                std::string::npos);
+    }
+    EXPECT_EQ(QLVOsetintcontrol(prob, 8001, 100), c.set_result) << c.held;
+    if (c.callback_top) zq_ObjectHeader_RemoveRef(h, &cb);
+    zq_ObjectHeader_RemoveRef(h, &other);
+  }
+  // In unchecked mode nothing is checked.
+  ObjectRef other{};
+  other.kind = kRefExclusive;
+  zq_ObjectHeader_AddRef(h, &other);
+  QLVOsetcheckedmode(0);
+  int v = 0;
+  EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), 0);
+  QLVOsetcheckedmode(1);
+  zq_ObjectHeader_RemoveRef(h, &other);
+  EXPECT_EQ(h->refs, nullptr);  // the frame left no reference behind
+}
+
+// ---- sizes ---------------------------------------------------------------------------
+
+TEST_F(Frame, CallerSizesOfSizedEntries) {
+  char name[1100];
+  EXPECT_EQ(QLVOgetprobname_witharraysizes(prob, name, 1025), 0);
+  EXPECT_STREQ(name, "frame");
+  EXPECT_EQ(QLVOgetprobname_witharraysizes(prob, name, 1024), 1);
+  EXPECT_NE(prob_error(prob).find("Input array '_svalue' to function QLVOgetprobname too small - expected size 1025, "
+                                  "actual size 1024"),
+            std::string::npos)
+      << prob_error(prob);
+  // getcols of columns 0..4 needs 6 starts.
+  int start[6], ind[6], n = 0;
+  double val[6];
+  EXPECT_EQ(QLVOgetcols_witharraysizes(prob, start, 5, ind, 6, val, 6, 6, &n, 0, 4), 1);
+  EXPECT_NE(prob_error(prob).find("Input array '_mstart' to function QLVOgetcols too small - expected size 6, actual "
+                                  "size 5"),
+            std::string::npos)
+      << prob_error(prob);
+  EXPECT_EQ(QLVOgetcols_witharraysizes(prob, start, 6, ind, 6, val, 6, 6, &n, 0, 4), 0);
+  EXPECT_EQ(n, 6);
+  // The 64-bit twin names itself in 957.
+  long long start64[6], n64 = 0;
+  EXPECT_EQ(QLVOgetcols64_witharraysizes(prob, start64, 5, ind, 6, val, 6, 6, &n64, 0, 4), 1);
+  EXPECT_NE(prob_error(prob).find("to function QLVOgetcols64 too small"), std::string::npos) << prob_error(prob);
+  // A NULL array skips its size check; a global function's failed size check gives 32.
+  EXPECT_EQ(QLVOgetcols_witharraysizes(prob, nullptr, 0, nullptr, 0, nullptr, 0, 0, &n, 0, 4), 0);
+  char banner[256];
+  EXPECT_EQ(QLVOgetbanner_witharraysizes(banner, 100), 32);
+  char version[16];
+  QLVOsetcheckedmode(0);
+  EXPECT_EQ(QLVOgetversion_witharraysizes(version, 8), 32);  // unguarded: checked always
+  QLVOsetcheckedmode(1);
+}
+
+TEST_F(Frame, NullRequiredOutputArrayRefused) {
+  // getrowtype must write two row types: a NULL array is refused with 957.
+  EXPECT_EQ(QLVOgetrowtype(prob, nullptr, 0, 1), 1);
+  EXPECT_NE(prob_error(prob).find("Input array '_srowtype' to function QLVOgetrowtype too small - expected size 2, "
+                                  "actual size 0"),
+            std::string::npos)
+      << prob_error(prob);
+  char types[2];
+  EXPECT_EQ(QLVOgetrowtype(prob, types, 0, 1), 0);
+  EXPECT_EQ(types[1], 'G');
+}
+
+// ---- call context -------------------------------------------------------------------
+
+TEST_F(Frame, CallContext) {
+  int n = 0;
+  prob->ca.icom.function_context = 2;  // a logging callback runs
+  EXPECT_EQ(QLVOgetchangedcontrols(prob, 0, nullptr, &n), 32);
+  EXPECT_NE(prob_error(prob).find("Calling function QLVOgetchangedcontrols is not supported from the current context."),
+            std::string::npos);
+  // A 64-bit twin names the shared descriptor in 689, itself in 787.
+  EXPECT_EQ(QLVOcheckintattrib64(prob, 1001, 2), 32);
+  EXPECT_NE(prob_error(prob).find("Calling function QLVOcheckintattrib is not supported"), std::string::npos)
+      << prob_error(prob);
+  EXPECT_EQ(QLVOcheckintattrib64(nullptr, 1001, 2), 32);
+  EXPECT_NE(global_error().find("of function QLVOcheckintattrib64"), std::string::npos);
+  // FCXT_ANY functions run.
+  int v = 0;
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &v), 0);
+  EXPECT_EQ(v, 2);
+  // With IGNORECALLBACKCONTEXTCHECK the call runs after the warning.
+  prob->ca.icom.function_context = 0;
+  ASSERT_EQ(QLVOsetintcontrol(prob, 8285, 1), 0);
+  prob->ca.icom.function_context = 2;
+  EXPECT_EQ(QLVOgetchangedcontrols(prob, 0, nullptr, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(prob->ca.icom.contextignoredmessageprinted, 1);
+  // Unchecked mode makes no context check.
+  prob->ca.issv.ignorecallbackcontextcheck = 0;
+  QLVOsetcheckedmode(0);
+  EXPECT_EQ(QLVOgetchangedcontrols(prob, 0, nullptr, &n), 0);
+  QLVOsetcheckedmode(1);
+  prob->ca.icom.function_context = 0;
+}
+
+// ---- context, consumed object, allocation --------------------------------------------
+
+Cf_ThreadContext g_seen;
+int g_seen_valid = 0;
+int spy_getintcontrol(Cf_Args_QLVOgetintcontrol &a) {
+  if (const Cf_ThreadContext *c = cf_logging_CurrentThreadContext()) {
+    g_seen = *c;
+    g_seen_valid = 1;
+  }
+  *a._ivalue = 7;
+  return 0;
+}
+
+TEST_F(Frame, ContextPushedAndPoppedOnEveryPath) {
+  int v = 0;
+  Cf_Args_QLVOgetintcontrol a{24, sizeof(Cf_Args_QLVOgetintcontrol), prob, 8001, &v};
+  g_seen_valid = 0;
+  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOgetintcontrol, &spy_getintcontrol>(a, nullptr)), 0);
+  ASSERT_TRUE(g_seen_valid);
+  EXPECT_EQ(g_seen.descriptor, cf_function_descriptor(24));
+  EXPECT_EQ(g_seen.type, CF_LOGGINGTHREAD_USER);
+  EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
+  // Failures pop too; nested contexts chain.
   Cf_ThreadContext outer;
   cf_logging_PushThreadContext(&outer);
   outer.type = CF_LOGGINGTHREAD_HEURISTIC;
-  outer.ignore = 1;
-  int v = 0;
-  EXPECT_EQ(run_getint(fake_prob(), 1, &v), 0);
-  EXPECT_EQ(g_seen->previous, &outer);
-  EXPECT_EQ(g_seen->type, CF_LOGGINGTHREAD_HEURISTIC);  // the thread id is inherited
-  EXPECT_EQ(g_seen->ignore, 1);
+  EXPECT_EQ(QLVOgetintcontrol(nullptr, 1, &v), 32);
   EXPECT_EQ(cf_logging_CurrentThreadContext(), &outer);
+  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOgetintcontrol, &spy_getintcontrol>(a, nullptr)), 0);
+  EXPECT_EQ(g_seen.previous, &outer);
+  EXPECT_EQ(g_seen.type, CF_LOGGINGTHREAD_HEURISTIC);
   cf_logging_PopThreadContext(&outer);
-  EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
-}
-
-TEST(EntryFrame, ContextsArePerThread) {
-  Cf_ThreadContext mine;
-  cf_logging_PushThreadContext(&mine);
-  const Cf_ThreadContext *seen_there = &mine;
-  uint64_t other_id = 0;
-  std::thread t([&] {
-    seen_there = cf_logging_CurrentThreadContext();
-    Cf_ThreadContext theirs;
-    cf_logging_PushThreadContext(&theirs);
-    other_id = theirs.identity.os_thread_id;
-    cf_logging_PopThreadContext(&theirs);
-  });
+  // Another thread has its own chain.
+  const Cf_ThreadContext *there = &outer;
+  std::thread t([&] { there = cf_logging_CurrentThreadContext(); });
   t.join();
-  EXPECT_EQ(seen_there, nullptr);
-  EXPECT_NE(other_id, mine.identity.os_thread_id);
-  EXPECT_EQ(cf_logging_CurrentThreadContext(), &mine);
-  cf_logging_PopThreadContext(&mine);
+  EXPECT_EQ(there, nullptr);
 }
 
-TEST(EntryFrame, FailedChecksStopTheCallAndPop) {
-  g_calls = 0;
+TEST_F(Frame, DestroyNullRaisesNothing) {
+  char before[512];
+  std::strcpy(before, global_error().c_str());
+  EXPECT_EQ(QLVOdestroyprob(nullptr), 0);
+  EXPECT_EQ(global_error(), before);
+  QLVOprob other = nullptr;
+  ASSERT_EQ(QLVOcreateprob(&other), 0);
+  EXPECT_EQ(QLVOdestroyprob(other), 0);
+}
+
+TEST_F(Frame, NoHeapAllocation) {
   int v = 0;
-  // One object check: 32 for a NULL problem.
-  EXPECT_EQ(run_getint(nullptr, 1, &v), 32);
-  EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
-  // Several checks (addrows): 1.
-  Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), nullptr, 0, 0, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, nullptr};
-  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(a, nullptr)), 1);
-  EXPECT_EQ(g_calls, 0);
-  EXPECT_EQ(cf_logging_CurrentThreadContext(), nullptr);
-}
-
-TEST(EntryFrame, CallerSizes) {
-  const char types[2] = {'L', 'G'};
-  const double rhs[2] = {1, 2};
-  const int start[2] = {0, 2};
-  const int ind[3] = {0, 1, 2};
-  const double val[3] = {1, 1, 1};
-  struct Case {
-    int64_t start_len;
-    int64_t ind_len;
-    int expect;
-  } cases[] = {
-      {2, 3, 0},   // exactly long enough
-      {1, 3, 1},   // _mstart one short
-      {2, 2, 1},   // _mclind one short
-      {-1, 3, 1},  // a negative length is refused, not read as a huge value
-      {2, -5, 1},
-  };
-  for (const auto &c : cases) {
-    g_calls = 0;
-    Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), fake_prob(), 2, 3, types, rhs, nullptr, start, ind, val};
-    Cf_ArrayArgSizes_QLVOaddrows s{134, sizeof(Cf_ArrayArgSizes_QLVOaddrows), 2, 2, 0, c.start_len, c.ind_len, 3};
-    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(a, &s)), c.expect) << c.start_len << " " << c.ind_len;
-    EXPECT_EQ(g_calls, c.expect == 0 ? 1 : 0);
-  }
-  // A NULL input array whose required length is positive never reaches the implementation.
-  g_calls = 0;
-  Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), fake_prob(), 2, 3, nullptr, rhs, nullptr, start, ind, val};
-  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(a, nullptr)), 1);
-  EXPECT_EQ(g_calls, 0);
-}
-
-TEST(EntryFrame, NoHeapAllocation) {
-  int v = 0;
+  double d = 0;
   const char *name = nullptr;
-  run_getint(fake_prob(), 1, &v);  // first call sets up thread-local state
+  QLVOgetintcontrol(prob, 8001, &v);  // first call sets up thread-local state
   const long before = g_news.load();
   for (int i = 0; i < 1000; ++i) {
-    run_getint(fake_prob(), i, &v);
+    QLVOgetintcontrol(prob, 8001, &v);
+    QLVOgetdblattrib(prob, 2001, &d);
     QLVOcf_getfunctionname(i, &name);
   }
-  const char types[1] = {'L'};
-  const double rhs[1] = {0};
-  const int start[1] = {0};
-  Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), fake_prob(), 1, 0, types, rhs, nullptr, start, nullptr, nullptr};
-  cf_frame_run<Cf_Fn_QLVOaddrows, &fake_addrows>(a, nullptr);
   EXPECT_EQ(g_news.load(), before);
 }
 
-}  // namespace
-
-// References of the consumed object: kept after a successful destroy (the
-// object is gone), removed after a failed one (the object survives).
-namespace {
-int g_added = 0, g_removed = 0;
-int g_destroy_result = 0;
-int fake_destroy(Cf_Args_QLVOdestroyprob &) { return g_destroy_result; }
-}  // namespace
-
-void cf_hook_ref_add(void *, Cf_ObjectRef *) { ++g_added; }
-void cf_hook_ref_remove(void *, Cf_ObjectRef *) { ++g_removed; }
-
-namespace {
-TEST(EntryFrame, ConsumedObjectReference) {
-  struct Case {
-    int impl_result, added, removed;
-  } cases[] = {{0, 1, 0}, {32, 1, 1}};
-  for (const auto &c : cases) {
-    g_added = g_removed = 0;
-    g_destroy_result = c.impl_result;
-    Cf_Args_QLVOdestroyprob a{5, sizeof(Cf_Args_QLVOdestroyprob), fake_prob()};
-    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOdestroyprob, &fake_destroy>(a, nullptr)), c.impl_result);
-    EXPECT_EQ(g_added, c.added);
-    EXPECT_EQ(g_removed, c.removed);
-  }
-  // A NULL problem passes without a message and takes no reference.
-  g_added = g_removed = 0;
-  g_destroy_result = 0;
-  Cf_Args_QLVOdestroyprob n{5, sizeof(Cf_Args_QLVOdestroyprob), nullptr};
-  EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOdestroyprob, &fake_destroy>(n, nullptr)), 0);
-  EXPECT_EQ(g_added, 0);
-}
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "cf_generated.h"
@@ -42,6 +45,45 @@ TEST(InterfaceRecords, SizesGivenByTheInterface) {
   for (const auto &c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
   EXPECT_EQ(offsetof(Cf_Args_QLVOaddrows64, ncoeffs), 24u);
   EXPECT_EQ(offsetof(Cf_Args_QLVOaddrows64, _dmatval), 72u);
+}
+
+// Every record size the description states (rec=, rec64=, sizes= on a fn
+// line) against the generated records, plus fixed reference values.
+TEST(InterfaceRecords, SizesOverTheDescription) {
+  std::map<std::string, std::pair<int, int>> generated;
+  for (int k = 0; k < cf_record_size_count; ++k)
+    generated[cf_record_sizes[k].name] = {cf_record_sizes[k].args_size, cf_record_sizes[k].sizes_size};
+  ASSERT_GT(generated.size(), 700u);
+  std::ifstream in(QLVO_TEST_DATA_DIR "/../../opt/api/interface.def");
+  std::string line;
+  int stated = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string kw, id, name, ctx, flag;
+    if (!(ls >> kw >> id >> name >> ctx) || kw != "fn") continue;
+    while (ls >> flag) {
+      const auto eq = flag.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = flag.substr(0, eq);
+      const int value = std::atoi(flag.c_str() + eq + 1);
+      const std::string rec = key == "rec64" ? name + "64" : name;
+      if (key != "rec" && key != "rec64" && key != "sizes") continue;
+      ASSERT_EQ(generated.count(rec), 1u) << rec;
+      EXPECT_EQ(key == "sizes" ? generated[rec].second : generated[rec].first, value) << rec << " " << key;
+      ++stated;
+    }
+  }
+  EXPECT_GT(stated, 30);
+  const struct {
+    const char *name;
+    int args, sizes;
+  } fixed[] = {{"QLVOaddrows", 72, 56}, {"QLVOaddrows64", 80, 56}, {"QLVOloadlp", 112, 88},
+               {"QLVOfree", 8, 0},      {"QLVOcreateprob", 16, 0},  {"QLVOsetcheckedmode", 12, 0},
+               {"QLVOminim", 24, 0},    {"QLVOgetcols", 64, 32},   {"QLVOgetprobname", 24, 16}};
+  for (const auto &f : fixed) {
+    EXPECT_EQ(generated[f.name].first, f.args) << f.name;
+    EXPECT_EQ(generated[f.name].second, f.sizes) << f.name;
+  }
 }
 
 TEST(InterfaceRecords, Counts) {

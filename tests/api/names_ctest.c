@@ -64,7 +64,8 @@ int main(void) {
     CHECK(QLVOresetnames(prob, 1) == 0);
     CHECK(QLVOgetnamepointer(prob, 9, &name, 0) == 0 && strcmp(name, "keep") == 0);
     CHECK(QLVOgetnamelist(prob, 1, NULL, 0, &need, 0, 0) == 32);
-    CHECK(QLVOgetnames(NULL, 1, buf, 0, 0) == 32);
+    CHECK(QLVOgetnames(NULL, 1, buf, 0, 0) == 1);     /* two checks (problem, buffer): 1 */
+    CHECK(QLVOgetindex(NULL, 1, "r", &idx) == 32);    /* one check: 32 */
     CHECK(QLVOdestroyprob(prob) == 0);
 
     CHECK(QLVO_nml_destroy(list) == 0);

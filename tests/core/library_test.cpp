@@ -42,9 +42,10 @@ TEST(LibraryInit, InitInitFreeFreeAndAgain) {
     char version[QLVO_VERSION_BUFFER];
     ASSERT_EQ(QLVOgetversion(version), 0);
     EXPECT_STREQ(version, "01.00.00");
+    // Checked mode is guarded: it answers 255 once the library is released.
     int checked = 0;
-    QLVOgetcheckedmode(&checked);
-    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(QLVOgetcheckedmode(&checked), 255);
+    EXPECT_EQ(zq_ge()->checkedMode, 1);
 }
 
 void *unused_malloc(size_t n) { return std::malloc(n); }
