@@ -27,6 +27,7 @@
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
+#include "solve/lpsol.h"
 #include "solve/optcon.h"
 #include "solve/parmgr.h"
 #include "sync/threadsync.h"
@@ -188,7 +189,10 @@ void free_items_of(QLVOprob master, ConcurrentRecord *r) {
     if (!r || !r->items) return;
     for (int i = 0; i < r->count; ++i) {
         concurrent_counter_free(r->items[i].state);
-        if (r->items[i].prob && r->items[i].prob != master) newprob_free(&r->items[i].prob, 1);
+        if (r->items[i].prob && r->items[i].prob != master) {
+            lpsol_release(r->items[i].prob);
+            newprob_free(&r->items[i].prob, 1);
+        }
     }
     void *b = r->items;
     probmem_free(master, 0, &b);
@@ -311,9 +315,10 @@ int cb_workrequest(void *user, void *workerData, void **input, void **output) {
 
 int cb_workcheck(void *) { return 1; }
 
-int cb_workdone(void *user, void *, void *, void *) {
+int cb_workdone(void *user, void *, void *input, void *) {
     ConcurrentRecord *r = record_of_user(user);
     concurrent_lock(r->lock);
+    if (r->winner < 0) r->winner = static_cast<ConcurrentItem *>(input)->index;
     const int hit = r->earlyStopHit;
     if (r->deterministic && !hit) {
         concurrent_unlock(r->lock);
@@ -418,6 +423,7 @@ void concurrent_run_workers(QLVOprob master, int *result) {
     }
     r->nextIndex = 0;
     r->started = 0;
+    r->winner = -1;
     const int sleep = master->ca.issv.sleep_on_thread_wait;
     const int busy = sleep == 0 ? 1 : 0;  // a negative setting sleeps unless one hardware thread per core is known
     int rc = -1;
@@ -466,4 +472,50 @@ int concurrent_any_active(QLVOprob p) {
         if (s >= 1 && s <= 3) return 1;
     }
     return 0;
+}
+
+// ---- the concurrent LP solve -----------------------------------------------------------------
+namespace {
+constexpr int kLpStatusMessage = MSG_CONCURRENTWINNER;
+
+// The winner's result becomes the master's: basis, status letter, objective, counts.
+void take_winner(QLVOprob master, QLVOprob w) {
+    auto &ic = master->ca.icom;
+    const auto &wc = w->ca.icom;
+    for (int32_t k = 1; k <= ic.nseq; ++k) master->a.mstatus_v[k] = w->a.mstatus_v[k];
+    LpSol *ms = lpsol_of(master), *ws = lpsol_of(w);
+    if (ms && ws)
+        for (int32_t k = 1; k <= ic.nseq; ++k)
+            if (master->a.mstatus_v[k] & kStatAtValue) ms->value[k] = ws->value[k];
+    master->ca.ccom.qmstat = w->ca.ccom.qmstat;
+    master->ca.dcom.lpobjval = w->ca.dcom.lpobjval;
+    ic.itcnt = wc.itcnt;
+    ic.algorithm = wc.algorithm;
+    ic.ninf = wc.ninf;
+    ic.nnegdj = wc.nnegdj;
+    ic.jcolp = wc.jcolp;
+    ic.lpstatus = wc.lpstatus;
+    ic.probstatus = (ic.probstatus & ~(kPstateSolutionCurrent | kPstateFactorOk | kPstateNoBasis)) |
+                    (wc.probstatus & kPstateNoBasis);
+}
+}  // namespace
+
+void concurrent_solve(QLVOprob master, int threads, int flags, int, int *pathStatus) {
+    ConcurrentRecord *r = concurrent_record_of(master);
+    *pathStatus = kPathDone;
+    if (!r) return;
+    r->selected = flags;
+    r->deterministic = master->ca.issv.ifsync != 0;
+    if (!concurrent_build_items(master, threads)) return;
+    int result = -1;
+    concurrent_run_workers(master, &result);
+    if (result == 0 && r->winner >= 0 && r->winner < r->count && r->items[r->winner].prob) {
+        QLVOprob w = r->items[r->winner].prob;
+        if (w != master) take_winner(master, w);
+        if (!master->ca.issv.iquiet) zq_Messaging_Raise(master, kModule, 0, 0, kLpStatusMessage, r->items[r->winner].name);
+        *pathStatus = kPathHasBasis;
+    } else if (master->ms.err.errorCode == 0) {
+        master->ms.err.errorCode = 32;
+    }
+    free_items_of(master, r);
 }

@@ -53,6 +53,7 @@ struct ConcurrentRecord {
     int earlyStopHit;
     int deterministic;
     int expectedStrands;   // strands the deterministic log still expects
+    int winner;            // index of the first item to finish (-1 none)
     ConcurrentLock *lock;  // "concom"
     ConcurrentSignal *allHandedOut;
     char description[256];
@@ -70,3 +71,7 @@ int concurrent_any_active(QLVOprob p);
 
 // Runs one algorithm on a thread's problem (the concurrent LP solve).
 void concurrent_thread_run(QLVOprob p);
+// The concurrent LP solve of a master problem: its algorithms (flag bits) run
+// at once on up to `threads` threads; the first to finish wins and its result
+// becomes the master's. Leaves the path status of the winner.
+void concurrent_solve(QLVOprob master, int threads, int flags, int unused, int *pathStatus);

@@ -931,6 +931,9 @@ void detimer_open_profile(DetimerProfile **slot, DetimerGroup *group) {
     }
     if (!keep && detimer_global_profiling())
         *slot = detimer_profile_create(group, g_core && g_core->profileLogging ? g_core->profileFile : nullptr);
+    // The library core expects every problem to hold a profile (its working
+    // copies share it): without profiling the slot gets an empty one of no group.
+    if (!*slot) *slot = detimer_profile_create();
     detimer_group_release(group);
 }
 

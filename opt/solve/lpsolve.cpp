@@ -18,6 +18,7 @@
 #include "msg/roriv4e.h"
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
+#include "solve/concmgr.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
@@ -214,11 +215,8 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
     const double perturb = p->ca.dssv.rpetrb;
     int pathStatus = 0;
     if (concurrent) {
-        // The concurrent solve runs its first algorithm on this thread.
         ic.forcedalgorithmselection = 1;
-        const int flags = ic.iConcurrentFlags;
-        ic.indual = (flags & 0x80) ? 1 : (flags & 0x40) ? 0 : (flags & 0x100) ? 2 : 1;
-        lp_solve_concurrent_thread(p, mode, &pathStatus);
+        concurrent_solve(p, ic.nConcurrentThreads, ic.iConcurrentFlags, 0, &pathStatus);
     } else {
         ic.indual |= network;
         lp_solve_concurrent_thread(p, mode, &pathStatus);

@@ -286,6 +286,25 @@ TEST_F(Solve, SolvesWriteTheDetimerDataLogWhenRecording) {
     std::remove(path.c_str());
 }
 
+TEST_F(Solve, SeveralAlgorithmLettersRunTheConcurrentSolve) {
+    read("netlib", "sc50a");
+    for (int round = 0; round < 2; ++round) {  // the second solve copies a solved problem
+        const std::string log = log_to_temp();
+        ASSERT_EQ(QLVOlpoptimize_internal(p, "dp"), 0) << round;
+        QLVOsetlogfile_internal(&p->ms, nullptr);
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+        EXPECT_NEAR(p->ca.dcom.lpobjval, -64.575077059, 1e-7);
+        const std::string text = slurp(log);
+        EXPECT_NE(text.find("Starting concurrent solve with dual and primal"), std::string::npos) << text;
+        check_kkt(p, "sc50a concurrent");
+    }
+    // A working copy can still be made: the problem keeps a profile after its solves.
+    EXPECT_NE(p->timerProfile, nullptr);
+    QLVOprob copy = nullptr;
+    ASSERT_EQ(newprob_create(&copy, kProbConcurrent, p), 0);
+    newprob_free(&copy, 1);
+}
+
 TEST_F(Solve, SizeClassesAndSpareTargets) {
     struct Case {
         int64_t n;
