@@ -20,6 +20,7 @@
 #include "msg/wrtty.h"
 #include "prob/probquery.h"
 #include "qlvo.h"
+#include "solve/concmgr.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
@@ -48,6 +49,7 @@ class Solve : public testing::Test {
     void TearDown() override {
         lpsol_release(p);
         solhdr_release(p);
+        concurrent_record_release(p);
         EXPECT_EQ(QLVOdestroyprob(p), 0);
         EXPECT_EQ(QLVOfree(), 0);
     }
