@@ -14,6 +14,10 @@ int QLVOglobal_internal(QLVOprob p);
 int QLVOlpoptimize_internal(QLVOprob p, const char *flags);
 int QLVOmipoptimize_internal(QLVOprob p, const char *flags);
 int QLVOpostsolve_internal(QLVOprob p);
+// Releases everything the solve area keeps for a problem (its solution record
+// and factorisation, concurrent record, solution header, solve claim); the
+// problem's destruction calls it.
+void solve_release_problem(QLVOprob p);
 // Thread id of the solve running on a problem (0 when none).
 uint64_t optimc_optimizing_thread(QLVOprob p);
 void optimc_set_optimizing_thread(QLVOprob p, uint64_t id);

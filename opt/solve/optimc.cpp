@@ -16,7 +16,9 @@
 
 #include "core/problem.h"
 #include "msg/messaging.h"
+#include "solve/concmgr.h"
 #include "solve/lpsol.h"
+#include "solve/solfile.h"
 #include "solve/optcon.h"
 #include "solve/solvers.h"
 #include "sync/threadsync.h"
@@ -134,4 +136,12 @@ int QLVOpostsolve_internal(QLVOprob p) {
     postsolve_problem(p, &status);
     if (status != 0) p->ms.err.errorCode = kCodeError;
     return p->ms.err.errorCode;
+}
+
+void solve_release_problem(QLVOprob p) {
+    if (!p) return;
+    lpsol_release(p);
+    concurrent_record_release(p);
+    if (!p->parcom || p->parcom == &p->ownParcom) solhdr_release(p);
+    optimc_set_optimizing_thread(p, 0);
 }

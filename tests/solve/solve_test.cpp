@@ -47,9 +47,7 @@ class Solve : public testing::Test {
         ASSERT_EQ(QLVOcreateprob(&p), 0);
     }
     void TearDown() override {
-        lpsol_release(p);
-        solhdr_release(p);
-        concurrent_record_release(p);
+        solve_release_problem(p);
         EXPECT_EQ(QLVOdestroyprob(p), 0);
         EXPECT_EQ(QLVOfree(), 0);
     }
