@@ -305,6 +305,25 @@ TEST_F(Solve, SeveralAlgorithmLettersRunTheConcurrentSolve) {
     newprob_free(&copy, 1);
 }
 
+TEST_F(Solve, IterationLimitEndsUnfinishedQuietlyOrNot) {
+    struct Case {
+        int quiet;
+        long messages;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const Case &c : cases) {
+        read("netlib", "adlittle");
+        p->ca.issv.lpiterlimit = 5;
+        p->ca.issv.iquiet = c.quiet;
+        const long before = zq_Messaging_RaisedCount(MSG_MAXITS);
+        EXPECT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpUnfinished) << c.quiet;
+        EXPECT_EQ(p->ca.ccom.qmstat, 'Z') << c.quiet;
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_MAXITS) - before, c.messages) << c.quiet;
+        EXPECT_EQ(p->parcom->stopState, 4) << c.quiet;
+        p->parcom->stopState = 0;
+    }
+}
+
 TEST_F(Solve, SizeClassesAndSpareTargets) {
     struct Case {
         int64_t n;
