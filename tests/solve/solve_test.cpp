@@ -18,6 +18,7 @@
 #include "formats/readprob.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
+#include "prob/loadprob.h"
 #include "prob/probquery.h"
 #include "qlvo.h"
 #include "solve/concmgr.h"
@@ -321,6 +322,32 @@ TEST_F(Solve, IterationLimitEndsUnfinishedQuietlyOrNot) {
         EXPECT_EQ(zq_Messaging_RaisedCount(MSG_MAXITS) - before, c.messages) << c.quiet;
         EXPECT_EQ(p->parcom->stopState, 4) << c.quiet;
         p->parcom->stopState = 0;
+    }
+}
+
+TEST_F(Solve, UnboundedAndSmallModelsThroughEveryAlgorithm) {
+    // min -x1 subject to x1 - x2 <= 1, x >= 0: unbounded.
+    const char types[] = {'L'};
+    const double rhs[] = {1.0}, obj[] = {-1.0, 0.0}, val[] = {1.0, -1.0}, lb[] = {0.0, 0.0}, ub[] = {1e20, 1e20};
+    const int start[] = {0, 1, 2}, ind[] = {0, 0};
+    for (const char *flags : {"d", "p"}) {
+        ASSERT_EQ(QLVOloadlp_internal(p, "unb", 2, 1, types, rhs, nullptr, obj, start, nullptr, ind, val, lb, ub), 0);
+        const long named = zq_Messaging_RaisedCount(MSG_PROBUNBOUNDED), plain = zq_Messaging_RaisedCount(MSG_DUALINFEASIBLE);
+        EXPECT_EQ(QLVOlpoptimize_internal(p, flags), 0) << flags;
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpUnbounded) << flags;
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_PROBUNBOUNDED) - named + zq_Messaging_RaisedCount(MSG_DUALINFEASIBLE) -
+                      plain,
+                  1)
+            << flags;
+    }
+    // The same rows with x1 <= 3 bounded: optimum -3 by the dual, the primal and the barrier request.
+    const double ub2[] = {3.0, 1e20};
+    for (const char *flags : {"d", "p", "b"}) {
+        ASSERT_EQ(QLVOloadlp_internal(p, "bnd", 2, 1, types, rhs, nullptr, obj, start, nullptr, ind, val, lb, ub2), 0);
+        EXPECT_EQ(QLVOlpoptimize_internal(p, flags), 0) << flags;
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal) << flags;
+        EXPECT_NEAR(p->ca.dcom.lpobjval, -3.0, 1e-9) << flags;
+        check_kkt(p, flags);
     }
 }
 
