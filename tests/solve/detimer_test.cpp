@@ -221,6 +221,24 @@ TEST_F(Timer, GroupWithoutSystemAndChoosing) {
     EXPECT_STREQ(name, "averylo");
 }
 
+TEST_F(Timer, ReportShowsStatesEffortsAndDiagnostics) {
+    detimer_start(t);
+    detimer_set_state(t, 0, 2);
+    detimer_add_work(t, 0, 1234);
+    detimer_set_param(t, 2, 27.0);
+    testing::internal::CaptureStdout();
+    detimer_report(t);
+    const std::string out = testing::internal::GetCapturedStdout();
+    detimer_stop(t);
+    char head[64];
+    std::snprintf(head, sizeof head, "------- Detimer %4d ----------\n", detimer_id(t));
+    EXPECT_EQ(out.rfind(head, 0), 0u) << out;
+    for (const char *line : {"States\n", "             algorithm:            2\n", "Efforts\n",
+                             "                  read:         1234\n", "Diagnostics\n",
+                             "              row size:    27.000000\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 TEST_F(Timer, DataLogHeaderOnceAndEmptyLineBetweenSolves) {
     const std::string path = testing::TempDir() + "detimer_datalog.csv";
     std::remove(path.c_str());
