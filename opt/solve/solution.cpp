@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
+#include "solve/solfile.h"
 #include "params/ca_text.h"
 #include "util/format.h"
 #include "util/utils4c.h"
@@ -165,8 +168,81 @@ int copy_lp(QLVOprob p, bool onOriginal, double *x, double *slack, double *dual,
 uint32_t solution_full_checksum(const double *a, int n) { return full_checksum_of(a, n); }
 uint32_t solution_trunc_checksum(const double *a, int n) { return trunc_checksum_of(a, n); }
 
+namespace {
+constexpr int kPathBuffer = 1024;        // the solution file's name
+constexpr int kRowTypeG = 2;             // row type word bit of a 'G' row
+constexpr int kSenseMinimise = 1, kSenseMaximise = 2;
+
+// The solution as the solution file "<problem>.sol" holds it: rows then
+// columns, values in the problem's own units, duals and reduced costs in the
+// caller's sign convention (as the memory walk gives them).
+int copy_from_file(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
+    p->ms.err.errorCode = 0;
+    p->ms.err.errorNumber = 0;
+    const auto &ic = p->ca.icom;
+    if (ic.istate < 1) {
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOPROBLEMINPUT);
+        return p->ms.err.errorCode;
+    }
+    char path[kPathBuffer];
+    int fitted = 0;
+    if (QLVOgetprobname_buffer(p, path, sizeof path - 4, &fitted) != 0 || !fitted) path[0] = '\0';
+    std::strcat(path, ".sol");
+    FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_CANNOTOPENFILE, path);
+        return p->ms.err.errorCode;
+    }
+    SolutionHeader h{};
+    if (solfile_read_header(f, &h, nullptr, nullptr) != 0) {
+        std::fclose(f);
+        SolutionHeader_Clear(&h, nullptr);
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLCORRUPT);
+        return p->ms.err.errorCode;
+    }
+    const int32_t lastRow = ic.nrow - ic.ncut, cols = ic.nseq - ic.kscol + 1;
+    const int sense = h.iOptimizationSense;
+    const int nrowo = h.nrowo, ncolo = h.ncolo;
+    SolutionHeader_Clear(&h, nullptr);
+    if (nrowo != lastRow || ncolo != cols) {
+        std::fclose(f);
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLINCOMPATWITHPROBLEMDIMENSION, path, nrowo, ncolo);
+        return p->ms.err.errorCode;
+    }
+    const bool older = p->ca.issv.ifolds != 0;
+    const double s = p->ca.dcom.objsense;
+    unsigned char rec[kSolRecordItems * kSolItem];
+    for (int32_t k = 0; k < lastRow + cols; ++k) {
+        if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) {
+            std::fclose(f);
+            zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLCORRUPT);
+            return p->ms.err.errorCode;
+        }
+        int32_t type;
+        double value, d;
+        std::memcpy(&type, rec + 8, 4);
+        std::memcpy(&value, rec + 16, 8);
+        std::memcpy(&d, rec + 56, 8);
+        if (k < lastRow) {
+            if (type & kRowTypeG) value = -value;
+            d = older ? d * s : (sense == kSenseMinimise ? -d : d);
+            if (slack) slack[k] = value;
+            if (dual) dual[k] = d;
+        } else {
+            d = older ? d * s : (sense == kSenseMaximise ? -d : d);
+            if (x) x[k - lastRow] = value;
+            if (dj) dj[k - lastRow] = d;
+        }
+    }
+    std::fclose(f);
+    return 0;
+}
+}  // namespace
+
 int QLVOgetsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
-    // No stored MIP solution exists before the MIP search lands: every source is the LP solution.
+    // SOLUTIONFILE 1 outside a MIP search reads the solution file; otherwise
+    // memory (no stored MIP solution exists before the MIP search lands).
+    if (p->ca.issv.ifsolf == 1 && p->search.phase == 0) return copy_from_file(p, x, slack, dual, dj);
     const int rc = copy_lp(p, true, x, slack, dual, dj);
     if (rc == 0) record_checksums(p, x, slack, dual, dj);
     return rc;

@@ -427,6 +427,22 @@ TEST_F(Solve, SolutionFileOnRequest) {
     double v;
     std::memcpy(&v, bytes.data() + 256 + 64 * 27 + 16, 8);
     EXPECT_EQ(v, x[0]);
+    // With SOLUTIONFILE 1 QLVOgetsol reads the file: the same solution as memory.
+    {
+        std::vector<double> fx(32), fs(27), fd(27), fj(32), mx(32), ms(27), md(27), mj(32);
+        ASSERT_EQ(QLVOgetsol_internal(p, fx.data(), fs.data(), fd.data(), fj.data()), 0);
+        p->ca.issv.ifsolf = -1;
+        ASSERT_EQ(QLVOgetsol_internal(p, mx.data(), ms.data(), md.data(), mj.data()), 0);
+        p->ca.issv.ifsolf = 1;
+        for (int j = 0; j < 32; ++j) {
+            EXPECT_EQ(fx[j], mx[j]) << j;
+            EXPECT_EQ(fj[j], mj[j]) << j;
+        }
+        for (int i = 0; i < 27; ++i) {
+            EXPECT_EQ(fs[i], ms[i]) << i;
+            EXPECT_EQ(fd[i], md[i]) << i;
+        }
+    }
     SolutionHeaderSetCounts *counts = nullptr;
     SolutionHeader *h = solhdr_of(p, &counts);
     EXPECT_EQ(h->iSolutionSource, 1);
@@ -434,6 +450,14 @@ TEST_F(Solve, SolutionFileOnRequest) {
     EXPECT_EQ(h->ncol, 32);
     EXPECT_EQ(h->qmstat, 'O');
     EXPECT_EQ(counts->counts[30], 1);
+    // A file of another problem size is refused and the arrays stay as they were.
+    read("netlib", "sc50a");
+    ASSERT_EQ(QLVOsetprobname_internal(p, base.c_str()), 0);
+    std::vector<double> untouched(48, 7.0);
+    const long before195 = zq_Messaging_RaisedCount(MSG_SOLINCOMPATWITHPROBLEMDIMENSION);
+    EXPECT_EQ(QLVOgetsol_internal(p, untouched.data(), nullptr, nullptr, nullptr), 32);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_SOLINCOMPATWITHPROBLEMDIMENSION) - before195, 1);
+    EXPECT_EQ(untouched[0], 7.0);
     std::remove(file.c_str());
 }
 
