@@ -33,6 +33,6 @@ int ParamsManager_ResetDefaults(QLVOprob prob);
 
 // Test hooks: make the next creations fail (0 none).
 void standins_fail_next_for_test(const char *what);
-// True once, when the next creation of `what` was asked to fail; modules that
+// 1 once, when the next creation of `what` was asked to fail (else 0); modules that
 // replaced a stand-in keep honouring the hook through this.
-bool standins_take_failure(const char *what);
+int standins_take_failure(const char *what);

@@ -5,6 +5,7 @@
 
 #include "core/problem.h"
 #include "msg/messaging.h"
+#include "prob/probmatrix.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualloop.h"
 #include "simplex/dualprice.h"
@@ -137,12 +138,27 @@ void dual_remove_fake_bounds(QLVOprob p) {
 int dual_simplex(QLVOprob p, int *mode, int *status) {
     *status = 0;
     auto &ic = p->ca.icom;
-    SimplexWork *w = simplex_work(p);
-    if (ic.istate < 0 || ic.nrow <= 0 || !w || w->nrow != ic.nrow || !w->basis_header) {
+    if (ic.istate < 0 || ic.nrow <= 0 || !(ic.probstatus & kStLoaded)) {
         zq_Messaging_Raise(p, "dualdrv", __LINE__, 0, MSG_NOPROBLEMINPUT);
         *status = -1;
         return -1;
     }
+    // The record follows the problem as it is now; the basis comes from the
+    // status words.
+    if (simplex_work_bind(p) != 0) {
+        *status = -1;
+        return -1;
+    }
+    SimplexWork *w = simplex_work(p);
+    simplex_repair_basis_header(p);
+    int64_t nonbasicEntries = 0;
+    int32_t basicColumns = 0;
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        if (w->mckey[j] & kVsBasic) ++basicColumns;
+        else nonbasicEntries += w->col_count[j];
+    }
+    w->ps.nonbasic_column_entries = nonbasicEntries;
+    ic.nbscol = basicColumns;
     if (dual_setup(p, *mode) != 0) {
         *status = -1;
         return -1;

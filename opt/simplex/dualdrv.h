@@ -7,9 +7,10 @@
 // takes the artificial bounds away (dual_remove_fake_bounds), restores the
 // costs and leaves the result in qmstat ('O', 'N', 'U', 'Z', 'D', 'C'), the
 // basis, basic_values and reduced_costs (rows: their duals; columns: their
-// reduced costs, both in the problem's objective sense). The problem must be
-// bound to its simplex record (simplex_work_bind) with a basis in
-// basis_header and the status words. Callers: the LP solve path, the primal
+// reduced costs, both in the problem's objective sense). Every run binds the
+// problem's simplex record afresh (simplex_work_bind: costs, bounds, rhs and
+// matrix as the problem holds them now) and takes the basis from the status
+// words (simplex_repair_basis_header). Callers: the LP solve path, the primal
 // clean-up hand-over. Owns nothing between runs beyond dualcm.
 #pragma once
 #include "qlvo.h"

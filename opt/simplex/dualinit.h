@@ -77,6 +77,11 @@ struct DualCommon {
     // Ratio-test candidates and the suffix minima of their Harris ratios.
     std::vector<DualCandidateEntry> cands;
     std::vector<double> sufmin;
+    // The infeasibility heap: basis positions by heap position, their merits,
+    // and each basis position's heap position (0 absent); size in nheapd.
+    std::vector<int32_t> infeas_heap;
+    std::vector<double> infeas_heap_key;
+    std::vector<int32_t> infeas_heap_pos;
     // Sequences whose status words the artificial bounds changed.
     std::vector<uint8_t> fakeTouched;
     // Rows that were rejected as leaving rows in this pass.

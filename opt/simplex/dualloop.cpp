@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/problem.h"
+#include "simplex/dualchuzr.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualiter.h"
 #include "simplex/dualprice.h"
@@ -12,15 +13,16 @@
 
 namespace {
 // Refactorisation frequency: base and rows per extra iteration, and the cap.
-constexpr int kInvertBase = 50;
-constexpr int kInvertRowsPerIter = 50;
-constexpr int kInvertCap = 200;
+constexpr int kInvertBase = 100;
+constexpr int kInvertRowsPerIter = 10;
+constexpr int kInvertCap = 300;
 
 // Basic values, duals and dual feasibility from scratch.
 void recompute_all(QLVOprob p) {
     simplex_recompute_primal(p);
     dual_compute_duals(p);
     if (dual_make_feasible(p) > 0) simplex_recompute_primal(p);
+    infeas_heap_build(p);
 }
 
 bool cutoff_reached(QLVOprob p, DualCommon *d) {

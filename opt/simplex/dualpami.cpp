@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/problem.h"
+#include "simplex/dualchuzr.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
@@ -57,7 +58,12 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
         row[i] = v;
         list[++n] = i;
     }
-    if (c > kDualDenseRho * w->nrow) {
+    // Row-wise work: the row counts of rho's nonzeros; column-wise work: the
+    // entries of the nonbasic columns.
+    int64_t rowWork = 0;
+    for (int32_t t = 1; t <= c; ++t) rowWork += w->rw_count[rho->idx[t]];
+    if (static_cast<double>(rowWork) > kDualRowWiseShare * static_cast<double>(w->ps.nonbasic_column_entries) &&
+        c > kDualDenseRho * w->nrow) {
         // Column-wise over the nonbasic columns.
         const double *r = rho->val;
         for (int32_t j = w->kscol; j <= w->nseq; ++j) {
@@ -135,6 +141,7 @@ void dual_update_bfrt(QLVOprob p) {
     for (int32_t t = 1; t <= f.nnz; ++t) {
         const int32_t i = f.idx[t];
         w->basic_values[i] -= f.val[i];
+        dual_rekey_row(p, i);
     }
     dual_vector_clear(p, &f);
 }
@@ -161,8 +168,6 @@ void dual_update_primal(QLVOprob p, double weight_r) {
         x[i] -= theta * a;
         const double ratio = a / arq;
         double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
-        const double floor = ratio * ratio;
-        if (nw < floor) nw = floor;
         if (nw < kDualMinWeight) nw = kDualMinWeight;
         wt[i] = nw;
     }
@@ -188,6 +193,9 @@ void dual_update_primal(QLVOprob p, double weight_r) {
     ic.itsinv += 1;
     ic.itcnt += 1;
     w->ps.pivot_count += 1;
+    // The heap follows the changed values and weights.
+    for (int32_t t = 1; t <= col.nnz; ++t) dual_rekey_row(p, col.idx[t]);
+    dual_rekey_row(p, r);
     spx_charge(p, 3ull * col.nnz, 3ull * col.nnz);
 }
 

@@ -14,6 +14,9 @@
 
 // Smallest pivot-row magnitude a candidate may have.
 constexpr double kDualPivotTol = 1e-7;
+// Share of OPTIMALITYTOL the Harris pass lets a reduced cost overshoot: kept
+// below the cost perturbation so that perturbed steps stay positive.
+constexpr double kDualHarrisShare = 0.1;
 // Candidates below this share of the largest pivot magnitude are dropped.
 constexpr double kDualRelativePivot = 1e-9;
 // Slope changes at or above this count as infinite (no pass).

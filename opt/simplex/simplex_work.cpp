@@ -161,6 +161,7 @@ int simplex_work_bind(QLVOprob p) {
         return -1;
     }
     v.factor = w->factor;
+    ic.probstatus &= ~kStFactorOk;  // a new factor holds no factorisation yet
     spx_sync_view(p);
     return 0;
 }

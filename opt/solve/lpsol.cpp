@@ -4,8 +4,8 @@
 // the basic values and the duals with one FTRAN and one BTRAN and prices every
 // nonbasic column. lp_compute_violations adds the primal, dual and
 // complementarity measures printed in the LP summary. Also the objective of the
-// running simplex, the objective and row slacks of any vector, BTRAN/FTRAN and
-// the basis getters of the interface.
+// running simplex, the objective and row slacks of any vector, and BTRAN/FTRAN
+// of the interface.
 //
 // Callers: the LP solve driver (lpsolve), solution retrieval (solution), the
 // solution file, the stand-in simplex, the interface.
@@ -411,32 +411,7 @@ int transform(QLVOprob p, double *dwork, bool backward) {
     return p->ms.err.errorCode;
 }
 
-int basis_code(int32_t st) {
-    if (st & kStatBasic) return 1;
-    if (st & kStatAtUpper) return 2;
-    if (st & kStatAtValue) return 3;
-    return 0;
-}
-
-int get_basis(QLVOprob p, int *rowstat, int *colstat) {
-    if (!start_call(p)) {
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_SOLCORRUPT);
-        return 2;
-    }
-    const auto &ic = p->ca.icom;
-    if ((ic.probstatus & kPstateNoBasis) || !(ic.probstatus & kPstateSolution)) {
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOBASISAVAILABLE);
-        return p->ms.err.errorCode;
-    }
-    if (rowstat)
-        for (int32_t i = 1; i <= ic.nrow; ++i) rowstat[i - 1] = basis_code(p->a.mstatus_v[i]);
-    if (colstat)
-        for (int32_t j = ic.kscol; j <= ic.nseq; ++j) colstat[j - ic.kscol] = basis_code(p->a.mstatus_v[j]);
-    return 0;
-}
 }  // namespace
 
 int QLVObtran_internal(QLVOprob p, double *dwork) { return transform(p, dwork, true); }
 int QLVOftran_internal(QLVOprob p, double *dwork) { return transform(p, dwork, false); }
-int QLVOgetbasis_internal(QLVOprob p, int *rowstat, int *colstat) { return get_basis(p, rowstat, colstat); }
-int QLVOgetpresolvebasis_internal(QLVOprob p, int *rowstat, int *colstat) { return get_basis(p, rowstat, colstat); }

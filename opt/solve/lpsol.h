@@ -86,5 +86,3 @@ void lp_row_slacks_of_vector(QLVOprob p, int onOriginal, int valuesUnscaled, int
 // Interface implementations.
 int QLVObtran_internal(QLVOprob p, double *dwork);
 int QLVOftran_internal(QLVOprob p, double *dwork);
-int QLVOgetbasis_internal(QLVOprob p, int *rowstat, int *colstat);
-int QLVOgetpresolvebasis_internal(QLVOprob p, int *rowstat, int *colstat);

@@ -20,6 +20,7 @@
 #include "solve/solvers.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spx_testsolve.h"
+#include "simplex/spxcore.h"
 
 // KKT-system simplex phases (quadratic programming area).
 int kktdual(QLVOprob p, int *mode, int method);
@@ -29,6 +30,8 @@ namespace {
 constexpr int kDualStrategyNoFallback = 2;  // DUALSTRATEGY bit: stop instead of the primal fall-back
 constexpr int kIndualPrimal = 0, kIndualDual = 1, kIndualBarrier = 2;
 constexpr int kNetworkBit = 8;
+constexpr int kAlgorithmPrimal = 3;  // ALGORITHM of a primal simplex run
+constexpr int kCodeError = 32;
 
 void big_m_state(QLVOprob p) {
     p->ca.dcom.bigms = p->ca.dssv.dbigm;
@@ -62,12 +65,19 @@ void run_dual(QLVOprob p, int *mode, int *status) {
 }  // namespace
 
 int lp_run_primal(QLVOprob p) {
+    // The primal takes its starting basis from the problem's simplex record,
+    // bound to the status words, and leaves its final basis there.
+    if (simplex_work_bind(p) != 0) return p->ms.err.errorCode ? p->ms.err.errorCode : kCodeError;
+    simplex_repair_basis_header(p);
+    p->ca.icom.algorithm = kAlgorithmPrimal;
     const int rc = primal_simplex(p);
     if (rc == -1 && p->ms.err.errorCode == 0) {
-        solve_standin_simplex(p, 3);  // no primal simplex in this build
+        simplex_work_release(p);
+        solve_standin_simplex(p, kAlgorithmPrimal);  // no primal simplex in this build
         return p->ms.err.errorCode;
     }
     take_simplex_solution(p);
+    simplex_work_release(p);
     return rc;
 }
 

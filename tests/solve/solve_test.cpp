@@ -18,6 +18,7 @@
 #include "formats/readprob.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
+#include "prob/basisio.h"
 #include "prob/loadprob.h"
 #include "prob/probquery.h"
 #include "qlvo.h"
@@ -521,8 +522,6 @@ TEST_F(Solve, GettersRefuseWithoutASolution) {
     read("netlib", "afiro");
     std::vector<double> x(32);
     EXPECT_EQ(QLVOgetsol_internal(p, x.data(), nullptr, nullptr, nullptr), 32);
-    std::vector<int> rs(27);
-    EXPECT_EQ(QLVOgetbasis_internal(p, rs.data(), nullptr), 32);
     EXPECT_EQ(QLVOgetmipsol_internal(p, x.data(), nullptr), 32);
 }
 
