@@ -15,6 +15,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "callback/cbcore.h"
+#include "callback/cbkinds.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
@@ -41,6 +43,24 @@ constexpr int kTimerKindLp = 1, kTimerKindMip = 2;
 constexpr int kStopUnfinished = 4;
 
 bool letter(QLVOprob p, char c) { return p->flagLetters[c - 'a'] != 0; }
+
+// An "estimate" or "optnode" callback registered on the problem: set, added or
+// as the generic named callback of that kind.
+bool has_node_callbacks(QLVOprob p) {
+    for (int kind : {static_cast<int>(CBK_estimate), static_cast<int>(CBK_optnode)}) {
+        void *fn = nullptr, *data = nullptr;
+        int count = 0;
+        if (cbcore_get(p, kind, &fn, &data) == 0 && fn) return true;
+        if (cbcore_getarray(p, kind, nullptr, nullptr, &count, 0, nullptr, nullptr, nullptr) == 0 && count > 0)
+            return true;
+    }
+    for (const char *name : {"estimate", "optnode"}) {
+        CbGenericFn fn = nullptr;
+        void *data = nullptr;
+        if (cbcore_get_generic(p, name, &fn, &data) == 0 && fn) return true;
+    }
+    return false;
+}
 void clear_letter(QLVOprob p, char c) { p->flagLetters[c - 'a'] = 0; }
 
 void front_end(QLVOprob p, int sense) {
@@ -186,7 +206,7 @@ void optimize_main(QLVOprob p, int sense) {
                l = letter(p, 'l');
     for (char c : {'b', 'c', 'd', 'g', 'l', 'n', 'p'}) clear_letter(p, c);
     ic.ifcpu = (ss.icputm == 1 || ss.icputm == 2) ? 1 : 0;
-    const bool mip = !l && (g || cb_has_node_callbacks(p) || ic.nglnto != 0);
+    const bool mip = !l && (g || has_node_callbacks(p) || ic.nglnto != 0);
     kern_clock_start(p);
     DetimerGroup *group = detimer_group_of(p->timer);
     detimer_group_choose_system(group, mip ? kTimerKindMip : kTimerKindLp);

@@ -1,8 +1,9 @@
 // solve_standins: weak stand-ins for the services of other areas that the
 // solve drivers call (see solvers.h), so that a whole solve runs before their
 // owners land: presolve and postsolve of a problem that is never presolved,
-// the MIP search (the LP relaxation only), the barrier (the simplex), events,
-// the callback queue, thread counts and spare space. Each is the smallest
+// the MIP search (the LP relaxation only), the barrier (the simplex), the
+// objective scale, thread counts, spare space and the concurrent solve's
+// services of other areas. Each is the smallest
 // behaviour that lets the drivers run; the owners' definitions replace them.
 // Also solve_standin_simplex: one small bounded primal simplex over the solve
 // area's basis factorisation, run where the simplex area has no method yet (the
@@ -218,11 +219,6 @@ void simplex_run_standin(QLVOprob p, int algorithm) {
 
 void solve_standin_simplex(QLVOprob p, int algorithm) { simplex_run_standin(p, algorithm); }
 
-QLVO_WEAK void simplex_iteration_log(QLVOprob p, int, int *stop) {
-    if (stop) *stop = 0;
-    optcon_printf(p, "%7d %21.9e %8d %8d", p->ca.icom.itcnt, p->ca.dcom.lpobjval, p->ca.icom.ninf, p->ca.icom.nnegdj);
-}
-
 QLVO_WEAK double scale_compute_objective_scale(QLVOprob) { return 1.0; }
 QLVO_WEAK void scale_set_objective_scale(QLVOprob p, double factor) {
     p->ca.dcom.dobjsc = factor;
@@ -257,14 +253,6 @@ QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {
 }
 
 QLVO_WEAK int solref_refine_lp(QLVOprob, int, int, double, double *) { return 0; }
-
-QLVO_WEAK void fire_internal_event(QLVOprob, int) {}
-QLVO_WEAK int cbq_RunQueuedSolve(QLVOprob, int (*solve)(void *arg), void *arg, int *result) {
-    const int r = solve(arg);
-    if (result) *result = r;
-    return 0;
-}
-QLVO_WEAK int cb_has_node_callbacks(QLVOprob) { return 0; }
 
 QLVO_WEAK int kern_mip_thread_count(QLVOprob) { return 1; }
 QLVO_WEAK int prob_limit_spare_space(QLVOprob p, int rows, int cols, int elems) {

@@ -43,8 +43,6 @@ constexpr int kEventBegMinimMaxim = 12;
 constexpr int kEventEndMinimMaxim = 13;
 void fire_internal_event(QLVOprob p, int event);
 int cbq_RunQueuedSolve(QLVOprob p, int (*solve)(void *arg), void *arg, int *result);
-// 1 when an "estimate" or "optnode" callback is registered on the problem.
-int cb_has_node_callbacks(QLVOprob p);
 
 // Thread counts and spare space (library core, problem data).
 int kern_mip_thread_count(QLVOprob p);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "callback/cbcore.h"
+#include "callback/cbkinds.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "msg/messaging.h"
@@ -227,6 +229,20 @@ TEST_F(Solve, FlagLettersChooseTheAlgorithmAndTheClass) {
     std::string longFlags(300, 'x');
     EXPECT_EQ(QLVOlpoptimize_internal(p, longFlags.c_str()), 0);
     EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+}
+
+TEST_F(Solve, AnOptnodeCallbackMakesTheSolveAMip) {
+    read("netlib", "afiro");
+    auto optnode = +[](QLVOprob, void *, int *) {};
+    ASSERT_EQ(cbcore_set(p, CBK_optnode, reinterpret_cast<void *>(optnode), nullptr), 0);
+    const std::string log = log_to_temp();
+    ASSERT_EQ(QLVOminim_internal(p, ""), 0);
+    QLVOsetlogfile_internal(&p->ms, nullptr);
+    EXPECT_NE(slurp(log).find("Minimizing MILP AFIRO"), std::string::npos) << slurp(log);
+    EXPECT_NE(p->ca.icom.probstatus & kPstateMipSearch, 0);
+    ASSERT_EQ(cbcore_set(p, CBK_optnode, nullptr, nullptr), 0);
+    ASSERT_EQ(QLVOminim_internal(p, ""), 0);
+    EXPECT_EQ(p->ca.icom.probstatus & kPstateMipSearch, 0);
 }
 
 TEST_F(Solve, RefusalsAndMissingProblem) {
