@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "api/cf_logging.h"
+#include "callback/cbcore.h"
 #include "core/probmem.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
@@ -34,7 +35,6 @@
 #include "util/format.h"
 
 // Services of other areas (weak stand-ins in solve_standins.cpp until they land).
-int newprob_copy_callbacks(QLVOprob dest, QLVOprob src);
 void cbfire_ge_thread_event(QLVOprob object, int event);
 int parmip_AcquireParcom(QLVOprob p);
 void parmip_ReleaseParcom(QLVOprob p);
@@ -343,7 +343,7 @@ int cb_setup_parent(ParmanWorker *, void *user, void *requesterData, void **work
         QLVOprob copy = nullptr;
         if (newprob_create(&copy, kProbConcurrent, source) != 0 || !copy) return 1;
         if (newprob_copy(copy, source, source->name.text, kCopyFlags) != 0 ||
-            newprob_copy_callbacks(copy, source) != 0) {
+            QLVOcopycallbacks_internal(copy, source) != 0) {
             newprob_free(&copy, 1);
             return 1;
         }

@@ -271,9 +271,8 @@ QLVO_WEAK int kktdual(QLVOprob p, int *, int) {
 }
 QLVO_WEAK int kktprimal(QLVOprob p, int *mode) { return kktdual(p, mode, 0); }
 
-// Concurrent solve services: callbacks copy, thread events, the parallel MIP
+// Concurrent solve services: thread events, the parallel MIP
 // communication block's users, the deterministic log and one concurrent thread.
-QLVO_WEAK int newprob_copy_callbacks(QLVOprob, QLVOprob) { return 0; }
 QLVO_WEAK void cbfire_ge_thread_event(QLVOprob, int) {}
 QLVO_WEAK int parmip_AcquireParcom(QLVOprob) { return 0; }
 QLVO_WEAK void parmip_ReleaseParcom(QLVOprob) {}
