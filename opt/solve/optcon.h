@@ -68,5 +68,5 @@ void lp_summary_number(QLVOprob p, double value, char *buffer, int size);
 void lp_solve_simplex_path(QLVOprob p, int *mode, int *status);
 void lp_solve_kkt_path(QLVOprob p, int *mode, int *status);
 void lp_solve_concurrent_thread(QLVOprob p, int *mode, int *status);
-// The primal simplex (the solve area's own while the simplex area has none); 0 or an error code.
+// The primal simplex from the problem's current basis; 0 or an error code.
 int lp_run_primal(QLVOprob p);

@@ -71,11 +71,6 @@ int lp_run_primal(QLVOprob p) {
     simplex_repair_basis_header(p);
     p->ca.icom.algorithm = kAlgorithmPrimal;
     const int rc = primal_simplex(p);
-    if (rc == -1 && p->ms.err.errorCode == 0) {
-        simplex_work_release(p);
-        solve_standin_simplex(p, kAlgorithmPrimal);  // no primal simplex in this build
-        return p->ms.err.errorCode;
-    }
     take_simplex_solution(p);
     simplex_work_release(p);
     return rc;

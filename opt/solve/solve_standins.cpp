@@ -6,8 +6,8 @@
 // services of other areas. Each is the smallest
 // behaviour that lets the drivers run; the owners' definitions replace them.
 // Also solve_standin_simplex: one small bounded primal simplex over the solve
-// area's basis factorisation, run where the simplex area has no method yet (the
-// primal simplex and the barrier until they land).
+// area's basis factorisation, which serves the barrier request until the
+// barrier lands.
 // Owns nothing beyond the vectors of one simplex run.
 #include <algorithm>
 #include <cmath>

@@ -7,12 +7,11 @@
 
 // Simplex methods: errors go to the problem's error code; the status letter
 // goes to qmstat. A negative dual status asks the caller to fall back to the
-// primal. primal_simplex gives -1 while the primal simplex is not part of the
-// build (the simplex core's stand-in).
+// primal.
 int dual_simplex(QLVOprob p, int *mode, int *status);
 int primal_simplex(QLVOprob p);
-// The solve area's own small bounded simplex (solve_standins.cpp): runs where
-// a simplex method of the simplex area is not available. algorithm: 2 dual, 3 primal.
+// The solve area's own small bounded simplex (solve_standins.cpp): serves the
+// barrier request until the barrier lands. algorithm: 2 dual, 3 primal.
 void solve_standin_simplex(QLVOprob p, int algorithm);
 // Prints the simplex log header or a line (mode 1: the final line of a solve).
 void simplex_iteration_log(QLVOprob p, int mode, int *stop);
