@@ -5,6 +5,8 @@
 // basis getter, the solution file and the repeatability of deterministic time.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +61,7 @@ class Solve : public testing::Test {
         ASSERT_EQ(QLVOreadprob_internal(p, (kModels + "/" + set + "/" + model).c_str(), ""), 0) << model;
     }
     std::string log_to_temp() {
-        const std::string path = testing::TempDir() + "solve_test.log";
+        const std::string path = testing::TempDir() + "solve_test_" + std::to_string(getpid()) + ".log";
         std::remove(path.c_str());
         EXPECT_EQ(QLVOsetlogfile_internal(&p->ms, path.c_str()), 0);
         return path;
@@ -291,7 +293,7 @@ TEST_F(Solve, CallerSettingsComeBackAfterTheSolve) {
 }
 
 TEST_F(Solve, SolvesWriteTheDetimerDataLogWhenRecording) {
-    const std::string path = testing::TempDir() + "solve_detimer.csv";
+    const std::string path = testing::TempDir() + "solve_detimer_" + std::to_string(getpid()) + ".csv";
     std::remove(path.c_str());
     ASSERT_EQ(detimer_global_set_datalog_file(path.c_str()), 1);
     ASSERT_EQ(detimer_global_set_recording(1), 1);
@@ -413,7 +415,7 @@ TEST_F(Solve, BtranOfBasicCostsGivesTheDualsAndBasisCountsRows) {
 
 TEST_F(Solve, SolutionFileOnRequest) {
     read("netlib", "afiro");
-    const std::string base = testing::TempDir() + "solfile_afiro";
+    const std::string base = testing::TempDir() + "solfile_afiro_" + std::to_string(getpid());
     ASSERT_EQ(QLVOsetprobname_internal(p, base.c_str()), 0);
     const std::string file = base + ".sol";
     std::remove(file.c_str());
