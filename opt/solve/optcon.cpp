@@ -23,6 +23,7 @@
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
+#include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "sync/threadsync.h"
 #include "util/format.h"
@@ -285,7 +286,12 @@ void optimize_main(QLVOprob p, int sense) {
             glob_TreeSearch(p, g ? 0 : 1);
         } else {
             int status = 0;
-            presolve_run(p, sense < 0 ? 1 : 0, &status);
+            // The scaling is taken off before presolve and put on again
+            // before the LP solve, so that changes since the last solve count.
+            if (!(ic.probstatus & (kPstateLpPresolved | kPstateMipPresolved)) && solve_unscale_for_solve(p) != 0)
+                status = -1;
+            if (status == 0) presolve_run(p, sense < 0 ? 1 : 0, &status);
+            if (status == 0 && solve_scale_for_solve(p) != 0) status = -1;
             if (status == 0) {
                 LPSolve(p, &mode);
                 if (p->ms.err.errorCode == 0 && ic.lpstatus == kLpUnfinished) {

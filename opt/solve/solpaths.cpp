@@ -17,9 +17,10 @@
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
+#include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "simplex/simplex_work.h"
-#include "simplex/spx_testsolve.h"
+#include "simplex/dualdrv.h"
 #include "simplex/spxcore.h"
 
 // KKT-system simplex phases (quadratic programming area).
@@ -31,6 +32,8 @@ constexpr int kDualStrategyNoFallback = 2;  // DUALSTRATEGY bit: stop instead of
 constexpr int kIndualPrimal = 0, kIndualDual = 1, kIndualBarrier = 2;
 constexpr int kNetworkBit = 8;
 constexpr int kAlgorithmPrimal = 3;  // ALGORITHM of a primal simplex run
+constexpr int kAlgorithmDual = 2;    // ALGORITHM of a dual simplex run
+constexpr int32_t kScalingRhsBit = 0x2000;  // SCALING bit: scale the right-hand sides
 constexpr int kCodeError = 32;
 
 void big_m_state(QLVOprob p) {
@@ -50,17 +53,16 @@ void take_simplex_solution(QLVOprob p) {
     ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
 }
 
-// The dual simplex of the simplex area over its power-of-two scaling; status
-// below 0 when it could not finish.
-void run_dual(QLVOprob p, int *mode, int *status) {
-    SpxTestResult r;
-    spx_testsolve(p, 1, &r);
-    p->ca.icom.algorithm = 2;
-    *status = r.rc;
+// The dual simplex from the basis in the status words (a warm start when the
+// previous solve or a loaded basis left one), on the problem as it is held:
+// scaled when the driver scaled it. result below 0 when it could not finish.
+void run_dual(QLVOprob p, int *mode, int *result) {
+    *result = 0;
+    dual_simplex(p, mode, result);
+    p->ca.icom.algorithm = kAlgorithmDual;
     take_simplex_solution(p);
     // Every run starts from its own set-up: the work record goes with the run.
     simplex_work_release(p);
-    (void)mode;
 }
 }  // namespace
 
@@ -83,16 +85,14 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     *status = 0;
     p->ms.err.errorCode = 0;
     ic.nreset = 0;
-    ic.probstatus &= ~(kPstateNoBasis | kPstateSolutionCurrent);
     ic.lpstatus = kLpUnfinished;
     ic.ifstab = 1;
     int crossover = 1;
-    if (ic.indual == kIndualDual)
-        scale_set_objective_scale(p, scale_compute_objective_scale(p));
-    else {
-        scale_set_objective_scale(p, 1.0);
-        ic.ifobjsc = 0;
-    }
+    // No basis left by the last solve (a barrier without crossover): the slack basis.
+    if (ic.probstatus & kPstateNoBasis) mat_reset_slack_basis(p);
+    ic.probstatus &= ~(kPstateNoBasis | kPstateSolutionCurrent);
+    if (*mode < kLpModeNode && (ss.scaling & kScalingRhsBit)) solve_rhs_factor_begin(p);
+    solve_objective_factor_begin(p, ic.indual == kIndualDual);
     if (!(ic.probstatus & kPstateRowWise) && zq_rowwis(p) != 0) goto end;
     if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     if (*mode < kLpModeNode) {
@@ -148,7 +148,9 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
         ic.probstatus &= ~kPstateSolutionCurrent;
     }
 end:
-    scale_restore_objective_scale(p);
+    solve_objective_factor_end(p);
+    solve_rhs_factor_end(p);
+    simplex_work_release(p);
     if (crossover == 1) *status |= kPathHasBasis;
 }
 
