@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "callback/events.h"
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "msg/roriv4e.h"
@@ -242,7 +243,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
         }
         if (ss.lppostsolve != 0) {
             ic.probstatus |= kPstateSolution;
-            fire_internal_event(p, kEventBeforePostsolveNonmipSolved);
+            fire_internal_event(p, EVT_BEFORE_POSTSOLVE_NONMIP_SOLVED);
             zq_Messaging_Raise(p, kModule, 0, 0, MSG_UNCRUNCH);
             int status = 0;
             postsolve_run(p, 1, 0, &status);

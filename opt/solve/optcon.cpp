@@ -17,6 +17,7 @@
 
 #include "callback/cbcore.h"
 #include "callback/cbkinds.h"
+#include "callback/cbqueue.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
@@ -86,13 +87,12 @@ void front_end(QLVOprob p, int sense) {
         optimize_main(p, sense);
         return;
     }
-    if (kern_limit_mip_threads_by_memory(p, 0) > 1 || kern_mip_thread_count(p) > 1 || ss.concurrentthreads > 1 ||
-        ss.heurthreads > 1) {
-        OptimizeRecord rec{p, sense};
-        cbq_RunQueuedSolve(p, optimize_main_queued, &rec, nullptr);
-    } else {
-        optimize_main(p, sense);
-    }
+    // The most threads the solve may work with: the callback queue runs it on
+    // its worker when that is more than one (and no queue serves the problem yet).
+    const int threads = std::max({kern_limit_mip_threads_by_memory(p, 0), kern_mip_thread_count(p),
+                                  static_cast<int>(ss.concurrentthreads), static_cast<int>(ss.heurthreads), 1});
+    OptimizeRecord rec{p, sense};
+    cbq_RunSolve(p, threads, optimize_main_queued, &rec);
 }
 
 // A line composed item by item, starting with one blank.

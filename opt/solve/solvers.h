@@ -35,13 +35,6 @@ int glob_TreeSearch(QLVOprob p, int rootOnly);
 // Solution refiner.
 int solref_refine_lp(QLVOprob p, int mode, int iterLimit, double objective, double *out);
 
-// Internal events of a solve call (the callback area's numbering) and the
-// callback queue's worker that runs a queued solve.
-constexpr int kEventBeforePostsolveNonmipSolved = 8;
-constexpr int kEventBegMinimMaxim = 12;
-constexpr int kEventEndMinimMaxim = 13;
-void fire_internal_event(QLVOprob p, int event);
-int cbq_RunQueuedSolve(QLVOprob p, int (*solve)(void *arg), void *arg, int *result);
 
 // Thread counts and spare space (library core, problem data).
 int kern_mip_thread_count(QLVOprob p);

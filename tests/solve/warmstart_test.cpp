@@ -10,8 +10,10 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "callback/events.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "prob/basisio.h"
@@ -26,7 +28,6 @@
 namespace {
 
 const std::string kModels = QLVO_SHARED_DATA_DIR;
-constexpr int kScalingId = 8010;          // SCALING
 constexpr int kScalingDefault = 163;      // its default
 constexpr int kScalingRhsBit = 0x2000;    // right-hand-side factor
 constexpr double kRelTol = 1e-7;          // objective against the reference
@@ -192,12 +193,12 @@ TEST_F(WarmStart, ChangesBetweenSolvesAreScaledAfresh) {
 TEST_F(WarmStart, ScalingZeroSolvesUnscaled) {
     for (const char *m : {"afiro", "agg", "boeing2"}) {
         read(m);
-        ASSERT_EQ(QLVOsetintcontrol(p, kScalingId, 0), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_SCALING, 0), 0);
         solve_to_reference(m);
         EXPECT_EQ(p->ca.icom.ifscaled, 0) << m;
         EXPECT_FALSE(any_scale()) << m;
         check_solution_in_own_units(m);
-        ASSERT_EQ(QLVOsetintcontrol(p, kScalingId, kScalingDefault), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_SCALING, kScalingDefault), 0);
     }
 }
 
@@ -215,7 +216,7 @@ TEST_F(WarmStart, RightHandSideAndObjectiveFactorsLeaveNoTrace) {
     for (const Case &c : cases) {
         read(c.model);
         const Data before = data();
-        ASSERT_EQ(QLVOsetintcontrol(p, kScalingId, c.scaling), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_SCALING, c.scaling), 0);
         solve_to_reference(c.model);
         EXPECT_EQ(p->ca.dcom.dobjsf != 1.0, c.objective_factor) << c.model;
         EXPECT_EQ(p->ca.icom.ifrhssc, 0) << c.model;
@@ -223,8 +224,43 @@ TEST_F(WarmStart, RightHandSideAndObjectiveFactorsLeaveNoTrace) {
         EXPECT_EQ(p->ca.dcom.dobjsc, 1.0) << c.model;
         EXPECT_TRUE(data() == before) << c.model;
         check_solution_in_own_units(c.model);
-        ASSERT_EQ(QLVOsetintcontrol(p, kScalingId, kScalingDefault), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_SCALING, kScalingDefault), 0);
     }
 }
 
+}  // namespace
+
+namespace {
+struct EventLog {
+    std::vector<int> events;
+    std::vector<std::thread::id> threads;
+};
+void record_event(QLVOprob, void *data, int event) {
+    auto *log = static_cast<EventLog *>(data);
+    log->events.push_back(event);
+    log->threads.push_back(std::this_thread::get_id());
+}
+void record_begin(QLVOprob p, void *data) { record_event(p, data, EVT_BEG_MINIM_MAXIM); }
+void record_end(QLVOprob p, void *data) { record_event(p, data, EVT_END_MINIM_MAXIM); }
+
+TEST_F(WarmStart, SolveCallsAnnounceThemselvesAroundDirectAndQueuedSolves) {
+    struct Case {
+        int from_master;  // CALLBACKFROMMASTERTHREAD
+        int heurthreads;  // HEURTHREADS: more than one makes the solve a queued one
+    } cases[] = {{0, 1}, {1, 1}, {1, 2}};
+    for (const Case &c : cases) {
+        read("afiro");
+        EventLog log;
+        ASSERT_EQ(addcb_internal_event(p, EVT_BEG_MINIM_MAXIM, record_begin, &log, 0), 0);
+        ASSERT_EQ(addcb_internal_event(p, EVT_END_MINIM_MAXIM, record_end, &log, 0), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_CALLBACKFROMMASTERTHREAD, c.from_master), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_HEURTHREADS, c.heurthreads), 0);
+        solve_to_reference("afiro");
+        EXPECT_EQ(log.events, (std::vector<int>{EVT_BEG_MINIM_MAXIM, EVT_END_MINIM_MAXIM})) << c.heurthreads;
+        for (const auto &t : log.threads) EXPECT_EQ(t, std::this_thread::get_id());
+        EXPECT_EQ(__atomic_load_n(&p->header.callbackQueue, __ATOMIC_ACQUIRE), nullptr);
+        ASSERT_EQ(removecb_internal_event(p, EVT_BEG_MINIM_MAXIM, record_begin, &log), 0);
+        ASSERT_EQ(removecb_internal_event(p, EVT_END_MINIM_MAXIM, record_end, &log), 0);
+    }
+}
 }  // namespace
