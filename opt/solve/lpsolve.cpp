@@ -24,6 +24,7 @@
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
 #include "solve/solfile.h"
+#include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "util/format.h"
 
@@ -253,7 +254,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
                 ss.bigmmethod = ic.iubigm;
                 const int iters = ic.itcnt;
                 p->ca.dssv.rpetrb = 0.0;
-                scale_set_objective_scale(p, 1.0);
+                solve_objective_factor_end(p);
                 if (ss.pricingalg <= 0) ss.pricingalg = kPricingDevex;
                 lp_run_primal(p);
                 ss.pricingalg = pricing;

@@ -15,10 +15,6 @@ int primal_simplex(QLVOprob p);
 void solve_standin_simplex(QLVOprob p, int algorithm);
 // Prints the simplex log header or a line (mode 1: the final line of a solve).
 void simplex_iteration_log(QLVOprob p, int mode, int *stop);
-// Objective and right-hand-side scaling around a solve.
-double scale_compute_objective_scale(QLVOprob p);
-void scale_set_objective_scale(QLVOprob p, double factor);
-void scale_restore_objective_scale(QLVOprob p);
 
 // Barrier and crossover; the crossover flag comes back 0 when no crossover ran.
 int barconbp_solve(QLVOprob p, int mode, int threads, int *crossover);

@@ -21,6 +21,7 @@
 #include "prob/probquery.h"
 #include "qlvo.h"
 #include "simplex/scaling_iface.h"
+#include "simplex/simplex_work.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
 #include "solve/solution.h"
@@ -261,6 +262,39 @@ TEST_F(WarmStart, SolveCallsAnnounceThemselvesAroundDirectAndQueuedSolves) {
         EXPECT_EQ(__atomic_load_n(&p->header.callbackQueue, __ATOMIC_ACQUIRE), nullptr);
         ASSERT_EQ(removecb_internal_event(p, EVT_BEG_MINIM_MAXIM, record_begin, &log), 0);
         ASSERT_EQ(removecb_internal_event(p, EVT_END_MINIM_MAXIM, record_end, &log), 0);
+    }
+}
+}  // namespace
+
+namespace {
+TEST_F(WarmStart, SlackBasisDecisionAfterAnUnfinishedDual) {
+    // The dual's record over afiro's slack basis, with basic values made up.
+    struct Case {
+        const char *what;
+        bool clamp;          // start from the slack values brought into their bounds
+        double basic_shift;  // then moved this far outward
+        bool want;
+    } cases[] = {{"the all-slack values themselves: no better than the slack basis", false, 0.0, false},
+                 {"every row far outside its bounds", true, 1e4, true},
+                 {"every row outside by less than the feasibility tolerance", true, 1e-9, false}};
+    for (const Case &c : cases) {
+        read("afiro");
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        SimplexWork *w = simplex_work(p);
+        const int n = rows();
+        // Slack values of the all-slack basis: afiro's columns all sit at lower bound 0.
+        for (int i = 1; i <= n; ++i) {
+            w->basis_header[i] = i;
+            const double lo = p->a.dlb_v[i], up = p->a.dub_v[i];
+            double v = p->a.drhs_v[i];
+            if (c.clamp) {
+                const bool below = lo > -1e19 && (up >= 1e19 || v - lo < up - v);
+                v = below ? lo - c.basic_shift : up + c.basic_shift;
+            }
+            w->basic_values[i] = v;
+        }
+        EXPECT_EQ(lp_slack_basis_better(p), c.want) << c.what;
+        simplex_work_release(p);
     }
 }
 }  // namespace
