@@ -298,3 +298,22 @@ TEST_F(WarmStart, SlackBasisDecisionAfterAnUnfinishedDual) {
     }
 }
 }  // namespace
+
+namespace {
+TEST_F(WarmStart, CallersOwnScalingStaysWhenScalingIsZero) {
+    read("agg");
+    const Data before = data();
+    ASSERT_EQ(QLVOsetintcontrol(p, QLVO_SCALING, 0), 0);
+    std::vector<int> rs(rows(), 0), cs(cols(), 0);
+    rs[0] = 3;
+    cs[1] = -2;
+    ASSERT_EQ(QLVOscale_internal(p, rs.data(), cs.data()), 0);
+    solve_to_reference("agg");
+    std::vector<int> r2(rows()), c2(cols());
+    ASSERT_EQ(QLVOgetscale_internal(p, r2.data(), c2.data()), 0);
+    EXPECT_EQ(r2, rs);
+    EXPECT_EQ(c2, cs);
+    EXPECT_TRUE(data() == before);
+    check_solution_in_own_units("agg");
+}
+}  // namespace
