@@ -1,14 +1,19 @@
 // solpaths: the two solve paths under the LP solve driver. The simplex path
-// serves every LP (and QPs with LEGACYQP): objective scaling, the matrix
-// copies, the iteration counters, consistent nonbasic statuses, then the dual
-// simplex (with the primal as fall-back), the barrier or the primal simplex,
-// and a primal clean-up of an optimal result that still shows infeasibilities.
+// serves every LP (and QPs with LEGACYQP) on the problem as the driver scaled
+// it: the right-hand-side and objective factors, the matrix copies, the
+// iteration counters, consistent nonbasic statuses, then the dual simplex from
+// the basis in the status words (the last solve's or a loaded one; the slack
+// basis when there is none), with the primal as fall-back (from the slack
+// basis when the dual's final basis is further from feasible), the barrier or
+// the primal simplex, and a primal clean-up of an optimal result that still
+// shows infeasibilities; the factors come off again at the end.
 // The KKT path dispatches a QP to the KKT-system simplex phases or the barrier.
 // lp_solve_concurrent_thread wraps either path in the deterministic timer.
 //
 // Entry points: lp_solve_simplex_path, lp_solve_kkt_path,
-// lp_solve_concurrent_thread. Callers: lpsolve, the concurrent solve.
-// Owns nothing.
+// lp_solve_concurrent_thread, lp_run_primal, lp_slack_basis_better. Callers:
+// lpsolve, the concurrent solve. Owns nothing between calls (the simplex
+// record goes with each run).
 #include <algorithm>
 #include <cmath>
 #include <vector>
