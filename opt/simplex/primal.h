@@ -183,6 +183,7 @@ struct PrimalLp {
     int32_t nrow = 0, kscol = 0, nseq = 0;
     int64_t nelem = 0;
     int64_t source_elems = 0;  // ELEMS of the problem the view was loaded from
+    int32_t source_kscol = 0;  // the problem's first column sequence (spare rows lie before it)
     int32_t nlgrow = 0;  // rows whose slack can move
     double objsense = 1.0;
     double objconst = 0.0;  // objective constant (added to LPOBJVAL)
