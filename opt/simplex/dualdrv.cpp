@@ -151,6 +151,14 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     }
     SimplexWork *w = simplex_work(p);
     simplex_repair_basis_header(p);
+    int64_t nonbasicEntries = 0;
+    int32_t basicColumns = 0;
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        if (w->mckey[j] & kVsBasic) ++basicColumns;
+        else nonbasicEntries += w->col_count[j];
+    }
+    w->ps.nonbasic_column_entries = nonbasicEntries;
+    ic.nbscol = basicColumns;
     if (dual_setup(p, *mode) != 0) {
         *status = -1;
         return -1;

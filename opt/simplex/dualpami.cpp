@@ -58,7 +58,12 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
         row[i] = v;
         list[++n] = i;
     }
-    if (c > kDualDenseRho * w->nrow) {
+    // Row-wise work: the row counts of rho's nonzeros; column-wise work: the
+    // entries of the nonbasic columns.
+    int64_t rowWork = 0;
+    for (int32_t t = 1; t <= c; ++t) rowWork += w->rw_count[rho->idx[t]];
+    if (static_cast<double>(rowWork) > kDualRowWiseShare * static_cast<double>(w->ps.nonbasic_column_entries) &&
+        c > kDualDenseRho * w->nrow) {
         // Column-wise over the nonbasic columns.
         const double *r = rho->val;
         for (int32_t j = w->kscol; j <= w->nseq; ++j) {

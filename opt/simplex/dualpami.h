@@ -17,6 +17,9 @@
 
 // rho counts as dense beyond this share of the rows.
 constexpr double kDualDenseRho = 0.1;
+// The pivot row is formed row-wise while its work stays below this share of
+// the column-wise work.
+constexpr double kDualRowWiseShare = 0.6;
 // Smallest dual steepest-edge weight kept.
 constexpr double kDualMinWeight = 1e-6;
 

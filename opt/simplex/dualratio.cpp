@@ -55,7 +55,7 @@ int dual_ratio_test(QLVOprob p, double infeasibility) {
         const double harris = dsig + dtol > 0.0 ? dsig + dtol : 0.0;
         if (dsig < 0.0) dsig = 0.0;
         const double aa = std::fabs(a);
-        amax = std::fmax(amax, aa);
+        if (aa > amax) amax = aa;
         const double range = w->dvub[j] - w->dvlb[j];
         c.push_back({dsig / aa, harris / aa, aa, range >= kDualInfiniteSlope ? kDualInfiniteSlope : aa * range, j});
     }
@@ -72,7 +72,8 @@ int dual_ratio_test(QLVOprob p, double infeasibility) {
     if (nc == 0) return 1;
     // First group without sorting: most iterations stop there.
     double bound = 1e300;
-    for (const DualCandidateEntry &e : c) bound = std::fmin(bound, e.harris);
+    for (const DualCandidateEntry &e : c)
+        if (e.harris < bound) bound = e.harris;
     int32_t in = 0;
     double slope0 = 0.0;
     int32_t best0 = -1;
@@ -92,7 +93,7 @@ int dual_ratio_test(QLVOprob p, double infeasibility) {
         std::vector<double> &suf = d->sufmin;
         suf.resize(static_cast<size_t>(nc) + 1);
         suf[nc] = 1e300;
-        for (int32_t k = nc - 1; k >= 0; --k) suf[k] = std::fmin(suf[k + 1], c[k].harris);
+        for (int32_t k = nc - 1; k >= 0; --k) suf[k] = c[k].harris < suf[k + 1] ? c[k].harris : suf[k + 1];
         int32_t pos = 0;
         while (pos < nc) {
             const double b = suf[pos];

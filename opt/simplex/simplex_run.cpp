@@ -8,8 +8,6 @@
 #include "simplex/spxcore.h"
 
 namespace {
-// Iterations per row of the default ITCH.
-constexpr int32_t kItchPerRow = 3;
 // Starting value of ishsav.
 constexpr int32_t kShiftSaveStart = 99999999;
 // LPLOG value that logs a final line only after work since the factorisation.
@@ -20,16 +18,25 @@ void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     SimplexWork *w = simplex_work(p);
     auto &ic = p->ca.icom;
     auto &dc = p->ca.dcom;
+    auto &ds = p->ca.dssv;
     const int m = *mode;
-    (void)kItchPerRow;
+    ic.bUnableToRemoveShiftInfeas = 0;
     ic.istate = 1;
     ic.ifshft = 3;
     ic.ishift = 0;
     ic.ltsinv = 0;
     if (m > 0) {
-        dc.dtolri = p->ca.dssv.markowitztol;
-        (void)kShiftSaveStart;
+        ic.itrsh = -p->ca.issv.ishfmx;
+        ic.ishsav = kShiftSaveStart;
+        dc.dinfsv = dc.dplinf;
+        dc.ztlzes = ds.feastol;
+        dc.zptrbs = ds.zpetrb;
+        ic.nshift = 0;
     }
+    ic.iubigm = p->ca.issv.bigmmethod;
+    if (ic.iubigm == 0 && dc.dbigm1 != 0.0) ds.dbigm = dc.dbigm1;
+    if (m > 0) dc.dtolri = ds.markowitztol;
+    if (ds.dbigm == 0.0) ds.dbigm = dc.dbigm1;
     PricingState &ps = w->ps;
     ps.stall_count = 0;
     ps.best_suminf = dc.dplinf;
@@ -39,12 +46,17 @@ void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     simplex_release_rejected(p);
     ic.jout = ic.jcolp = ic.ifinub = ic.nnegdj = 0;
     w->iterop_last_iteration = ic.itcnt - 1;
+    ic.lrowp = 0;
     ic.ifpiv = 0;
     p->ca.ccom.qmstat = 'I';
     ic.ninf = 1;
     ic.nreset = 0;
     dc.ddjin = 0.0;
+    dc.dpetrb = ds.rpetrb;
+    dc.dptrbd = 0.0;
     ic.istate = 1;
+    ic.nstick = 0;
+    ic.lbscol = 0;
 }
 
 void simplex_finish_run(QLVOprob p, int *mode) {
@@ -55,6 +67,7 @@ void simplex_finish_run(QLVOprob p, int *mode) {
     double s = 0.0;
     const bool dual = ic.indual != 0;
     if (m != 3) {
+        dc.bigms = p->ca.dssv.dbigm;
         const int32_t lplog = p->ca.issv.lplog;
         int stop = 0;
         if (lplog == 0) simplex_iteration_log(p, 1, &stop);
@@ -85,7 +98,11 @@ void simplex_finish_run(QLVOprob p, int *mode) {
     ic.ifinvt = 0;
     simplex_compute_objective(p);
     ic.indual = saved;
-    if (m > 0) ic.ifshft = 0;
+    if (m > 0) {
+        ic.ifshft = 0;
+        p->ca.dssv.feastol = dc.ztlzes;
+        p->ca.dssv.zpetrb = dc.zptrbs;
+    }
     p->ca.issv.keepbasis = 1;
 }
 

@@ -144,6 +144,57 @@ TEST_F(Afiro, BasicSolutionSatisfiesTheRows) {
     EXPECT_EQ(marked, p->ca.icom.ninf);
 }
 
+TEST_F(Afiro, WindowRepairOnAFreshStart) {
+    basis_invert(p);
+    simplex_recompute_primal(p);
+    auto &ic = p->ca.icom;
+    ic.indual = 0;
+    ic.itcnt = 0;
+    ic.ipminv = -1;
+    // Two slacks with lower bound 0: one inside the window (10 x ZTOLZS), one far below.
+    std::vector<int32_t> rows;
+    for (int32_t i = 1; i <= w->nrow && rows.size() < 2; ++i)
+        if ((w->mckey[i] & kVsHlb) && w->dlbme[i] == 0.0 && !(w->mckey[i] & kVsFixed)) rows.push_back(i);
+    ASSERT_EQ(rows.size(), 2u);
+    const double window = 10.0 * p->ca.dssv.ztolzs;
+    const int32_t a = rows[0], b = rows[1];
+    // Baseline: the slack basis's own infeasibilities, a and b feasible.
+    w->basic_values[a] = w->basic_values[b] = 0.0;
+    simplex_mark_primal_infeasibilities(p);
+    const int32_t baseCount = ic.ninf;
+    const double baseSum = p->ca.dcom.sumprimalinf;
+    ic.ipminv = -1;
+    w->basic_values[a] = -0.5 * window;
+    w->basic_values[b] = -1.0;
+    const double rhsA = w->rhs[a];
+    simplex_mark_primal_infeasibilities(p);
+    EXPECT_EQ(w->basic_values[a], 0.0);
+    EXPECT_EQ(w->rhs[a], rhsA + 0.5 * window);
+    EXPECT_FALSE(w->mrkey[a] & (kRkAboveUpper | kRkBelowLower));
+    EXPECT_TRUE(w->mrkey[b] & kRkBelowLower);
+    EXPECT_EQ(ic.ninf, baseCount + 1);
+    EXPECT_DOUBLE_EQ(p->ca.dcom.sumprimalinf, baseSum + 1.0);
+    EXPECT_GT(ic.ishift, 0);
+}
+
+TEST_F(Afiro, ShiftByBoundsSkipsZeroLowerBounds) {
+    // Slack basis, every column at lower bound 0: y keeps the rhs and dobjbd is 0.
+    bool allZero = true;
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) allZero = allZero && w->dlbme[j] == 0.0 && !(w->mckey[j] & kVsAtUpper);
+    ASSERT_TRUE(allZero);
+    for (int32_t i = 1; i <= w->nrow; ++i) w->y[i] = w->rhs[i];
+    lp_shift_rhs_by_bounds(p);
+    for (int32_t i = 1; i <= w->nrow; ++i) EXPECT_EQ(w->y[i], w->rhs[i]);
+    EXPECT_EQ(p->ca.dcom.dobjbd, 0.0);
+    // A column moved to a bound of 2 subtracts twice its column.
+    const int32_t j = w->kscol;
+    w->mckey[j] |= kVsAtValue;
+    w->nonbasic_values[j] = 2.0;
+    lp_shift_rhs_by_bounds(p);
+    for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k)
+        EXPECT_EQ(w->y[w->row_index[k]], w->rhs[w->row_index[k]] - 4.0 * w->value[k] + 2.0 * w->value[k]);
+}
+
 TEST_F(Afiro, PivotBookkeeping) {
     auto &ic = p->ca.icom;
     const int32_t j = w->kscol + 1;
