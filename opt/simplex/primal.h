@@ -45,14 +45,14 @@ constexpr int32_t kStNoPrice = 0x832;     // never priced: basic, fixed, rejecte
 constexpr int32_t kRkAbove = 0x10;   // basic value above its upper bound
 constexpr int32_t kRkBelow = 0x20;   // basic value below its lower bound
 constexpr int32_t kRkMarks = 0x30;
-constexpr int32_t kRkFreeRow = 0x8;  // free row
+constexpr int32_t kPrimRkFreeRow = 0x8;  // free row
 
 // Pivot action word bits of simplex_apply_pivot.
-constexpr int32_t kPivReject = 0x1;
-constexpr int32_t kPivTakeBack = 0x2;
-constexpr int32_t kPivRefactor = 0x4;
-constexpr int32_t kPivReturn = 0x8;
-constexpr int32_t kPivMarkowitz = 0x10;
+constexpr int32_t kPrimPivReject = 0x1;
+constexpr int32_t kPrimPivTakeBack = 0x2;
+constexpr int32_t kPrimPivRefactor = 0x4;
+constexpr int32_t kPrimPivReturn = 0x8;
+constexpr int32_t kPrimPivMarkowitz = 0x10;
 
 // Pricing strategies.
 constexpr int32_t kPriceUnset = -2;

@@ -573,14 +573,14 @@ void simplex_pivot_row_rhs(PrimalLp *lp) {
 
 void simplex_apply_pivot(PrimalLp *lp) {
     const int32_t f = lp->ifpiv;
-    if (f & kPivTakeBack) {
+    if (f & kPrimPivTakeBack) {
         if (lp->irowp > 0 && lp->jout > 0) lp->basis_header[lp->irowp] = lp->jout;
     }
-    if (f & kPivReject) {
+    if (f & kPrimPivReject) {
         if (lp->jcolp > 0) lp->mckey[lp->jcolp] |= kStRejected;
         lp->ifsndj++;
     }
-    if (f & kPivMarkowitz) {
+    if (f & kPrimPivMarkowitz) {
         static const double kLadder[] = {0.1, 0.15, 0.2, 0.4, 0.9};
         lp->ifstab = 0;
         for (double v : kLadder)
@@ -590,7 +590,7 @@ void simplex_apply_pivot(PrimalLp *lp) {
             }
         primal_raise(lp, "primal", MSG_RAISINGMARKOWITZ, lp->dtolri);
     }
-    if (f & (kPivReject | kPivTakeBack)) return;
+    if (f & (kPrimPivReject | kPrimPivTakeBack)) return;
     const int32_t j = lp->jcolp;
     if (lp->irowp < 0) {
         int32_t &k = lp->mckey[j];

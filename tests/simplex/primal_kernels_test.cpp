@@ -234,7 +234,7 @@ TEST(PrimalPricing, DevexEnteringWeight) {
     PrimalLp &lp = v.lp;
     pricing_switch(&lp, kPriceDevex);
     // Entries only in a free row: the weight is 1.
-    lp.mrkey[2] |= kRkFreeRow;
+    lp.mrkey[2] |= kPrimRkFreeRow;
     simplex_load_column(&lp, 2);
     lp.jcolp = lp.kscol;
     lp.primal_weights[lp.jcolp] = lp.c.ztolmn * 1.0;  // exactly the limit: no failure

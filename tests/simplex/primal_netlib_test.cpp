@@ -17,7 +17,10 @@
 #include "formats/readprob.h"
 #include "qlvo.h"
 #include "simplex/primal.h"
+#include "simplex/dualdrv.h"
+#include "simplex/scaling.h"
 #include "simplex/simplex_work.h"
+#include "simplex/spxcore.h"
 #include "simplex/spx_testsolve.h"
 
 namespace {
