@@ -76,7 +76,7 @@ void ensure_factor(PrimalLp *lp) {
 // The problem's view: the one kept by the last solve, or a new one.
 PrimalLp *view_of(QLVOprob prob) {
     PrimalLp *lp = primal_attached_view(prob);
-    if (lp) {
+    if (lp && primal_view_current(prob, lp)) {
         lp->c.cstyle = prob->ca.issv.cstyle;
         return lp;
     }

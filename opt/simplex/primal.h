@@ -184,6 +184,7 @@ struct PrimalLp {
     int64_t nelem = 0;
     int64_t source_elems = 0;  // ELEMS of the problem the view was loaded from
     int32_t source_kscol = 0;  // the problem's first column sequence (spare rows lie before it)
+    const void *source_matrix = nullptr;  // the problem's coefficient block when loaded
     int32_t nlgrow = 0;  // rows whose slack can move
     double objsense = 1.0;
     double objconst = 0.0;  // objective constant (added to LPOBJVAL)
@@ -288,6 +289,9 @@ bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp);
 // Leaves the view's basis in the problem's simplex record (when it has one
 // of this size); the record's factorisation is then no longer valid.
 void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp);
+// True when a kept view still describes the problem's loaded data (sizes
+// and the coefficient block it was read from).
+bool primal_view_current(QLVOprob prob, const PrimalLp *lp);
 // Drops the view kept for a problem.
 void primal_detach_view(QLVOprob prob);
 

@@ -270,6 +270,7 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
     lp->objconst = prob->ca.dcom.objrhs;
     lp->source_elems = static_cast<int64_t>(prob->ca.icom.nelem);
     lp->source_kscol = prob->ca.icom.kscol > 0 ? prob->ca.icom.kscol : lp->kscol;
+    lp->source_matrix = prob->a.dmatval;
     return rc ? 32 : 0;
 }
 
@@ -681,6 +682,12 @@ double rand_uniform(PrimalLp *lp) {
 
 // ---- the views kept per problem ----------------------------------------------------
 
+bool primal_view_current(QLVOprob prob, const PrimalLp *lp) {
+    return lp && prob->ca.icom.istate > 0 && lp->nrow == prob->ca.icom.nrow &&
+           lp->nseq - lp->kscol + 1 == prob->ca.icom.ncol && lp->source_elems == static_cast<int64_t>(prob->ca.icom.nelem) &&
+           lp->source_kscol == prob->ca.icom.kscol && lp->source_matrix == prob->a.dmatval;
+}
+
 PrimalLp *primal_attached_view(QLVOprob prob) {
     std::lock_guard<std::mutex> g(g_views_lock);
     auto it = g_views.find(prob);
@@ -791,7 +798,7 @@ int primal_simplex(QLVOprob prob) {
     std::vector<int32_t> keep_key, keep_header;
     std::vector<double> keep_values;
     if (PrimalLp *old = primal_attached_view(prob)) {
-        if (old->nrow == prob->ca.icom.nrow && old->nseq - old->kscol + 1 == prob->ca.icom.ncol) {
+        if (primal_view_current(prob, old)) {
             keep_key = old->mckey;
             keep_header = old->basis_header;
             keep_values = old->nonbasic_values;
