@@ -42,11 +42,22 @@ QLVO_API int QLVOfree(void);
 #define QLVO_VERSION_BUFFER 16    /* QLVOgetversion */
 
 /* Every function below except QLVOinit, QLVOfree, QLVOgetversion,
- * QLVO_ge_getglobalenv, QLVOenablemessages, QLVOsetcheckedmode,
- * QLVOgetcheckedmode, QLVOsetallocators, QLVOset_in_crashed_state,
- * QLVOget_in_crashed_state, QLVOgetinterfaces and QLVOinterrupt_from_console
- * returns 255 and writes a one-line notice to standard error when it is
- * called before QLVOinit. */
+ * QLVOgetobjecttypename, QLVOcf_getfunctionname, QLVOenablemessages,
+ * QLVOsetallocators, QLVOset_in_crashed_state, QLVOget_in_crashed_state,
+ * QLVOgetinterfaces and QLVOinterrupt_from_console returns 255 and writes a
+ * one-line notice to standard error when it is called before QLVOinit.
+ *
+ * Checked mode (the default): every call first checks its object handles
+ * (NULL: message 787, wrong kind: 788, in use by another call: 786), the
+ * caller's array sizes given to a _witharraysizes form (957) and the calling
+ * context (689). A failed check returns 32 (or the problem's error code)
+ * when the function has one such check, 1 when it has several. In unchecked
+ * mode the caller guarantees all of this.
+ *
+ * Every function with an array or text-buffer argument also has a
+ * _witharraysizes form taking, right after each such argument, the number of
+ * elements (bytes for texts) the caller provides; a negative number is
+ * refused. */
 
 /* Copies the library's version text ("nn.nn.nn") into buffer
  * (QLVO_VERSION_BUFFER characters). Works before QLVOinit. Returns 0. */
@@ -69,7 +80,8 @@ QLVO_API int QLVOchdir(const char *path);
  * (the default after QLVOinit), non-zero on. Returns 0. */
 QLVO_API int QLVOenablemessages(int flag);
 
-/* Checked mode of the entry points (on after QLVOinit). Returns 0.
+/* Checked mode of the entry points (on at load and after every first
+ * QLVOinit). Any non-zero flag switches it on. Returns 0.
  * QLVOgetcheckedmode stores 1 or 0. */
 QLVO_API int QLVOsetcheckedmode(int flag);
 QLVO_API int QLVOgetcheckedmode(int *flag);
@@ -83,8 +95,7 @@ QLVO_API int QLVOsetallocators(void *(*malloc_hook)(size_t), void *(*calloc_hook
 QLVO_API int QLVOset_in_crashed_state(int flag);
 QLVO_API int QLVOget_in_crashed_state(int *flag);
 
-/* Stores the global environment's handle in *env (may be called before
- * QLVOinit). Returns 0. */
+/* Stores the global environment's handle in *env. Returns 0. */
 QLVO_API int QLVO_ge_getglobalenv(void **env);
 
 /* Last error raised on the global environment: its number in *code, its text
@@ -177,7 +188,8 @@ QLVO_API int QLVOprofileout(QLVOprob prob, const char *name);
 QLVO_API int QLVOgetprobmaster(QLVOprob prob, QLVOprob *master);
 
 /* Type name of an object ("QLVOprob", "QLVOglobalenv", ...); *name points to a
- * constant text (not freed). Returns 0; 1 for a destroyed or unknown object. */
+ * constant text (not freed). Works before QLVOinit. Returns 0; 32 for a NULL
+ * object (message 787) or one of no known kind. */
 QLVO_API int QLVOgetobjecttypename(void *object, const char **name);
 
 /* The 216-slot table of internal functions for separately built components;

@@ -24,6 +24,7 @@ SCALARS = {
     'int': ('int', 'int'), 'int64': ('long long', 'long long'), 'double': ('double', 'double'),
     'int32or64': ('int', 'long long'), 'enum_stop_type': ('int', 'int'), 'enum_obj_sense': ('int', 'int'),
     'int_out': ('int *', 'int *'), 'dbl_out': ('double *', 'double *'),
+    'int64_out': ('long long *', 'long long *'),
     'int32or64_out': ('int *', 'long long *'), 'enum_parameter_type_out': ('int *', 'int *'),
     'const_chr_star': ('const char *', 'const char *'),
     'const_chr_star_out': ('const char **', 'const char **'),
@@ -115,13 +116,14 @@ class Arg:
             return base + ' const *' if base.endswith('*') else 'const ' + base + ' *'
         return SCALARS[self.type][1 if wide else 0]
 
-    def ictype(self, wide):
+    def ictype(self, wide, i64t=False):
         """C++ type of the argument in the implementation's signature: as the
-        export's, with 64-bit integers as int64_t."""
-        return self.ctype(wide).replace('long long', 'int64_t')
+        export's; with the line's i64t flag 64-bit integers are int64_t."""
+        c = self.ctype(wide)
+        return c.replace('long long', 'int64_t') if i64t else c
 
-    def pass_expr(self, wide):
-        c, i = self.ctype(wide), self.ictype(wide)
+    def pass_expr(self, wide, i64t=False):
+        c, i = self.ctype(wide), self.ictype(wide, i64t)
         if c != i and '*' in c:
             return 'reinterpret_cast<%s>(a.%s)' % (i, self.name)
         return 'a.' + self.name
@@ -160,6 +162,7 @@ class Fn:
 
 def parse(path):
     fns, names, cbtypes = [], {}, []
+    plains = []
 
     def add_name(i, n):
         if i in names:
@@ -194,6 +197,14 @@ def parse(path):
         elif tok[0] == 'nodesc':
             cur = None
             add_name(int(tok[1]), tok[2])
+            flags = {}
+            for t in tok[3:]:
+                k, _, v = t.partition('=')
+                flags[k] = v if _ else True
+            if flags.get('impl'):
+                # A plain export without frame or record: its argument lines follow.
+                cur = Fn(int(tok[1]), tok[2], 'ANY', flags, [])
+                plains.append(cur)
         elif tok[0] == 'family':
             cur = None
             fid = int(tok[2])
@@ -242,7 +253,7 @@ def parse(path):
             tw = Fn(f.id + 1, f.name + '64', f.ctx, {}, f.args, twin=f)
             out.append(tw)
             add_name(tw.id, tw.name)
-    return out, names, cbtypes
+    return out, names, cbtypes, plains
 
 
 def expr(text, fn, sizes_known=True):
@@ -332,7 +343,7 @@ def length_code(fn, a, phase):
 
 def main():
     src, outdir = sys.argv[1], sys.argv[2]
-    fns, names, cbtypes = parse(src)
+    fns, names, cbtypes, plains = parse(src)
     # Build-time checks of the description.
     for i in range(1, MAX_ID + 1):
         if i not in RESERVED and i not in names:
@@ -451,6 +462,9 @@ def main():
         h.append('  static constexpr int kContext = %s;' % CTX[d.ctx])
         h.append('  static const Cf_FunctionDescriptor *descriptor() { return &cf_descriptors[%d]; }' % index[d.id])
         h.append('  static void *primary([[maybe_unused]] const Args &a) { return %s; }' % prim)
+        names_in = [a for a in sz if a.type == 'str_array' and a.opts['names'].startswith('in')]
+        h.append('  static int64_t names_bound([[maybe_unused]] const Sizes *c) { return %s; }' % (
+            'c->%s_bytes < 0 ? 0 : c->%s_bytes' % (names_in[0].name, names_in[0].name) if names_in else '-1'))
         h.append('  static int checks([[maybe_unused]] const Args &a, [[maybe_unused]] const Sizes *caller,')
         h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked) {')
         h.append('    [[maybe_unused]] const Cf_FunctionDescriptor *fd = descriptor();')
@@ -461,7 +475,9 @@ def main():
                 h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d)) != 0) return r;' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
         for a in sz:
-            for sl in a.slots():
+            # Names given by the caller: the number of names is compared before the bytes.
+            order = a.slots()[::-1] if a.type == 'str_array' and a.opts['names'].startswith('in') else a.slots()
+            for sl in order:
                 h.append('    if (caller->%s < 0 || (a.%s && checked && caller->%s < req.%s)) {' % (sl, a.name, sl, sl))
                 h.append('      if ((r = cf_hook_size_failed(primary(a), "%s", kName, req.%s, caller->%s, %d)) != 0) return r;' % (
                     a.name, sl, sl, single))
@@ -528,10 +544,11 @@ def main():
             # impl=<function> names the implementation; else <name>_internal.
             target = d.flags['impl'] if d.flags['impl'] is not True else None
             target = (target + ('64' if f.wide else '')) if target else f.name + '_internal'
-            iparams = ', '.join('%s %s' % (a.ictype(f.wide), a.name) for a in f.args) or 'void'
+            i64t = bool(d.flags.get('i64t'))
+            iparams = ', '.join('%s %s' % (a.ictype(f.wide, i64t), a.name) for a in f.args) or 'void'
             h.append('int %s(%s);' % (target, iparams))
             h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
-                f.name, target, ', '.join(a.pass_expr(f.wide) for a in f.args)))
+                f.name, target, ', '.join(a.pass_expr(f.wide, i64t) for a in f.args)))
             pub.append('QLVO_API int %s(%s);' % (f.name, params))
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
@@ -555,6 +572,18 @@ def main():
             f.id, f.name, f.name, ('sizeof(Cf_ArrayArgSizes_%s)' % f.name) if f.sized_args() else '0'))
     cpp.append('};')
     cpp.append('const int cf_record_size_count = %d;' % len(described))
+    # Plain exports: no frame, no record; the export calls its implementation.
+    for f in plains:
+        params = ', '.join('%s %s' % (a.ctype(False), a.name) for a in f.args) or 'void'
+        i64t = bool(f.flags.get('i64t'))
+        iparams = ', '.join('%s %s' % (a.ictype(False, i64t), a.name) for a in f.args) or 'void'
+        target = f.flags['impl'] if f.flags['impl'] is not True else f.name + '_internal'
+        h.append('int %s(%s);' % (target, iparams))
+        pub.append('QLVO_API int %s(%s);' % (f.name, params))
+        cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
+        cpp.append('  [[maybe_unused]] Cf_Args_Plain_%s a{%s};' % (f.name, ', '.join(a.name for a in f.args)))
+        cpp.append('  return %s(%s);\n}' % (target, ', '.join(a.pass_expr(False, i64t) for a in f.args)))
+        h.append('struct Cf_Args_Plain_%s {%s};' % (f.name, ''.join(' %s %s;' % (a.ctype(False), a.name) for a in f.args)))
     cpp.append('extern "C" QLVO_API int QLVOcf_getarraysizes(int funcID, int phase, void *args, void *sizes) {')
     cpp.append('  switch (funcID) {')
     for f in described:

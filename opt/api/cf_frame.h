@@ -36,7 +36,10 @@ inline int cf_frame_run(typename Fn::Args &a, const typename Fn::Sizes *caller) 
   if constexpr (Fn::kHasSizes) {
     req.func_id = Fn::kId;
     req.rec_size = static_cast<int>(sizeof req);
+    // A sized entry bounds the walk of a names-in rule by the caller's bytes.
+    if (caller && Fn::names_bound(caller) >= 0) cf_thread_state.names_bound = Fn::names_bound(caller);
     result = QLVOcf_getarraysizes(Fn::kId, 0, &a, &req);
+    cf_thread_state.names_bound = CF_NAMES_UNBOUNDED;
   }
   if (result == 0 && Fn::kGuarded) result = cf_hook_guard(Fn::primary(a));
   if (result == 0) result = Fn::checks(a, caller ? caller : &req, req, checked);

@@ -7,7 +7,7 @@
 
 #include "port/thread_id.h"
 
-constinit __attribute__((tls_model("initial-exec"))) thread_local Cf_ThreadState cf_thread_state = {nullptr, 0, 0};
+constinit __attribute__((tls_model("initial-exec"))) thread_local Cf_ThreadState cf_thread_state = {nullptr, 0, 0, CF_NAMES_UNBOUNDED};
 
 uint64_t cf_logging_ReadOsThreadId() {
   uint64_t id = 0;

@@ -41,6 +41,9 @@ struct Cf_ThreadContext {
   void *queue_item;
 };
 
+// No bound on the walk of a names-in length rule.
+constexpr int64_t CF_NAMES_UNBOUNDED = INT64_MAX;
+
 // Per-thread state: the current context and the thread's system id. The
 // initial-exec model makes each access one thread-pointer-relative load (the
 // library is linked into the program or loaded at its start).
@@ -48,6 +51,9 @@ struct Cf_ThreadState {
   Cf_ThreadContext *current;
   uint64_t os_id;     // operating-system id of this thread, read once
   int32_t os_id_known;
+  // Bytes a names-in length rule may walk: the caller's byte length while a
+  // sized entry works out its required lengths, else unbounded.
+  int64_t names_bound;
 };
 extern constinit __attribute__((tls_model("initial-exec"))) thread_local Cf_ThreadState cf_thread_state;
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "api/cf_logging.h"
+
 // Result of QLVOcf_getarraysizes for a record whose size field is wrong.
 constexpr int CF_RECORD_SIZE_ERROR = 32;
 
@@ -34,15 +36,19 @@ inline int64_t cf_ended_total(const S *start, int64_t n) {
 }
 
 // Bytes that the first n NUL-ended names of buf occupy, their NULs included;
-// 0 for a NULL buffer or n <= 0.
+// 0 for a NULL buffer or n <= 0. The walk stops at the thread's names bound
+// (a sized entry's byte length): a buffer that ends there before n names
+// reports one byte more than the bound, so the size check refuses it.
 inline int64_t cf_names_bytes(const char *buf, int64_t n) {
   if (!buf || n <= 0) return 0;
-  const char *p = buf;
+  const int64_t bound = cf_thread_state.names_bound;
+  int64_t used = 0;
   for (int64_t k = 0; k < n; ++k) {
-    while (*p) ++p;
-    ++p;
+    while (used < bound && buf[used]) ++used;
+    if (used >= bound) return bound + 1;
+    ++used;
   }
-  return p - buf;
+  return used;
 }
 
 // Element idx of an array argument; 0 for a NULL array or idx < 0.

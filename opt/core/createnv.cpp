@@ -53,8 +53,3 @@ int zq_api_getprobmaster(QLVOprob prob, QLVOprob *master) {
     return 0;
 }
 
-// Plain export without an entry frame (the console's interrupt path: no
-// initialisation check, no recording).
-extern "C" QLVO_API int QLVOinterrupt_from_console(QLVOprob prob, int reason) {
-    return QLVOinterrupt_internal(prob, reason);
-}

@@ -132,22 +132,18 @@ int QLVOgetobjecttypename_internal(void *object, const char **name) {
     return 0;
 }
 
-extern "C" {
-QLVO_API int QLVOdbgmalloc_getheapusage(long long *used, long long *peak) {
+// Implementations of the plain debug-allocator exports: this build has no
+// debug allocator, so each warns and reports nothing.
+int QLVOdbgmalloc_getheapusage_internal(int64_t *used, int64_t *peak) {
     if (used) *used = 0;
     if (peak) *peak = 0;
     runtime_assert_set_location(__FILE__, __LINE__);
     runtime_assert_warning(nullptr, "Optimizer not compiled with 'debug-malloc' enabled!");
     return 0;
 }
-#define QLVO_DBGMALLOC_INACTIVE(name)                                                         \
-    QLVO_API int name(int) {                                                                  \
-        runtime_assert_set_location(__FILE__, __LINE__);                                      \
-        runtime_assert_warning(nullptr, "Optimizer not compiled with 'debug-malloc' enabled"); \
-        return 0;                                                                             \
-    }
-QLVO_DBGMALLOC_INACTIVE(QLVOdbgmalloc_setfailnum)
-QLVO_DBGMALLOC_INACTIVE(QLVOdbgmalloc_setfailnext)
-QLVO_DBGMALLOC_INACTIVE(QLVOdbgmalloc_setfailnextdelay)
-#undef QLVO_DBGMALLOC_INACTIVE
+
+int zq_dbgmalloc_inactive(int) {
+    runtime_assert_set_location(__FILE__, __LINE__);
+    runtime_assert_warning(nullptr, "Optimizer not compiled with 'debug-malloc' enabled");
+    return 0;
 }

@@ -120,9 +120,8 @@ int QLVOgetcheckedmode_internal(int *flag) {
     return 0;
 }
 
-// Plain exports without an entry frame.
-extern "C" {
-QLVO_API int QLVOenablemessages(int flag) {
+// Implementations of plain exports (no entry frame).
+int QLVOenablemessages_internal(int flag) {
     zq_Library_Lock();
     zq_ge()->messagesSwitch = flag;
     zq_Messaging_SetMessagesSwitch(flag);
@@ -130,8 +129,10 @@ QLVO_API int QLVOenablemessages(int flag) {
     return 0;
 }
 
-QLVO_API int QLVOsetallocators(void *(*mallocHook)(size_t), void *(*callocHook)(size_t, size_t),
-                               void *(*reallocHook)(void *, size_t), void (*freeHook)(void *)) {
+// A plain export written here: its arguments are allocator hooks, which the
+// interface description has no type for.
+extern "C" QLVO_API int QLVOsetallocators(void *(*mallocHook)(size_t), void *(*callocHook)(size_t, size_t),
+                                          void *(*reallocHook)(void *, size_t), void (*freeHook)(void *)) {
     zq_Library_Lock();
     QLVOglobalenv *g = zq_ge();
     g->mallocHook = mallocHook;
@@ -142,14 +143,13 @@ QLVO_API int QLVOsetallocators(void *(*mallocHook)(size_t), void *(*callocHook)(
     return 0;
 }
 
-QLVO_API int QLVOset_in_crashed_state(int flag) {
+int QLVOset_in_crashed_state_internal(int flag) {
     zq_ge()->crashed = flag;
     zq_ge()->crashedCompanion = flag == 0;
     return 0;
 }
 
-QLVO_API int QLVOget_in_crashed_state(int *flag) {
+int QLVOget_in_crashed_state_internal(int *flag) {
     if (flag) *flag = zq_ge()->crashed;
     return 0;
-}
 }

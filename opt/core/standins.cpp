@@ -30,6 +30,9 @@ void standins_fail_next_for_test(const char *what) {
     g_fail_next = what ? what : "";
 }
 
+// Lets the modules that replaced stand-ins honour the same test hook.
+int standins_take_failure(const char *what) { return fail_now(what) ? 1 : 0; }
+
 // ---- deterministic timer --------------------------------------------------------------
 struct DetimerCore {
     std::atomic<int> refs;
@@ -113,51 +116,11 @@ void LuFactor_Free(QLVOprob, LuFactor **lu) {
     *lu = nullptr;
 }
 
-// ---- generic callbacks, event observers, profiler -------------------------------------
-struct CbbsGenericState {
-    int32_t users;
-};
-struct EventObsList {
-    int32_t count;
-};
+// ---- profiler -------------------------------------------------------------------------------
 struct CallGraph {
     int32_t refs;
 };
 
-int cbbs_generic_state_attach(QLVOprob prob, QLVOprob source) {
-    cbbs_generic_state_release(prob);
-    if (source) {
-        prob->cbbs = source->cbbs;
-        prob->cbbsOwned = 0;
-        return 0;
-    }
-    if (fail_now("genericcallbacks")) return 1;
-    prob->cbbs = static_cast<CbbsGenericState *>(std::calloc(1, sizeof(CbbsGenericState)));
-    prob->cbbsOwned = prob->cbbs != nullptr;
-    return prob->cbbs ? 0 : 1;
-}
-void cbbs_generic_state_release(QLVOprob prob) {
-    if (prob->cbbsOwned) std::free(prob->cbbs);
-    prob->cbbs = nullptr;
-    prob->cbbsOwned = 0;
-}
-int eventobs_init_for_problem(QLVOprob prob, QLVOprob source) {
-    eventobs_release_for_problem(prob);
-    if (source) {
-        prob->eventobs = source->eventobs;
-        prob->eventobsOwned = 0;
-        return 0;
-    }
-    if (fail_now("eventobs")) return 1;
-    prob->eventobs = static_cast<EventObsList *>(std::calloc(1, sizeof(EventObsList)));
-    prob->eventobsOwned = prob->eventobs != nullptr;
-    return prob->eventobs ? 0 : 1;
-}
-void eventobs_release_for_problem(QLVOprob prob) {
-    if (prob->eventobsOwned) std::free(prob->eventobs);
-    prob->eventobs = nullptr;
-    prob->eventobsOwned = 0;
-}
 void callgraph_prob_create(QLVOprob prob, QLVOprob shareFrom) {
     callgraph_prob_free(prob);
     if (shareFrom && shareFrom->profiler) {

@@ -298,6 +298,34 @@ TEST_F(Frame, CallerSizesOfSizedEntries) {
   QLVOsetcheckedmode(1);
 }
 
+TEST_F(Frame, NamesGivenByTheCaller) {
+  // Two row names in a buffer whose second name is not ended within the
+  // bytes the caller declares: the walk stops at the declared length.
+  const char unended[4] = {'a', '\0', 'b', 'c'};
+  const struct {
+    const char *buf;
+    int bytes, count;
+    int result;
+    const char *text;
+  } cases[] = {
+      {"a\0bc", 5, 2, 0, nullptr},
+      {"a\0bc", 5, 1, 1, "Input array '_sname' to function QLVOaddnames too small - expected size 2, actual size 1"},
+      {"a\0bc", 4, 2, 1, "Input array '_sname' to function QLVOaddnames too small - expected size 5, actual size 4"},
+      {unended, 4, 2, 1, "Input array '_sname' to function QLVOaddnames too small - expected size 5, actual size 4"},
+      {"a\0bc", -1, 2, 1, "Input array '_sname' to function QLVOaddnames too small"},  // -1 is refused
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(QLVOaddnames_witharraysizes(prob, 1, c.buf, c.bytes, c.count, 0, 1), c.result) << c.bytes;
+    if (c.text) {
+      EXPECT_NE(prob_error(prob).find(c.text), std::string::npos) << prob_error(prob);
+    }
+  }
+  char names[16];
+  EXPECT_EQ(QLVOgetnamelist(prob, 1, names, sizeof names, nullptr, 0, 1), 0);
+  EXPECT_STREQ(names, "a");
+  EXPECT_STREQ(names + 2, "bc");
+}
+
 TEST_F(Frame, NullRequiredOutputArrayRefused) {
   // getrowtype must write two row types: a NULL array is refused with 957.
   EXPECT_EQ(QLVOgetrowtype(prob, nullptr, 0, 1), 1);
@@ -308,6 +336,43 @@ TEST_F(Frame, NullRequiredOutputArrayRefused) {
   char types[2];
   EXPECT_EQ(QLVOgetrowtype(prob, types, 0, 1), 0);
   EXPECT_EQ(types[1], 'G');
+}
+
+// Lengths read from the problem (ROWS, COLS) are worked out before the
+// checks: a handle that is not a live problem gives 0 and the checks then
+// refuse it; a live problem gives its dimensions.
+int g_repair_calls = 0;
+int fake_repair(Cf_Args_QLVOrepairweightedinfeas &) {
+  ++g_repair_calls;
+  return 0;
+}
+
+TEST_F(Frame, ProblemLengthsOnlyFromALiveProblem) {
+  QLVOnamelist list = nullptr;
+  ASSERT_EQ(QLVO_nml_create(&list), 0);
+  int scode = 0;
+  const double r[2] = {1, 1}, c[5] = {1, 1, 1, 1, 1};
+  struct Case {
+    void *handle;
+    int64_t rows, cols;
+    int result;
+  } cases[] = {
+      {prob, 2, 5, 0},
+      {nullptr, 0, 0, 1},  // several checks: 1
+      {list, 0, 0, 1},
+  };
+  for (const auto &k : cases) {
+    Cf_Args_QLVOrepairweightedinfeas a{203, sizeof(Cf_Args_QLVOrepairweightedinfeas), static_cast<QLVOprob>(k.handle),
+                                       &scode, r, r, c, c, 'f', 0.001, nullptr};
+    Cf_ArrayArgSizes_QLVOrepairweightedinfeas s{203, sizeof(Cf_ArrayArgSizes_QLVOrepairweightedinfeas), 0, 0, 0, 0};
+    EXPECT_EQ(QLVOcf_getarraysizes(203, 0, &a, &s), 0);
+    EXPECT_EQ(s.lrp_array, k.rows);
+    EXPECT_EQ(s.ubp_array, k.cols);
+    g_repair_calls = 0;
+    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOrepairweightedinfeas, &fake_repair>(a, nullptr)), k.result);
+    EXPECT_EQ(g_repair_calls, k.result == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(QLVO_nml_destroy(list), 0);
 }
 
 // ---- call context -------------------------------------------------------------------

@@ -1,6 +1,6 @@
 /* The scaling exports through the public header, as a caller uses them:
- * exponents set on afiro read back unchanged, the coefficients the queries
- * report (in the caller's unscaled terms) unchanged before and after, and
+ * exponents set on afiro read back unchanged, coefficients still read back
+ * unscaled (queries undo the factors exactly), zero exponents restoring it, and
  * both functions refused on a problem with nothing loaded. */
 #include <stdio.h>
 
@@ -33,7 +33,6 @@ int main(void) {
     for (i = 0; i < 32; ++i) same = same && cs2[i] == cs[i];
     CHECK(same);
     CHECK(QLVOgetcols(p, start, ind, after, 16, &n, 0, 0) == 0);
-    /* The queries answer in the caller's unscaled terms: nothing changes. */
     for (i = 0; i < n; ++i) CHECK(after[i] == before[i]);
     CHECK(QLVOscale(p, zr, zc) == 0);
     CHECK(QLVOgetcols(p, start, ind, back, 16, &n, 0, 0) == 0);
