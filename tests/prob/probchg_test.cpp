@@ -402,6 +402,18 @@ TEST_F(Chg, PendingCoefficients) {
     expectSame(changed);
 }
 
+TEST_F(Chg, CopyTakesPendingCoefficients) {
+    ASSERT_EQ(Lp().load(p), 0);
+    ASSERT_EQ(QLVOchgcoef_internal(p, 4, 0, 6.5), 0);
+    QLVOprob copy = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&copy), 0);
+    ASSERT_EQ(QLVOcopyprob(copy, p, "copy"), 0);
+    double v = 0;
+    ASSERT_EQ(QLVOgetcoef(copy, 4, 0, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 6.5);
+    EXPECT_EQ(QLVOdestroyprob(copy), 0);
+}
+
 TEST_F(Chg, BufferFlushesItselfAtItsLimit) {
     ASSERT_EQ(Lp().load(p), 0);
     p->ca.issv.max_mat_coeff_buf_elems = 2;
@@ -965,14 +977,18 @@ TEST_F(Chg, ExportsReportToTheChangeTracker) {
         GTEST_SKIP() << "the entry frame's change hooks are not linked into this build yet";
     }
     EXPECT_DOUBLE_EQ(p->a.dlim_v[e], 2);
+    const uint64_t types0 = p->tracker->tree.nodes[CT_DiscreteColTypes].counter;
     EXPECT_EQ(QLVOchgglblimit(p, 1, &col, &limit), 0);
     EXPECT_DOUBLE_EQ(p->a.dlim_v[e], 5);
+    EXPECT_GT(p->tracker->tree.nodes[CT_DiscreteColTypes].counter, types0);  // a change solutions must see
     ASSERT_EQ(QLVOchgcoef(p, 0, 0, 3), 0);
     OnProbChangeTracker_RefuseNextForTest();
     EXPECT_NE(QLVOflushmcoeffbuffer(p), 0);
     EXPECT_NE(prob_coef_buffer(p), nullptr);
+    const uint64_t coefs0 = p->tracker->tree.nodes[CT_LineConstrCoeffs].counter;
     EXPECT_EQ(QLVOflushmcoeffbuffer(p), 0);
     EXPECT_EQ(prob_coef_buffer(p), nullptr);
+    EXPECT_GT(p->tracker->tree.nodes[CT_LineConstrCoeffs].counter, coefs0);
     std::vector<int> rows(5, 1), cols(4, 0);
     p->ca.issv.keepbasis = 0;
     OnProbChangeTracker_RefuseNextForTest();
