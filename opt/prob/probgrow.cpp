@@ -10,6 +10,7 @@
 #include "core/probmem.h"
 #include "core/problem.h"
 #include "msg/messaging.h"
+#include "prob/coefbuffer.h"
 #include "prob/probmatrix.h"
 
 namespace {
@@ -140,6 +141,8 @@ void resize_problem_arrays(QLVOprob p, int rows, int cols, int64_t elems, int en
         ic.ncspo += static_cast<int32_t>(cg);
         ic.nmspo = ic.nelemx - ic.nelemo;
     }
-    // The pending coefficient buffer is not part of this build, so there is no
-    // per-column table to widen when kstbuf is set.
+    if (ic.probstatus & kStBuf) {
+        zq_aems *buf = prob_coef_buffer(p);
+        if (buf) zq_aems_grow_colcounts(p, &buf);
+    }
 }

@@ -489,3 +489,32 @@ void basis_fix_nonbasic_status(QLVOprob p) {
         }
     }
 }
+
+// ---- size check of the primal simplex's entering column ---------------------------------
+namespace {
+constexpr int kDcCheckOff = 1;      // IDBDC at or below this: no check
+constexpr int kDcErrorStatus = 7;   // status of a column too large for its reduced-cost change
+}  // namespace
+
+void primal_check_entering_column_with(QLVOprob p, const double *w, int *status) {
+    *status = 0;
+    if (p->ca.issv.idbdc <= kDcCheckOff || !w) return;
+    const auto &ic = p->ca.icom;
+    const int j = ic.jcolp;
+    double a = 0.0;
+    if (j < ic.kscol) {
+        a = std::fabs(w[j]);
+    } else {
+        for (int64_t q = p->a.mstart_v[j], e = q + p->a.mnel_v[j]; q < e; ++q)
+            a = std::max(a, std::fabs(w[p->a.mrwind_v[q]] * p->a.dmatval_v[q]));
+    }
+    const double d = p->ca.dcom.ddjchg;
+    if (a > std::fabs(p->ca.dssv.ztolmx * d) && std::fabs(d) >= p->ca.dssv.optimalitytol) {
+        *status = kDcErrorStatus;
+        if (p->ca.issv.ifmsg != 0) zq_Messaging_Raise(p, kModule, 0, 0, MSG_DCERROR, j, a / d);
+    }
+}
+
+void primal_check_entering_column(QLVOprob p, int *status) {
+    primal_check_entering_column_with(p, p->a.sx40a_v, status);
+}

@@ -14,10 +14,13 @@
 constexpr int32_t kStLoaded = 0x1;          // a problem is loaded
 constexpr int32_t kStMpr = 0x2;             // presolved state
 constexpr int32_t kStPre = 0x4;             // presolved state
+constexpr int32_t kStMipSolve = 0x10;       // the last solve was a MIP solve (global search set up)
 constexpr int32_t kStColWise = 0x20;        // column-wise copy valid
 constexpr int32_t kStRowWise = 0x40;        // row-wise copy valid
+constexpr int32_t kStSolOk = 0x80;          // the solution held is valid for the current data
 constexpr int32_t kStFactorOk = 0x200;      // factorisation of the basis valid
 constexpr int32_t kStDyn = 0x400;           // simplex work arrays allocated
+constexpr int32_t kStNoBasis = 0x10000;     // no basis is available
 constexpr int32_t kStBuf = 0x20000;         // pending coefficient buffer holds elements
 constexpr int32_t kStRowAll = 0x80000;      // row-wise copy holds every column
 constexpr int32_t kStColSorted = 0x200000;  // rows ascend within each column
@@ -63,5 +66,11 @@ void mat_free_solver_arrays(QLVOprob p);
 // Shrinks the spare room to the given limits; always 0.
 int mat_trim_spare(QLVOprob p, int maxRows, int maxCols, int maxElems);
 void prob_reset_cut_counts(QLVOprob p);
+// The primal simplex's size check of its entering column (sequence jcolp)
+// against the change of its reduced cost (ddjchg); status 0, or 7 after
+// message 142 when the column is too large. The work vector holds one value
+// per row (1-based): the simplex's (slot 40) unless one is given.
+void primal_check_entering_column(QLVOprob p, int *status);
+void primal_check_entering_column_with(QLVOprob p, const double *work, int *status);
 // Ensures the row-wise copy holds every column (builds it when needed); 0 or -1.
 int mat_need_rowwise(QLVOprob p);

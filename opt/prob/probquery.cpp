@@ -10,6 +10,7 @@
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
+#include "prob/coefbuffer.h"
 #include "prob/probmatrix.h"
 
 namespace {
@@ -55,12 +56,12 @@ bool cols_ok(QLVOprob p, const char *fn, int first, int last) {
     return false;
 }
 
-// The pending coefficient buffer is not part of this build: nothing is ever
-// buffered, so there is nothing to flush. Stands in for zq_aems_flush.
-int aems_flush_standin(QLVOprob) { return 0; }
-
 bool prepare_colwise(QLVOprob p) {
-    if ((p->ca.icom.probstatus & kStBuf) && aems_flush_standin(p) != 0) return false;
+    if (p->ca.icom.probstatus & kStBuf) {
+        int status = 0;
+        zq_aems_flush(p, &status);
+        if (status != 0) return false;
+    }
     if (!(p->ca.icom.probstatus & kStColWise)) zq_colwis(p);
     return true;
 }
@@ -234,7 +235,7 @@ int QLVOgetrows64_internal(QLVOprob p, int64_t *start, int *colInd, double *val,
 
 int prob_getcoef(QLVOprob p, int row, int col, double *val) {
     constexpr const char *fn = "QLVOgetcoef";
-    if (!common_start(p) || !prepare_colwise(p)) return p->ms.err.errorCode;
+    if (!common_start(p)) return p->ms.err.errorCode;
     const int b = cstyle(p);
     const auto &ic = p->ca.icom;
     const int64_t seq = static_cast<int64_t>(ic.kscol) + col + b - 1, r = static_cast<int64_t>(row) + b;
@@ -250,6 +251,13 @@ int prob_getcoef(QLVOprob p, int row, int col, double *val) {
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_NULLOBJECT, "double", "_dval", fn);
         return p->ms.err.errorCode;
     }
+    // A pending change answers first; the matrix holds every other pair as it is.
+    if (p->ca.icom.probstatus & kStBuf) {
+        int there = 0;
+        zq_aems_getentry(p, prob_coef_buffer(p), &there, static_cast<int>(r), static_cast<int>(seq - ic.kscol + 1), val);
+        if (there) return 0;
+    }
+    if (!(ic.probstatus & kStColWise)) zq_colwis(p);
     const int j = static_cast<int>(seq);
     double v = 0.0;
     for (int64_t q = p->a.mstart_v[j], e = q + p->a.mnel_v[j]; q < e; ++q)
