@@ -198,6 +198,37 @@ TEST_F(Frame, AddrowsNullProblemAndShortStart) {
   EXPECT_EQ(g_addrows_calls, 0);
 }
 
+TEST_F(Frame, AddrowsThroughItsExports) {
+  const char types[2] = {'L', 'G'};
+  const double rhs[2] = {1, 2}, val[3] = {1, 1, 1};
+  const int start[2] = {0, 2}, ind[3] = {0, 1, 2};
+  EXPECT_EQ(QLVOaddrows(nullptr, 2, 3, types, rhs, nullptr, start, ind, val), 1);
+  EXPECT_NE(global_error().find("You may not pass a NULL QLVOprob as parameter 'prob' of function QLVOaddrows"),
+            std::string::npos)
+      << global_error();
+  const long long start64[2] = {0, 2};
+  EXPECT_EQ(QLVOaddrows64(nullptr, 2, 3, types, rhs, nullptr, start64, ind, val), 1);
+  EXPECT_NE(global_error().find("of function QLVOaddrows64"), std::string::npos) << global_error();
+  EXPECT_EQ(QLVOaddrows_witharraysizes(prob, 2, 3, types, 2, rhs, 2, nullptr, 0, start, 1, ind, 3, val, 3), 1);
+  EXPECT_NE(prob_error(prob).find("Input array '_mstart' to function QLVOaddrows too small - expected size 2, actual "
+                                  "size 1"),
+            std::string::npos)
+      << prob_error(prob);
+  int rows = 0;
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &rows), 0);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(QLVOaddrows_witharraysizes(prob, 2, 3, types, 2, rhs, 2, nullptr, 0, start, 2, ind, 3, val, 3), 0);
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &rows), 0);
+  EXPECT_EQ(rows, 4);
+  // From a logging callback's context the 64-bit twin is named by its descriptor in 689.
+  prob->ca.icom.function_context = 2;
+  EXPECT_EQ(QLVOaddrows64(prob, 2, 3, types, rhs, nullptr, start64, ind, val), 32);
+  EXPECT_NE(prob_error(prob).find("Calling function QLVOaddrows is not supported from the current context."),
+            std::string::npos)
+      << prob_error(prob);
+  prob->ca.icom.function_context = 0;
+}
+
 TEST_F(Frame, WrongKindOfObject) {
   QLVOnamelist list = nullptr;
   ASSERT_EQ(QLVO_nml_create(&list), 0);
