@@ -572,6 +572,16 @@ def main():
             f.id, f.name, f.name, ('sizeof(Cf_ArrayArgSizes_%s)' % f.name) if f.sized_args() else '0'))
     cpp.append('};')
     cpp.append('const int cf_record_size_count = %d;' % len(described))
+    # Every guarded export called with all-zero arguments (the guard's table test).
+    guarded = [f for f in described if f.desc.flags.get('impl') and not f.desc.flags.get('unguarded')]
+    for f in guarded:
+        cpp.append('static int cf_zero_%s() { return %s(%s); }' % (
+            f.name, f.name, ', '.join('static_cast<%s>(0)' % a.ctype(f.wide) for a in f.args)))
+    cpp.append('const Cf_ZeroCall cf_zero_calls[] = {')
+    for f in guarded:
+        cpp.append('  {%d, "%s", &cf_zero_%s},' % (f.id, f.name, f.name))
+    cpp.append('  {0, nullptr, nullptr}};')
+    cpp.append('const int cf_zero_call_count = %d;' % len(guarded))
     # Plain exports: no frame, no record; the export calls its implementation.
     for f in plains:
         params = ', '.join('%s %s' % (a.ctype(False), a.name) for a in f.args) or 'void'

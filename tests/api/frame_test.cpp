@@ -97,6 +97,13 @@ TEST(FrameGuard, EveryGuardedExportRefusedBeforeInit) {
     EXPECT_EQ(c.call(buf, &iv, &dv, &p), 255) << c.what;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), kGuardText) << c.what;
   }
+  // Every guarded export of the description, called with zero arguments.
+  ASSERT_GT(cf_zero_call_count, 50);
+  for (int k = 0; k < cf_zero_call_count; ++k) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cf_zero_calls[k].call(), 255) << cf_zero_calls[k].name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kGuardText) << cf_zero_calls[k].name;
+  }
   // The unguarded ones work.
   EXPECT_EQ(QLVOgetversion(buf), 0);
   EXPECT_EQ(QLVOcf_getfunctionname(4, &name), 0);
