@@ -214,13 +214,16 @@ def parse(path):
                     cbtypes.append((fid, k))
                     fid += 1
                 continue
-            if tok[1] == 'cb':
-                prefix, oarg, otype, kinds = tok[3], tok[4], tok[5], tok[6:]
-                groups = [(prefix, oarg, otype, k) for k in kinds]
+            # `impl` among the kinds: the registration layer exists, export the family.
+            fam_impl = 'impl' in tok[3:]
+            toks = [t for t in tok if t != 'impl']
+            if toks[1] == 'cb':
+                prefix, oarg, otype, kinds = toks[3], toks[4], toks[5], toks[6:]
+                groups = [(prefix, oarg, otype, k, i) for i, k in enumerate(kinds)]
             else:
-                kind = tok[3]
-                groups = [tuple(g.split(':')) + (kind,) for g in tok[4:]]
-            for prefix, oarg, otype, k in groups:
+                kind = toks[3]
+                groups = [tuple(g.split(':')) + (kind, 'CBCORE_KIND_MSGHANDLER') for g in toks[4:]]
+            for prefix, oarg, otype, k, kindno in groups:
                 ge = oarg == '-'
                 fa = 'r_callbacks' if ge else 'r_cb_funcs'
                 ca = 'r_context_values' if ge else 'r_cb_context_values'
@@ -238,8 +241,11 @@ def parse(path):
                 # Record sizes of the registration functions (without the object: 8 less).
                 sizes = [32, 32, 40, 32, 72] if not ge else [24, 24, 32, 24, 64]
                 for op, body, rec in zip(CB_OPS, bodies, sizes):
-                    f = Fn(fid, prefix + op + k, 'LOGCB', {'group': 'cb', 'rec': str(rec)},
-                           obj + [Arg(b) for b in body])
+                    cbflags = {'group': 'cb', 'rec': str(rec)}
+                    if fam_impl:
+                        cbflags.update({'impl': True, 'cbop': op, 'cbkind': str(kindno),
+                                        'cbobj': None if ge else oarg})
+                    f = Fn(fid, prefix + op + k, 'LOGCB', cbflags, obj + [Arg(b) for b in body])
                     fns.append(f)
                     add_name(fid, f.name)
                     fid += 1
@@ -341,6 +347,27 @@ def length_code(fn, a, phase):
     return 'cf_clamp(%s)' % expr(rule, fn)
 
 
+def cb_call(f):
+    """The callback-core call of one registration function."""
+    fl = f.flags
+    obj = 'a.' + fl['cbobj'] if fl['cbobj'] else 'nullptr'
+    kind = fl['cbkind']
+    fn = next(a.name for a in f.args if a.type in ('fnptr', 'fnptr_out'))
+    op = fl['cbop']
+    if op == 'setcb':
+        return 'cbcore_set(%s, %s, reinterpret_cast<void *>(a.%s), a.p)' % (obj, kind, fn)
+    if op == 'getcb':
+        return 'cbcore_get(%s, %s, reinterpret_cast<void **>(a.%s), a.p)' % (obj, kind, fn)
+    if op == 'addcb':
+        return 'cbcore_add(%s, %s, reinterpret_cast<void *>(a.%s), a.p, a.priority)' % (obj, kind, fn)
+    if op == 'removecb':
+        return 'cbcore_remove(%s, %s, reinterpret_cast<void *>(a.%s), a.p)' % (obj, kind, fn)
+    arrs = [a.name for a in f.args if a.type in ('fnptr_array', 'user_context_value_array')]
+    return ('cbcore_getarray(%s, %s, reinterpret_cast<void *>(a.%s), a.p, a.r_numCallbacks, a.maxNumCallbacks, '
+            'reinterpret_cast<void **>(a.%s), reinterpret_cast<void **>(a.%s), a.r_cb_priority_values)' % (
+                obj, kind, fn, arrs[0], arrs[1]))
+
+
 def main():
     src, outdir = sys.argv[1], sys.argv[2]
     fns, names, cbtypes, plains = parse(src)
@@ -369,6 +396,8 @@ def main():
            ' * Declarations of the exported functions that have an implementation. */',
            '#ifndef QLVO_FUNCTIONS_H', '#define QLVO_FUNCTIONS_H', '#include "qlvo.h"',
            '#ifdef __cplusplus', 'extern "C" {', '#endif',
+           '/* Callback function pointers as the registration functions take them. */',
+           'typedef void (*Cf_CallbackFcn)(void);',
            '/* Array lengths of one recorded call: funcID, phase 0 before / 1 after the call,',
            ' * the packed argument record and its array-length record. 0, or an error code',
            ' * (a record of the wrong size, a failing count query). */',
@@ -546,9 +575,13 @@ def main():
             target = (target + ('64' if f.wide else '')) if target else f.name + '_internal'
             i64t = bool(d.flags.get('i64t'))
             iparams = ', '.join('%s %s' % (a.ictype(f.wide, i64t), a.name) for a in f.args) or 'void'
-            h.append('int %s(%s);' % (target, iparams))
-            h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
-                f.name, target, ', '.join(a.pass_expr(f.wide, i64t) for a in f.args)))
+            if d.flags.get('cbop'):
+                # Registration functions of a callback family call the callback core.
+                h.append('inline int Cf_Fn_%s::call(Args &a) { return %s; }' % (f.name, cb_call(f)))
+            else:
+                h.append('int %s(%s);' % (target, iparams))
+                h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
+                    f.name, target, ', '.join(a.pass_expr(f.wide, i64t) for a in f.args)))
             pub.append('QLVO_API int %s(%s);' % (f.name, params))
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
@@ -601,6 +634,16 @@ def main():
             cpp.append('    case %d: return cf_sizes_%s(phase, args, sizes);' % (f.id, f.name))
     cpp += ['    default: return 0;', '  }', '}']
     h.insert(5, '#include <cstddef>\n#include "api/cf_sizes_support.h"\n')
+    if any(f.flags.get('cbop') for f in fns):
+        h.insert(6, '\n'.join([
+            '// The callback core behind the registration functions of the callback families.',
+            'constexpr int CBCORE_KIND_MSGHANDLER = -1;',
+            'int cbcore_set(void *object, int kind, void *fn, void *data);',
+            'int cbcore_get(void *object, int kind, void **fn, void **data);',
+            'int cbcore_add(void *object, int kind, void *fn, void *data, int priority);',
+            'int cbcore_remove(void *object, int kind, void *fn, void *data);',
+            'int cbcore_getarray(void *object, int kind, void *fnFilter, void *dataFilter, int *count, int size,',
+            '                    void **fns, void **datas, int *priorities);', '']))
     pub += ['#ifdef __cplusplus', '}', '#endif', '#endif']
     for name, lines in (('cf_generated.h', h), ('cf_tables.cpp', cpp), ('qlvo_functions.h', pub)):
         with open('%s/%s' % (outdir, name), 'w') as fh:
