@@ -186,6 +186,8 @@ def parse(path):
                 k, _, v = t.partition('=')
                 flags[k] = v if _ else True
             cur = Fn(int(tok[1]), tok[2], tok[3], flags, None if 'pending' in flags else [])
+            if flags.get('noframe') and flags.get('impl'):
+                plains.append(cur)  # a descriptor, and a plain export without frame
             if tok[3] not in CTX:
                 fail('line %d: unknown context class %s' % (ln, tok[3]))
             fns.append(cur)
