@@ -497,14 +497,17 @@ def main():
         h.append('  static int64_t names_bound([[maybe_unused]] const Sizes *c) { return %s; }' % (
             'c->%s_bytes < 0 ? 0 : c->%s_bytes' % (names_in[0].name, names_in[0].name) if names_in else '-1'))
         h.append('  static int checks([[maybe_unused]] const Args &a, [[maybe_unused]] const Sizes *caller,')
-        h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked) {')
+        h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked,')
+        h.append('                    [[maybe_unused]] Cf_ObjectRef *refs) {')
         h.append('    [[maybe_unused]] const Cf_FunctionDescriptor *fd = descriptor();')
         h.append('    [[maybe_unused]] int r = 0;')
         single = 1 if nchecks == 1 else 0
         for k, a in enumerate(f.args):
             if a in objs:
-                h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d)) != 0) return r;' % (
+                # The clean in-use walk links the call's reference in the same locked section.
+                h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d,' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
+                h.append('                                             &refs[%d], refs, kNumObjects)) != 0) return r;' % objs.index(a))
         for a in sz:
             # Names given by the caller: the number of names is compared before the bytes.
             order = a.slots()[::-1] if a.type == 'str_array' and a.opts['names'].startswith('in') else a.slots()
@@ -530,12 +533,6 @@ def main():
             h.append('    if (checked && %s && (r = cf_hook_context_check(%s, kContext, "%s")) != 0) return r;' % (
                 prim, prim, d.name))
         h.append('    return 0;\n  }')
-        h.append('  static void refs_add([[maybe_unused]] const Args &a, [[maybe_unused]] Cf_ObjectRef *refs) {')
-        for k, a in enumerate(objs):
-            if a.access() != 'CF_ACCESS_NONE':
-                h.append('    refs[%d].kind = %d;' % (k, 0 if a.access() == 'CF_ACCESS_MODIFY' else 1))
-                h.append('    if (a.%s) cf_hook_ref_add(a.%s, &refs[%d]);' % (a.name, a.name, k))
-        h.append('  }')
         h.append('  static void refs_remove([[maybe_unused]] const Args &a, [[maybe_unused]] Cf_ObjectRef *refs,')
         h.append('                          [[maybe_unused]] int result) {')
         for k, a in enumerate(objs):
@@ -543,7 +540,7 @@ def main():
                 continue
             # A consumed object is gone after a successful call; after a failed one it
             # survives and must not keep a reference into this frame.
-            cond = 'a.%s && result != 0' % a.name if 'consumed' in a.opts else 'a.%s' % a.name
+            cond = 'refs[%d].object && result != 0' % k if 'consumed' in a.opts else 'refs[%d].object' % k
             h.append('    if (%s) cf_hook_ref_remove(a.%s, &refs[%d]);' % (cond, a.name, k))
         h.append('  }')
         h.append('  static int call(Args &a);')

@@ -88,10 +88,14 @@ int cf_frame_exec(typename Fn::Args &a, const typename Fn::Sizes *caller, int ne
                                static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Fn::kHasSizes ? given : nullptr)));
   } else {
     if (result == 0 && Fn::kGuarded) result = cf_hook_guard(primary);
-    if (result == 0) result = Fn::checks(a, given ? given : &req, req, checked);
+    // References are linked by the object checks (checked mode only) and
+    // unlinked after the implementation, or at once when a later check fails.
+    Cf_ObjectRef refs[Fn::kNumObjects > 0 ? Fn::kNumObjects : 1] = {};
     if (result == 0) {
-      Cf_ObjectRef refs[Fn::kNumObjects > 0 ? Fn::kNumObjects : 1];
-      if (checked) Fn::refs_add(a, refs);
+      result = Fn::checks(a, given ? given : &req, req, checked, refs);
+      if (result != 0) cf_hook_refs_unlink(refs, Fn::kNumObjects);
+    }
+    if (result == 0) {
       if constexpr (Fn::kModifies) {
         result = cf_hook_change_before(primary, &a);
         if (result == 0) result = Impl(a);
@@ -99,7 +103,7 @@ int cf_frame_exec(typename Fn::Args &a, const typename Fn::Sizes *caller, int ne
       } else {
         result = Impl(a);
       }
-      if (checked) Fn::refs_remove(a, refs, result);
+      Fn::refs_remove(a, refs, result);
     }
   }
   if constexpr (Fn::kHasSizes) {

@@ -289,6 +289,13 @@ TEST_F(Frame, ObjectInUse) {
     if (c.callback_top) zq_ObjectHeader_RemoveRef(h, &cb);
     zq_ObjectHeader_RemoveRef(h, &other);
   }
+  // A call given the same problem twice does not conflict with itself.
+  EXPECT_EQ(QLVOcopycontrols(prob, prob), 0);
+  EXPECT_EQ(h->refs, nullptr);
+  // A failing later check leaves no reference behind.
+  char name[1100];
+  EXPECT_EQ(QLVOgetprobname_witharraysizes(prob, name, 10), 1);
+  EXPECT_EQ(h->refs, nullptr);
   // In unchecked mode nothing is checked.
   ObjectRef other{};
   other.kind = kRefExclusive;
