@@ -308,6 +308,32 @@ TEST_F(Frame, ObjectInUse) {
   EXPECT_EQ(h->refs, nullptr);  // the frame left no reference behind
 }
 
+// A modifying call in progress on one thread refuses another thread's calls.
+std::atomic<int> g_inside{0}, g_release{0};
+int blocking_set(Cf_Args_QLVOsetintcontrol &) {
+  g_inside = 1;
+  while (!g_release.load()) std::this_thread::yield();
+  return 0;
+}
+
+TEST_F(Frame, ModifyingCallOnAnotherThread) {
+  g_inside = 0;
+  g_release = 0;
+  std::thread t([&] {
+    Cf_Args_QLVOsetintcontrol a{16, sizeof(Cf_Args_QLVOsetintcontrol), prob, 8001, 5};
+    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOsetintcontrol, &blocking_set>(a, nullptr)), 0);
+  });
+  while (!g_inside.load()) std::this_thread::yield();
+  int v = 0;
+  EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), 32);
+  EXPECT_NE(prob_error(prob).find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently being "
+                                  "used by the optimizer"),
+            std::string::npos);
+  g_release = 1;
+  t.join();
+  EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), 0);
+}
+
 // ---- sizes ---------------------------------------------------------------------------
 
 TEST_F(Frame, CallerSizesOfSizedEntries) {
