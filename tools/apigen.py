@@ -564,7 +564,10 @@ def main():
                     cpp.append('    s->%s = %s;' % (sl, code))
             if f.desc.flags.get('query'):
                 # Counts that only the problem's data can give (infeasibilities, IIS, quadratic rows).
-                cpp.append('  }\n  return cf_hook_size_query(%d, phase, args, sizes);\n}' % f.id)
+                # Only a live problem's data is read (the rules run before the handle checks).
+                prim_q = 'a.%s' % f.args[0].name if f.args and f.args[0].is_obj else 'nullptr'
+                cpp.append('  }\n  return cf_hook_live_problem(%s) ? cf_hook_size_query(%d, phase, args, sizes) : 0;\n}' % (
+                    prim_q, f.id))
             else:
                 cpp.append('  }\n  return 0;\n}')
         if d.flags.get('impl'):
@@ -585,7 +588,12 @@ def main():
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
             cpp.append('  Cf_Args_%s a{%d, static_cast<int>(sizeof(Cf_Args_%s))%s};' % (f.name, f.id, f.name, fill))
-            cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);\n}' % (f.name, f.name))
+            if d.flags.get('captureinit'):
+                # A successful initialisation makes the calling thread the recorder's init thread.
+                cpp.append('  const int r = cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);' % (f.name, f.name))
+                cpp.append('  if (r == 0) cf_logging_CaptureInitThread();\n  return r;\n}')
+            else:
+                cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);\n}' % (f.name, f.name))
             if sz:
                 sparams = ', '.join('%s %s%s' % (a.ctype(f.wide), a.name,
                                                  ''.join(', int %s_size' % sl for sl in a.slots()) if a.sized else '')

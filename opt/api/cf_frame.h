@@ -36,6 +36,10 @@ void cf_log_function_call(const Cf_ThreadContext *ctx, const Cf_FunctionDescript
 void cf_log_function_return(const Cf_ThreadContext *ctx, const Cf_FunctionDescriptor *fd, int func_id,
                             const void *args, const void *sizes, int result);
 
+// Makes the calling thread's call-log identity the recorder's init thread
+// (after a successful QLVOinit).
+void cf_logging_CaptureInitThread();
+
 // Hand-back of a call made from a callback on the thread that serves the
 // object's callback queue: the call runs on the thread that posted the
 // callback, through the function's trampoline.

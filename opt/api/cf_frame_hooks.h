@@ -48,6 +48,9 @@ void cf_hook_change_after(void *prob, void *record, int result);
 // after the plain rules filled the slots; may overwrite them. 0 or the
 // problem's error code.
 int cf_hook_size_query(int funcID, int phase, const void *args, void *sizes);
+// 1 when the handle is a live problem of an initialised library (the query
+// rules and attribute reads of the array-size rules run only then).
+int cf_hook_live_problem(const void *prob);
 // Integer attribute of a problem for the array-size rules: 0 for a NULL
 // handle or one that is not a live problem (the rules run before the checks).
 int64_t cf_hook_prob_intattrib(void *prob, const char *attr_name);

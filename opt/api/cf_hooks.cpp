@@ -180,8 +180,10 @@ void cf_hook_change_after(void *prob, void *record, int result) {
 
 __attribute__((weak)) int cf_hook_size_query(int, int, const void *, void *) { return 0; }
 
+int cf_hook_live_problem(const void *prob) { return is_problem(prob) && zq_ge()->initCount > 0; }
+
 int64_t cf_hook_prob_intattrib(void *prob, const char *attr_name) {
-  if (!is_problem(prob) || zq_ge()->initCount <= 0) return 0;
+  if (!cf_hook_live_problem(prob)) return 0;
   auto *p = static_cast<qlvo_problem_s *>(prob);
   int id = 0, type = 0;
   if (zq_CaManager_GetParamInfo_ByCaName(&p->ca, attr_name, &id, &type, 0, 1) != 0 || id == 0) return 0;

@@ -34,3 +34,4 @@ __attribute__((weak)) void cf_log_function_call(const Cf_ThreadContext *, const 
                                                 const void *, const void *) {}
 __attribute__((weak)) void cf_log_function_return(const Cf_ThreadContext *, const Cf_FunctionDescriptor *, int,
                                                   const void *, const void *, int) {}
+__attribute__((weak)) void cf_logging_CaptureInitThread() {}
