@@ -33,7 +33,24 @@ void cf_log_function_return(const Cf_ThreadContext *, const Cf_FunctionDescripto
   g_lines.push_back({false, func_id, result, sizes != nullptr});
 }
 
+// The recorder's init-thread capture, replaced by a counter.
 namespace {
+int g_captures = 0;
+}
+void cf_logging_CaptureInitThread() { ++g_captures; }
+
+namespace {
+
+TEST(FrameInitCapture, OnlyAfterASuccessfulInit) {
+  g_captures = 0;
+  ASSERT_EQ(QLVOinit(nullptr), 0);
+  EXPECT_EQ(g_captures, 1);
+  ASSERT_EQ(QLVOinit(nullptr), 0);
+  EXPECT_EQ(g_captures, 2);
+  QLVOfree();
+  QLVOfree();
+  EXPECT_EQ(g_captures, 2);
+}
 
 class FrameHooks : public ::testing::Test {
  protected:
