@@ -450,6 +450,37 @@ TEST_F(Frame, ProblemLengthsOnlyFromALiveProblem) {
   EXPECT_EQ(QLVO_nml_destroy(list), 0);
 }
 
+// ---- problem-object entries ----------------------------------------------------------
+
+TEST_F(Frame, ProblemObjectEntries) {
+  QLVOprob empty = nullptr;
+  ASSERT_EQ(QLVOcreateprob(&empty), 0);
+  // Copying from a problem that holds nothing: 87 on the source, 32; the destination keeps its problem.
+  EXPECT_EQ(QLVOcopyprob(prob, empty, "copy"), 32);
+  EXPECT_NE(prob_error(empty).find("No problem has been input"), std::string::npos) << prob_error(empty);
+  int rows = 0;
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &rows), 0);
+  EXPECT_EQ(rows, 2);
+  // A copy into a fresh problem, and the refused copy onto itself.
+  EXPECT_EQ(QLVOcopyprob(empty, prob, "copy"), 0);
+  EXPECT_EQ(QLVOgetintattrib(empty, 1001, &rows), 0);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(QLVOcopyprob(prob, prob, "self"), 32);
+  // A NULL name buffer: 32 without a message, the last error text unchanged.
+  const std::string before = prob_error(prob);
+  EXPECT_EQ(QLVOgetprobname(prob, nullptr), 32);
+  EXPECT_EQ(prob_error(prob), before);
+  // Names, unload, destroy.
+  EXPECT_EQ(QLVOsetprobname(empty, "renamed"), 0);
+  char name[1025];
+  EXPECT_EQ(QLVOgetprobname(empty, name), 0);
+  EXPECT_STREQ(name, "renamed");
+  EXPECT_EQ(QLVOunloadprob(empty), 0);
+  EXPECT_EQ(QLVOgetintattrib(empty, 1001, &rows), 0);
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(QLVOdestroyprob(empty), 0);
+}
+
 // ---- call context -------------------------------------------------------------------
 
 TEST_F(Frame, CallContext) {
