@@ -186,6 +186,8 @@ def parse(path):
                 k, _, v = t.partition('=')
                 flags[k] = v if _ else True
             cur = Fn(int(tok[1]), tok[2], tok[3], flags, None if 'pending' in flags else [])
+            if flags.get('noframe') and flags.get('impl'):
+                plains.append(cur)  # a descriptor, and a plain export without frame
             if tok[3] not in CTX:
                 fail('line %d: unknown context class %s' % (ln, tok[3]))
             fns.append(cur)
@@ -214,13 +216,16 @@ def parse(path):
                     cbtypes.append((fid, k))
                     fid += 1
                 continue
-            if tok[1] == 'cb':
-                prefix, oarg, otype, kinds = tok[3], tok[4], tok[5], tok[6:]
-                groups = [(prefix, oarg, otype, k) for k in kinds]
+            # `impl` among the kinds: the registration layer exists, export the family.
+            fam_impl = 'impl' in tok[3:]
+            toks = [t for t in tok if t != 'impl']
+            if toks[1] == 'cb':
+                prefix, oarg, otype, kinds = toks[3], toks[4], toks[5], toks[6:]
+                groups = [(prefix, oarg, otype, k, i) for i, k in enumerate(kinds)]
             else:
-                kind = tok[3]
-                groups = [tuple(g.split(':')) + (kind,) for g in tok[4:]]
-            for prefix, oarg, otype, k in groups:
+                kind = toks[3]
+                groups = [tuple(g.split(':')) + (kind, 'CBCORE_KIND_MSGHANDLER') for g in toks[4:]]
+            for prefix, oarg, otype, k, kindno in groups:
                 ge = oarg == '-'
                 fa = 'r_callbacks' if ge else 'r_cb_funcs'
                 ca = 'r_context_values' if ge else 'r_cb_context_values'
@@ -238,8 +243,11 @@ def parse(path):
                 # Record sizes of the registration functions (without the object: 8 less).
                 sizes = [32, 32, 40, 32, 72] if not ge else [24, 24, 32, 24, 64]
                 for op, body, rec in zip(CB_OPS, bodies, sizes):
-                    f = Fn(fid, prefix + op + k, 'LOGCB', {'group': 'cb', 'rec': str(rec)},
-                           obj + [Arg(b) for b in body])
+                    cbflags = {'group': 'cb', 'rec': str(rec)}
+                    if fam_impl:
+                        cbflags.update({'impl': True, 'cbop': op, 'cbkind': str(kindno),
+                                        'cbobj': None if ge else oarg})
+                    f = Fn(fid, prefix + op + k, 'LOGCB', cbflags, obj + [Arg(b) for b in body])
                     fns.append(f)
                     add_name(fid, f.name)
                     fid += 1
@@ -341,6 +349,27 @@ def length_code(fn, a, phase):
     return 'cf_clamp(%s)' % expr(rule, fn)
 
 
+def cb_call(f):
+    """The callback-core call of one registration function."""
+    fl = f.flags
+    obj = 'a.' + fl['cbobj'] if fl['cbobj'] else 'nullptr'
+    kind = fl['cbkind']
+    fn = next(a.name for a in f.args if a.type in ('fnptr', 'fnptr_out'))
+    op = fl['cbop']
+    if op == 'setcb':
+        return 'cbcore_set(%s, %s, reinterpret_cast<void *>(a.%s), a.p)' % (obj, kind, fn)
+    if op == 'getcb':
+        return 'cbcore_get(%s, %s, reinterpret_cast<void **>(a.%s), a.p)' % (obj, kind, fn)
+    if op == 'addcb':
+        return 'cbcore_add(%s, %s, reinterpret_cast<void *>(a.%s), a.p, a.priority)' % (obj, kind, fn)
+    if op == 'removecb':
+        return 'cbcore_remove(%s, %s, reinterpret_cast<void *>(a.%s), a.p)' % (obj, kind, fn)
+    arrs = [a.name for a in f.args if a.type in ('fnptr_array', 'user_context_value_array')]
+    return ('cbcore_getarray(%s, %s, reinterpret_cast<void *>(a.%s), a.p, a.r_numCallbacks, a.maxNumCallbacks, '
+            'reinterpret_cast<void **>(a.%s), reinterpret_cast<void **>(a.%s), a.r_cb_priority_values)' % (
+                obj, kind, fn, arrs[0], arrs[1]))
+
+
 def main():
     src, outdir = sys.argv[1], sys.argv[2]
     fns, names, cbtypes, plains = parse(src)
@@ -369,6 +398,8 @@ def main():
            ' * Declarations of the exported functions that have an implementation. */',
            '#ifndef QLVO_FUNCTIONS_H', '#define QLVO_FUNCTIONS_H', '#include "qlvo.h"',
            '#ifdef __cplusplus', 'extern "C" {', '#endif',
+           '/* Callback function pointers as the registration functions take them. */',
+           'typedef void (*Cf_CallbackFcn)(void);',
            '/* Array lengths of one recorded call: funcID, phase 0 before / 1 after the call,',
            ' * the packed argument record and its array-length record. 0, or an error code',
            ' * (a record of the wrong size, a failing count query). */',
@@ -466,14 +497,17 @@ def main():
         h.append('  static int64_t names_bound([[maybe_unused]] const Sizes *c) { return %s; }' % (
             'c->%s_bytes < 0 ? 0 : c->%s_bytes' % (names_in[0].name, names_in[0].name) if names_in else '-1'))
         h.append('  static int checks([[maybe_unused]] const Args &a, [[maybe_unused]] const Sizes *caller,')
-        h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked) {')
+        h.append('                    [[maybe_unused]] const Sizes &req, [[maybe_unused]] int checked,')
+        h.append('                    [[maybe_unused]] Cf_ObjectRef *refs) {')
         h.append('    [[maybe_unused]] const Cf_FunctionDescriptor *fd = descriptor();')
         h.append('    [[maybe_unused]] int r = 0;')
         single = 1 if nchecks == 1 else 0
         for k, a in enumerate(f.args):
             if a in objs:
-                h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d)) != 0) return r;' % (
+                # The clean in-use walk links the call's reference in the same locked section.
+                h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d,' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
+                h.append('                                             &refs[%d], refs, kNumObjects)) != 0) return r;' % objs.index(a))
         for a in sz:
             # Names given by the caller: the number of names is compared before the bytes.
             order = a.slots()[::-1] if a.type == 'str_array' and a.opts['names'].startswith('in') else a.slots()
@@ -499,12 +533,6 @@ def main():
             h.append('    if (checked && %s && (r = cf_hook_context_check(%s, kContext, "%s")) != 0) return r;' % (
                 prim, prim, d.name))
         h.append('    return 0;\n  }')
-        h.append('  static void refs_add([[maybe_unused]] const Args &a, [[maybe_unused]] Cf_ObjectRef *refs) {')
-        for k, a in enumerate(objs):
-            if a.access() != 'CF_ACCESS_NONE':
-                h.append('    refs[%d].kind = %d;' % (k, 0 if a.access() == 'CF_ACCESS_MODIFY' else 1))
-                h.append('    if (a.%s) cf_hook_ref_add(a.%s, &refs[%d]);' % (a.name, a.name, k))
-        h.append('  }')
         h.append('  static void refs_remove([[maybe_unused]] const Args &a, [[maybe_unused]] Cf_ObjectRef *refs,')
         h.append('                          [[maybe_unused]] int result) {')
         for k, a in enumerate(objs):
@@ -512,7 +540,7 @@ def main():
                 continue
             # A consumed object is gone after a successful call; after a failed one it
             # survives and must not keep a reference into this frame.
-            cond = 'a.%s && result != 0' % a.name if 'consumed' in a.opts else 'a.%s' % a.name
+            cond = 'refs[%d].object && result != 0' % k if 'consumed' in a.opts else 'refs[%d].object' % k
             h.append('    if (%s) cf_hook_ref_remove(a.%s, &refs[%d]);' % (cond, a.name, k))
         h.append('  }')
         h.append('  static int call(Args &a);')
@@ -536,7 +564,10 @@ def main():
                     cpp.append('    s->%s = %s;' % (sl, code))
             if f.desc.flags.get('query'):
                 # Counts that only the problem's data can give (infeasibilities, IIS, quadratic rows).
-                cpp.append('  }\n  return cf_hook_size_query(%d, phase, args, sizes);\n}' % f.id)
+                # Only a live problem's data is read (the rules run before the handle checks).
+                prim_q = 'a.%s' % f.args[0].name if f.args and f.args[0].is_obj else 'nullptr'
+                cpp.append('  }\n  return cf_hook_live_problem(%s) ? cf_hook_size_query(%d, phase, args, sizes) : 0;\n}' % (
+                    prim_q, f.id))
             else:
                 cpp.append('  }\n  return 0;\n}')
         if d.flags.get('impl'):
@@ -546,14 +577,23 @@ def main():
             target = (target + ('64' if f.wide else '')) if target else f.name + '_internal'
             i64t = bool(d.flags.get('i64t'))
             iparams = ', '.join('%s %s' % (a.ictype(f.wide, i64t), a.name) for a in f.args) or 'void'
-            h.append('int %s(%s);' % (target, iparams))
-            h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
-                f.name, target, ', '.join(a.pass_expr(f.wide, i64t) for a in f.args)))
+            if d.flags.get('cbop'):
+                # Registration functions of a callback family call the callback core.
+                h.append('inline int Cf_Fn_%s::call(Args &a) { return %s; }' % (f.name, cb_call(f)))
+            else:
+                h.append('int %s(%s);' % (target, iparams))
+                h.append('inline int Cf_Fn_%s::call([[maybe_unused]] Args &a) { return %s(%s); }' % (
+                    f.name, target, ', '.join(a.pass_expr(f.wide, i64t) for a in f.args)))
             pub.append('QLVO_API int %s(%s);' % (f.name, params))
             fill = ''.join(', ' + a.name for a in f.args)
             cpp.append('extern "C" QLVO_API int %s(%s) {' % (f.name, params))
             cpp.append('  Cf_Args_%s a{%d, static_cast<int>(sizeof(Cf_Args_%s))%s};' % (f.name, f.id, f.name, fill))
-            cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);\n}' % (f.name, f.name))
+            if d.flags.get('captureinit'):
+                # A successful initialisation makes the calling thread the recorder's init thread.
+                cpp.append('  const int r = cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);' % (f.name, f.name))
+                cpp.append('  if (r == 0) cf_logging_CaptureInitThread();\n  return r;\n}')
+            else:
+                cpp.append('  return cf_frame_run<Cf_Fn_%s, &Cf_Fn_%s::call>(a, nullptr);\n}' % (f.name, f.name))
             if sz:
                 sparams = ', '.join('%s %s%s' % (a.ctype(f.wide), a.name,
                                                  ''.join(', int %s_size' % sl for sl in a.slots()) if a.sized else '')
@@ -572,6 +612,16 @@ def main():
             f.id, f.name, f.name, ('sizeof(Cf_ArrayArgSizes_%s)' % f.name) if f.sized_args() else '0'))
     cpp.append('};')
     cpp.append('const int cf_record_size_count = %d;' % len(described))
+    # Every guarded export called with all-zero arguments (the guard's table test).
+    guarded = [f for f in described if f.desc.flags.get('impl') and not f.desc.flags.get('unguarded')]
+    for f in guarded:
+        cpp.append('static int cf_zero_%s() { return %s(%s); }' % (
+            f.name, f.name, ', '.join('static_cast<%s>(0)' % a.ctype(f.wide) for a in f.args)))
+    cpp.append('const Cf_ZeroCall cf_zero_calls[] = {')
+    for f in guarded:
+        cpp.append('  {%d, "%s", &cf_zero_%s},' % (f.id, f.name, f.name))
+    cpp.append('  {0, nullptr, nullptr}};')
+    cpp.append('const int cf_zero_call_count = %d;' % len(guarded))
     # Plain exports: no frame, no record; the export calls its implementation.
     for f in plains:
         params = ', '.join('%s %s' % (a.ctype(False), a.name) for a in f.args) or 'void'
@@ -591,6 +641,16 @@ def main():
             cpp.append('    case %d: return cf_sizes_%s(phase, args, sizes);' % (f.id, f.name))
     cpp += ['    default: return 0;', '  }', '}']
     h.insert(5, '#include <cstddef>\n#include "api/cf_sizes_support.h"\n')
+    if any(f.flags.get('cbop') for f in fns):
+        h.insert(6, '\n'.join([
+            '// The callback core behind the registration functions of the callback families.',
+            'constexpr int CBCORE_KIND_MSGHANDLER = -1;',
+            'int cbcore_set(void *object, int kind, void *fn, void *data);',
+            'int cbcore_get(void *object, int kind, void **fn, void **data);',
+            'int cbcore_add(void *object, int kind, void *fn, void *data, int priority);',
+            'int cbcore_remove(void *object, int kind, void *fn, void *data);',
+            'int cbcore_getarray(void *object, int kind, void *fnFilter, void *dataFilter, int *count, int size,',
+            '                    void **fns, void **datas, int *priorities);', '']))
     pub += ['#ifdef __cplusplus', '}', '#endif', '#endif']
     for name, lines in (('cf_generated.h', h), ('cf_tables.cpp', cpp), ('qlvo_functions.h', pub)):
         with open('%s/%s' % (outdir, name), 'w') as fh:

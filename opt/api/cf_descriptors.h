@@ -82,6 +82,15 @@ struct Cf_RecordSizeRow {
 };
 extern const Cf_RecordSizeRow cf_record_sizes[];
 extern const int cf_record_size_count;
+// Every guarded export, callable with all-zero arguments: before QLVOinit
+// each must refuse at its guard without reading an argument.
+struct Cf_ZeroCall {
+  int func_id;
+  const char *name;
+  int (*call)();
+};
+extern const Cf_ZeroCall cf_zero_calls[];
+extern const int cf_zero_call_count;
 // Counts the build asserted: named ids, descriptors, 64-bit twins.
 extern const int cf_named_function_count;
 extern const int cf_descriptor_count;

@@ -25,16 +25,20 @@ int cf_hook_guard(void *primary);
 // call's primary object (receives the message of a NULL handle); single: the
 // wrapper has exactly one object-or-size check. Returns 0 to go on, else the
 // frame's result code.
+// When the object passes, the call's reference `ref` (read or modify access)
+// is linked into its list in the same locked section as the in-use walk; the
+// walk passes over the call's own references own[0..nown).
 int cf_hook_check_object(void *primary, void *handle, const Cf_ArgDescriptor *arg, const char *fname, int single,
-                         int null_allowed);
+                         int null_allowed, Cf_ObjectRef *ref, const Cf_ObjectRef *own, int nown);
+// Unlinks the references of a call whose later check failed.
+void cf_hook_refs_unlink(Cf_ObjectRef *refs, int n);
 // A caller array shorter than required, or a refused length: raises 957 on
 // the primary object; returns the frame's result code (0 to go on).
 int cf_hook_size_failed(void *primary, const char *argname, const char *fname, int64_t required, int64_t given,
                         int single);
 // Call-context check on a problem: 0 to go on, else the result code.
 int cf_hook_context_check(void *prob, int context_class, const char *descname);
-// Reference bracket of an object used by the implementation.
-void cf_hook_ref_add(void *object, Cf_ObjectRef *ref);
+// Unlinks one reference after the implementation.
 void cf_hook_ref_remove(void *object, Cf_ObjectRef *ref);
 // Change-tracker bracket of problem-modifying functions.
 int cf_hook_change_before(void *prob, void *record);
@@ -44,6 +48,9 @@ void cf_hook_change_after(void *prob, void *record, int result);
 // after the plain rules filled the slots; may overwrite them. 0 or the
 // problem's error code.
 int cf_hook_size_query(int funcID, int phase, const void *args, void *sizes);
+// 1 when the handle is a live problem of an initialised library (the query
+// rules and attribute reads of the array-size rules run only then).
+int cf_hook_live_problem(const void *prob);
 // Integer attribute of a problem for the array-size rules: 0 for a NULL
 // handle or one that is not a live problem (the rules run before the checks).
 int64_t cf_hook_prob_intattrib(void *prob, const char *attr_name);

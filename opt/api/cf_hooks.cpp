@@ -42,6 +42,14 @@ inline bool is_live(const void *object) {
   return kind >= 0 && kind <= kLastLiveKind;
 }
 
+// Links a reference while the object-header mutex is held (a record of the
+// inspecting kind is linked without taking the mutex again).
+void link_held(QLVOobjectheader *h, ObjectRef *ref, int access) {
+  ref->kind = kRefInspect;
+  zq_ObjectHeader_AddRef(h, ref);
+  ref->kind = access == CF_ACCESS_MODIFY ? kRefExclusive : kRefShared;
+}
+
 inline bool is_problem(const void *object) { return object && header_of(object)->msg.kind == kObjProblem; }
 
 // Outcome of a check whose message went to `receiver` (null: the global
@@ -66,19 +74,23 @@ void raise_on(void *receiver, int id, A... values) {
 }
 
 // Walks the reference list of a handle under the object-header mutex: 1 when
-// a call holds it in a way that conflicts with the access mode asked for.
-int in_use(void *handle, int access) {
+// a call holds it in a way that conflicts with the access mode asked for (the
+// calling frame's own references own[0..nown) are passed over). Without a
+// conflict, links `ref` in the same locked section.
+int in_use_or_link(void *handle, int access, ObjectRef *ref, const ObjectRef *own, int nown) {
   auto *h = static_cast<QLVOobjectheader *>(handle);
   ObjectRef scan{};
   zq_ObjectHeader_Enter(h, &scan);
   int conflict = 0;
   for (const ObjectRef *r = h->refs; r; r = r->next) {
+    if (r >= own && r < own + nown) continue;
     if (r->kind == kRefCallback) break;  // a callback of the object runs: its calls may use it
     if (r->kind == kRefExclusive || (r->kind == kRefShared && access == CF_ACCESS_MODIFY)) {
       conflict = 1;
       break;
     }
   }
+  if (!conflict) link_held(h, ref, access);
   zq_ObjectHeader_Leave(&scan);
   return conflict;
 }
@@ -89,7 +101,7 @@ int cf_hook_checked_mode() { return zq_ge()->checkedMode != 0; }
 int cf_hook_guard(void *primary) { return kern_api_guard(primary); }
 
 int cf_hook_check_object(void *primary, void *handle, const Cf_ArgDescriptor *arg, const char *fname, int single,
-                         int null_allowed) {
+                         int null_allowed, Cf_ObjectRef *ref, const Cf_ObjectRef *own, int nown) {
   if (!handle) {
     if (null_allowed) return 0;
     void *receiver = primary && is_live(primary) ? primary : nullptr;
@@ -108,11 +120,23 @@ int cf_hook_check_object(void *primary, void *handle, const Cf_ArgDescriptor *ar
     raise_on(nullptr, MSG_WRONGOBJECT, kUnknownTypeName, arg->name, fname, arg->type_name);
     return check_outcome(nullptr, single);
   }
-  if (arg->access != CF_ACCESS_NONE && in_use(handle, arg->access)) {
+  if (arg->access == CF_ACCESS_NONE) return 0;
+  if (in_use_or_link(handle, arg->access, ref, own, nown)) {
     raise_on(handle, MSG_OBJECTINUSE, arg->name, fname);
-    return check_outcome(handle, single);
+    if (int r = check_outcome(handle, single)) return r;
+    // The message is switched off for this problem: the call goes on, holding its reference.
+    auto *h = static_cast<QLVOobjectheader *>(handle);
+    ObjectRef scan{};
+    zq_ObjectHeader_Enter(h, &scan);
+    link_held(h, ref, arg->access);
+    zq_ObjectHeader_Leave(&scan);
   }
   return 0;
+}
+
+void cf_hook_refs_unlink(Cf_ObjectRef *refs, int n) {
+  for (int k = 0; k < n; ++k)
+    if (refs[k].object) zq_ObjectHeader_RemoveRef(refs[k].object, &refs[k]);
 }
 
 int cf_hook_size_failed(void *primary, const char *argname, const char *fname, int64_t required, int64_t given,
@@ -142,10 +166,6 @@ int cf_hook_context_check(void *prob, int context_class, const char *descname) {
   return p->ms.err.errorCode;
 }
 
-void cf_hook_ref_add(void *object, Cf_ObjectRef *ref) {
-  zq_ObjectHeader_AddRef(static_cast<QLVOobjectheader *>(object), ref);
-}
-
 void cf_hook_ref_remove(void *object, Cf_ObjectRef *ref) {
   zq_ObjectHeader_RemoveRef(static_cast<QLVOobjectheader *>(object), ref);
 }
@@ -160,8 +180,10 @@ void cf_hook_change_after(void *prob, void *record, int result) {
 
 __attribute__((weak)) int cf_hook_size_query(int, int, const void *, void *) { return 0; }
 
+int cf_hook_live_problem(const void *prob) { return is_problem(prob) && zq_ge()->initCount > 0; }
+
 int64_t cf_hook_prob_intattrib(void *prob, const char *attr_name) {
-  if (!is_problem(prob) || zq_ge()->initCount <= 0) return 0;
+  if (!cf_hook_live_problem(prob)) return 0;
   auto *p = static_cast<qlvo_problem_s *>(prob);
   int id = 0, type = 0;
   if (zq_CaManager_GetParamInfo_ByCaName(&p->ca, attr_name, &id, &type, 0, 1) != 0 || id == 0) return 0;

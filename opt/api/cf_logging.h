@@ -4,6 +4,7 @@
 // exit path, so calls made from callbacks see the enclosing call. Owns the
 // thread-local current-context pointer; heap-owned records are freed on pop.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Cf_FunctionDescriptor;
@@ -17,6 +18,16 @@ constexpr int CF_LOGGINGTHREAD_CONCURRENT = 4;
 constexpr int CF_LOGGINGTHREAD_HEURISTIC = 5;
 constexpr int CF_LOGGINGTHREAD_QUEUEWORKER = 6;
 constexpr int CF_LOGGINGTHREAD_INTERNAL_NEVERLOG = 128;
+
+// Object id classes beyond the object kinds 0..8: no object, an id derived
+// from the header, an id that names nothing.
+constexpr int32_t CF_OBJID_NULL = 11;
+constexpr int32_t CF_OBJID_DERIVED = 12;
+constexpr int32_t CF_OBJID_INVALID = 13;
+// Kinds of a problem's object id.
+constexpr int32_t CF_OBJID_USER_PROBLEM = 1;
+constexpr int32_t CF_OBJID_MIPTHREAD_PROBLEM = 2;
+constexpr int32_t CF_OBJID_INTERNAL_PROBLEM = 254;
 
 struct Cf_ObjectId {
   int32_t object_class;
@@ -104,3 +115,20 @@ inline void cf_logging_PopThreadContext(Cf_ThreadContext *ctx) {
   cf_thread_state.current = ctx->previous;
   if (ctx->heap_owned) cf_logging_FreeContext(ctx);
 }
+
+// ---- the call log's names of objects and threads (cf_threadid.cpp) -----------------------
+// Id of an API object (NULL: the NULL id); 0, or 1 for a header of no known class.
+int cfLog_QLVOobject_id_FromObject(Cf_ObjectId *id, const void *object);
+// Text of an object's id in a process-wide buffer, or of an id in buf.
+const char *cfLog_QLVOobject_id_ToString(const void *object);
+char *cfLog_QLVOobject_id_ToStringBuf(const Cf_ObjectId *id, char *buf, size_t size);
+// Reads an id back: 0, or 1 for malformed text (the id is then invalid).
+int cfLog_QLVOobject_id_FromString(Cf_ObjectId *id, const char *text);
+int cfLog_QLVOobject_id_Equal(const Cf_ObjectId *x, const Cf_ObjectId *y);
+uint32_t cfLog_QLVOobject_id_Hash(const Cf_ObjectId *id);
+// Text of a context's thread id (process-wide buffer, or buf), reading it
+// back (0, or 1 for malformed text) and comparing two.
+const char *cf_logging_ThreadId_ToString(const Cf_ThreadContext *ctx);
+char *cf_logging_ThreadId_ToStringBuf(const Cf_ThreadContext *ctx, char *buf, size_t size);
+int cf_logging_ThreadId_FromString(Cf_ThreadContext *ctx, const char *text);
+int cf_logging_ThreadId_Equal(const Cf_ThreadContext *x, const Cf_ThreadContext *y);

@@ -1,9 +1,12 @@
 // createnv: the implementations behind the exported problem-object entries
 // that need more than the core's own routine: copy (refusing a problem copied
 // onto itself), last error text, log file, message status, defaults, the
-// profiler sections and the master problem. The generated entry frame
+// profiler sections, the master problem, the log-file handler and the
+// retired QLVOoptprob. The generated entry frame
 // (opt/api/interface.def) has checked the handles; these check the other
 // arguments. Owns nothing.
+#include <cstdint>
+
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
@@ -12,6 +15,8 @@
 namespace {
 // Result of a refused argument (NULL output, a problem copied onto itself).
 constexpr int kCodeBadArgument = 32;
+// Result of the retired QLVOoptprob.
+constexpr int kOptprobRetired = 64;
 }  // namespace
 
 int zq_api_copyprob(QLVOprob dest, QLVOprob src, const char *name) {
@@ -53,3 +58,13 @@ int zq_api_getprobmaster(QLVOprob prob, QLVOprob *master) {
     return 0;
 }
 
+
+// The log-file message handler as an export (no frame): applications register
+// it as a message handler with a log file's name as its user context.
+int zq_api_logfilehandler(void *obj, void *context, void *thread, const char *text, int type, int number) {
+    return zq_Messaging_LogFileHandler(obj, context, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(thread)), text,
+                                       type, number);
+}
+
+// A retired entry point: does nothing.
+int zq_api_optprob() { return kOptprobRetired; }

@@ -57,6 +57,8 @@ int main(void) {
     CHECK(QLVOdestroyprob(NULL) == 0);
     CHECK(QLVOdestroyprob(p) == 0);
 
+    CHECK(QLVOoptprob() == 64); /* retired: does nothing */
+
     for (k = 0; k < sizeof ids / sizeof ids[0]; ++k)
         CHECK(QLVOcf_getfunctionname(ids[k].id, &fname) == 0 && strcmp(fname, ids[k].name) == 0);
 

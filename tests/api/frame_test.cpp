@@ -105,6 +105,13 @@ TEST(FrameGuard, EveryGuardedExportRefusedBeforeInit) {
     EXPECT_EQ(c.call(buf, &iv, &dv, &p), 255) << c.what;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), kGuardText) << c.what;
   }
+  // Every guarded export of the description, called with zero arguments.
+  ASSERT_GT(cf_zero_call_count, 50);
+  for (int k = 0; k < cf_zero_call_count; ++k) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cf_zero_calls[k].call(), 255) << cf_zero_calls[k].name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kGuardText) << cf_zero_calls[k].name;
+  }
   // The unguarded ones work.
   EXPECT_EQ(QLVOgetversion(buf), 0);
   EXPECT_EQ(QLVOcf_getfunctionname(4, &name), 0);
@@ -206,6 +213,37 @@ TEST_F(Frame, AddrowsNullProblemAndShortStart) {
   EXPECT_EQ(g_addrows_calls, 0);
 }
 
+TEST_F(Frame, AddrowsThroughItsExports) {
+  const char types[2] = {'L', 'G'};
+  const double rhs[2] = {1, 2}, val[3] = {1, 1, 1};
+  const int start[2] = {0, 2}, ind[3] = {0, 1, 2};
+  EXPECT_EQ(QLVOaddrows(nullptr, 2, 3, types, rhs, nullptr, start, ind, val), 1);
+  EXPECT_NE(global_error().find("You may not pass a NULL QLVOprob as parameter 'prob' of function QLVOaddrows"),
+            std::string::npos)
+      << global_error();
+  const long long start64[2] = {0, 2};
+  EXPECT_EQ(QLVOaddrows64(nullptr, 2, 3, types, rhs, nullptr, start64, ind, val), 1);
+  EXPECT_NE(global_error().find("of function QLVOaddrows64"), std::string::npos) << global_error();
+  EXPECT_EQ(QLVOaddrows_witharraysizes(prob, 2, 3, types, 2, rhs, 2, nullptr, 0, start, 1, ind, 3, val, 3), 1);
+  EXPECT_NE(prob_error(prob).find("Input array '_mstart' to function QLVOaddrows too small - expected size 2, actual "
+                                  "size 1"),
+            std::string::npos)
+      << prob_error(prob);
+  int rows = 0;
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &rows), 0);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(QLVOaddrows_witharraysizes(prob, 2, 3, types, 2, rhs, 2, nullptr, 0, start, 2, ind, 3, val, 3), 0);
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &rows), 0);
+  EXPECT_EQ(rows, 4);
+  // From a logging callback's context the 64-bit twin is named by its descriptor in 689.
+  prob->ca.icom.function_context = 2;
+  EXPECT_EQ(QLVOaddrows64(prob, 2, 3, types, rhs, nullptr, start64, ind, val), 32);
+  EXPECT_NE(prob_error(prob).find("Calling function QLVOaddrows is not supported from the current context."),
+            std::string::npos)
+      << prob_error(prob);
+  prob->ca.icom.function_context = 0;
+}
+
 TEST_F(Frame, WrongKindOfObject) {
   QLVOnamelist list = nullptr;
   ASSERT_EQ(QLVO_nml_create(&list), 0);
@@ -259,6 +297,13 @@ TEST_F(Frame, ObjectInUse) {
     if (c.callback_top) zq_ObjectHeader_RemoveRef(h, &cb);
     zq_ObjectHeader_RemoveRef(h, &other);
   }
+  // A call given the same problem twice does not conflict with itself.
+  EXPECT_EQ(QLVOcopycontrols(prob, prob), 0);
+  EXPECT_EQ(h->refs, nullptr);
+  // A failing later check leaves no reference behind.
+  char name[1100];
+  EXPECT_EQ(QLVOgetprobname_witharraysizes(prob, name, 10), 1);
+  EXPECT_EQ(h->refs, nullptr);
   // In unchecked mode nothing is checked.
   ObjectRef other{};
   other.kind = kRefExclusive;
@@ -269,6 +314,32 @@ TEST_F(Frame, ObjectInUse) {
   QLVOsetcheckedmode(1);
   zq_ObjectHeader_RemoveRef(h, &other);
   EXPECT_EQ(h->refs, nullptr);  // the frame left no reference behind
+}
+
+// A modifying call in progress on one thread refuses another thread's calls.
+std::atomic<int> g_inside{0}, g_release{0};
+int blocking_set(Cf_Args_QLVOsetintcontrol &) {
+  g_inside = 1;
+  while (!g_release.load()) std::this_thread::yield();
+  return 0;
+}
+
+TEST_F(Frame, ModifyingCallOnAnotherThread) {
+  g_inside = 0;
+  g_release = 0;
+  std::thread t([&] {
+    Cf_Args_QLVOsetintcontrol a{16, sizeof(Cf_Args_QLVOsetintcontrol), prob, 8001, 5};
+    EXPECT_EQ((cf_frame_run<Cf_Fn_QLVOsetintcontrol, &blocking_set>(a, nullptr)), 0);
+  });
+  while (!g_inside.load()) std::this_thread::yield();
+  int v = 0;
+  EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), 32);
+  EXPECT_NE(prob_error(prob).find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently being "
+                                  "used by the optimizer"),
+            std::string::npos);
+  g_release = 1;
+  t.join();
+  EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), 0);
 }
 
 // ---- sizes ---------------------------------------------------------------------------
@@ -381,6 +452,37 @@ TEST_F(Frame, ProblemLengthsOnlyFromALiveProblem) {
     EXPECT_EQ(g_repair_calls, k.result == 0 ? 1 : 0);
   }
   EXPECT_EQ(QLVO_nml_destroy(list), 0);
+}
+
+// ---- problem-object entries ----------------------------------------------------------
+
+TEST_F(Frame, ProblemObjectEntries) {
+  QLVOprob empty = nullptr;
+  ASSERT_EQ(QLVOcreateprob(&empty), 0);
+  // Copying from a problem that holds nothing: 87 on the source, 32; the destination keeps its problem.
+  EXPECT_EQ(QLVOcopyprob(prob, empty, "copy"), 32);
+  EXPECT_NE(prob_error(empty).find("No problem has been input"), std::string::npos) << prob_error(empty);
+  int rows = 0;
+  EXPECT_EQ(QLVOgetintattrib(prob, 1001, &rows), 0);
+  EXPECT_EQ(rows, 2);
+  // A copy into a fresh problem, and the refused copy onto itself.
+  EXPECT_EQ(QLVOcopyprob(empty, prob, "copy"), 0);
+  EXPECT_EQ(QLVOgetintattrib(empty, 1001, &rows), 0);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(QLVOcopyprob(prob, prob, "self"), 32);
+  // A NULL name buffer: 32 without a message, the last error text unchanged.
+  const std::string before = prob_error(prob);
+  EXPECT_EQ(QLVOgetprobname(prob, nullptr), 32);
+  EXPECT_EQ(prob_error(prob), before);
+  // Names, unload, destroy.
+  EXPECT_EQ(QLVOsetprobname(empty, "renamed"), 0);
+  char name[1025];
+  EXPECT_EQ(QLVOgetprobname(empty, name), 0);
+  EXPECT_STREQ(name, "renamed");
+  EXPECT_EQ(QLVOunloadprob(empty), 0);
+  EXPECT_EQ(QLVOgetintattrib(empty, 1001, &rows), 0);
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(QLVOdestroyprob(empty), 0);
 }
 
 // ---- call context -------------------------------------------------------------------
