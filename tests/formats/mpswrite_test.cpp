@@ -21,6 +21,7 @@
 #include "formats/writeprob.h"
 #include "model_sets.h"
 #include "prob/loadprob.h"
+#include "prob/probchg.h"
 #include "params/ca_text.h"
 #include "prob/names_problem.h"
 #include "qlvo.h"
@@ -408,6 +409,24 @@ TEST_F(MpsWrite, ScaleExponentsAreUndoneUnlessAskedNot) {
         EXPECT_EQ(std::stod(Words(b[0])[3]), c.ub);
         EXPECT_EQ(std::stod(Words(b[1])[3]), c.lb);
     }
+}
+
+TEST_F(MpsWrite, PendingCoefficientChangesAreWritten) {
+    const char rtypes[] = "LL";
+    const double rhs[] = {1.0, 2.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 2, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    ASSERT_EQ(QLVOchgcoef_internal(p, 1, 0, 7.5), 0);  // a new entry, held in the coefficient buffer
+    ASSERT_EQ(QLVOchgcoef_internal(p, 0, 0, 2.0), 0);
+    const std::string f = path("pending.mps");
+    ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), "x"), 0);
+    ASSERT_EQ(QLVOreadprob_internal(q, f.c_str(), ""), 0);
+    const int s = q->ca.icom.kscol;
+    ASSERT_EQ(q->a.mnel_v[s], 2);
+    double v[3] = {};
+    for (int k = 0; k < 2; ++k) v[q->a.mrwind_v[q->a.mstart_v[s] + k]] = q->a.dmatval_v[q->a.mstart_v[s] + k];
+    EXPECT_EQ(v[1], 2.0);
+    EXPECT_EQ(v[2], 7.5);
 }
 
 TEST_F(MpsWrite, ReduceLeavesOutFreeRowsAndFixedColumns) {
