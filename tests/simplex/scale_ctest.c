@@ -1,6 +1,6 @@
 /* The scaling exports through the public header, as a caller uses them:
- * exponents set on afiro read back unchanged, a coefficient read back scaled
- * by exactly 2^(row + column exponent), zero exponents restoring it, and
+ * exponents set on afiro read back unchanged, coefficients still read back
+ * unscaled (queries undo the factors exactly), zero exponents restoring it, and
  * both functions refused on a problem with nothing loaded. */
 #include <stdio.h>
 
@@ -33,13 +33,7 @@ int main(void) {
     for (i = 0; i < 32; ++i) same = same && cs2[i] == cs[i];
     CHECK(same);
     CHECK(QLVOgetcols(p, start, ind, after, 16, &n, 0, 0) == 0);
-    for (i = 0; i < n; ++i) {
-        int e = rs[ind[i]] + cs[0];
-        double f = 1.0;
-        for (; e > 0; --e) f *= 2.0;
-        for (; e < 0; ++e) f *= 0.5;
-        CHECK(after[i] == before[i] * f);
-    }
+    for (i = 0; i < n; ++i) CHECK(after[i] == before[i]);
     CHECK(QLVOscale(p, zr, zc) == 0);
     CHECK(QLVOgetcols(p, start, ind, back, 16, &n, 0, 0) == 0);
     for (i = 0; i < n; ++i) CHECK(back[i] == before[i]);
