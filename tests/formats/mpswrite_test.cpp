@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kMsgNoProblemPrinted = 91;   // printed number of "No problem has been input"
 constexpr int kMsgBadNamePrinted = 796;    // printed number of the name-character refusal
+constexpr int kMsgNoQpDualPrinted = 1071;  // printed number of "Unable to dualize problems with quadratic coefficients"
 
 class MpsWrite : public testing::Test {
   protected:
@@ -352,6 +353,12 @@ TEST_F(MpsWrite, RefusalsAndNameTests) {
             EXPECT_EQ(p->ms.err.errorNumber, kMsgBadNamePrinted);
         }
     }
+    // The dual of a problem with quadratic coefficients is refused.
+    p->ca.icom.nqelem = 1;
+    EXPECT_NE(QLVOwritedualprob_internal(p, path("qdual.mps").c_str(), ""), 0);
+    EXPECT_EQ(p->ms.err.errorNumber, kMsgNoQpDualPrinted);
+    EXPECT_NE(access(path("qdual.mps").c_str(), F_OK), 0);
+    p->ca.icom.nqelem = 0;
     // Flags are cleared on every way out.
     for (int k = 0; k < 26; ++k) EXPECT_EQ(p->flagLetters[k], 0);
     // Upper-case letters raise no flag: "X" writes compact numbers.
