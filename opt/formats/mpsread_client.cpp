@@ -238,6 +238,7 @@ int Section_Post(void *ctx, int section, int scanning) {
         }
         case MpsSection_SETS:
         case MpsSection_SOS:
+            ic.nsmspar = c->memberCap - ic.nsosm;  // the free member space
             if (ic.nsets > 0) setsrt_sort_set_members(p);
             break;
         case MpsSection_ENDATA:
