@@ -23,6 +23,7 @@
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
 #include "util/numfields.h"
+#include "util/format.h"
 #include "util/textfile.h"
 
 namespace {
@@ -167,7 +168,7 @@ std::string free_objective_name(QLVOprob p) {
     if (!taken(kDefObj)) return kDefObj;
     char b[kNumberBuffer];
     for (int k = 0; k < kObjNameTries; ++k) {
-        std::snprintf(b, sizeof b, "OBJ%.5i", k);
+        zq_utils4c_snprintf(b, sizeof b, "OBJ%.5i", k);
         if (!taken(b)) return b;
     }
     return kDefObj;
@@ -604,7 +605,7 @@ void mpsout_write(QLVOprob p, const MpsOutOptions *options) {
 
     char path[kPathSize];
     if (p->currentFile.valid && p->currentFile.text[0]) {
-        std::snprintf(path, sizeof path, "%s", p->currentFile.text);
+        zq_utils4c_snprintf(path, sizeof path, "%s", p->currentFile.text);
         path_add_default_ext(path, sizeof path, "mps");
     } else if (path_from_probname(p, path, sizeof path, "mps") != 0) {
         path[0] = '\0';

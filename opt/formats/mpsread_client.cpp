@@ -33,6 +33,7 @@
 #include "prob/names_manager.h"
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
+#include "util/format.h"
 
 namespace {
 
@@ -677,7 +678,7 @@ int Set_Post(void *ctx, int s) {
 int unsupported(void *ctx, const char *what) {
     MpsProblemClient *c = C(ctx);
     char text[128];
-    std::snprintf(text, sizeof text, "%s are not read from MPS files yet", what);
+    zq_utils4c_snprintf(text, sizeof text, "%s are not read from MPS files yet", what);
     zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgGeneric, text);
     c->failed = 1;
     return 1;

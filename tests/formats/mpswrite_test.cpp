@@ -369,6 +369,24 @@ TEST_F(MpsWrite, RefusalsAndNameTests) {
     EXPECT_NE(QLVOwriteprob_internal(p, path("no/such/dir/x.mps").c_str(), ""), 0);
 }
 
+TEST_F(MpsWrite, ObjectiveRowNameAvoidsTheRowNames) {
+    const char rtypes[] = "LL";
+    const double rhs[] = {1.0, 2.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 2, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    struct Case {
+        const char *rows;  // two row names
+        const char *objective;
+    } cases[] = {{"A\0B", "__OBJ___"}, {"__OBJ___\0B", "OBJ00000"}, {"__OBJ___\0OBJ00000", "OBJ00001"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.objective);
+        ASSERT_EQ(QLVOaddnames_internal(p, 1, c.rows, 0, 1), 0);
+        const std::string f = path("objname.mps");
+        ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), ""), 0);
+        EXPECT_EQ(Section(lines(f), "ROWS").at(0), std::string(" N  ") + c.objective);
+    }
+}
+
 TEST_F(MpsWrite, AlternativeEntryFoldsCaseAndKeepsTheCurrentFile) {
     const char rtypes[] = "L";
     const double rhs[] = {1.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
