@@ -363,10 +363,10 @@ void write_sets(Writer &w, bool sos) {
 void write_rhs_ranges(Writer &w) {
     QLVOprob p = w.p;
     const int nrow = p->ca.icom.nrow;
-    bool header = false;
+    // The RHS header is written even for an empty section: some readers of the
+    // form expect it before BOUNDS.
+    w.emit("RHS");
     if (w.objConst != 0.0) {
-        w.emit("RHS");
-        header = true;
         w.entry(w.rhsName.c_str(), w.objName.c_str(), -w.objConst);
         w.emit();
     }
@@ -375,10 +375,6 @@ void write_rhs_ranges(Writer &w) {
     };
     for (int i = 1; i <= nrow && !w.failed; ++i) {
         if (!rhs_row(i)) continue;
-        if (!header) {
-            w.emit("RHS");
-            header = true;
-        }
         w.entry(w.rhsName.c_str(), w.seq_name(i, w.nb), w.rhs[static_cast<size_t>(i)] * w.row_factor(i));
         if (w.pairRhs) {
             int k = i + 1;
@@ -394,7 +390,7 @@ void write_rhs_ranges(Writer &w) {
         return i != w.iobj && !w.rowGone[static_cast<size_t>(i)] && (p->a.qrtype_v[i] & kRowKindMask) == kRowL &&
                (p->a.mstatus_v[i] & kKcbHub);
     };
-    header = false;
+    bool header = false;
     for (int i = 1; i <= nrow && !w.failed; ++i) {
         if (!range_row(i)) continue;
         if (!header) {
