@@ -93,3 +93,8 @@ int QLVOgetlasterror_internal(QLVOprob prob, char *errmsg) {
     if (prob && errmsg) zq_Messaging_GetProblemErrorText(&prob->ms, errmsg);
     return 0;
 }
+
+int QLVOgetpointervalue_internal(void *pointer, void **value) {
+    if (value) *value = pointer;
+    return 0;
+}

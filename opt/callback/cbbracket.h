@@ -45,3 +45,6 @@ struct qlvo_problem_s;
 // Copies the problem's last error text (at most 511 characters, terminated)
 // into errmsg (512 bytes); a null problem copies nothing. Returns 0.
 int QLVOgetlasterror_internal(qlvo_problem_s *prob, char *errmsg);
+// Stores pointer in *value (when value is not null); returns 0. Lets callers
+// without pointer arithmetic (the legacy and Visual Basic callers) read a pointer.
+int QLVOgetpointervalue_internal(void *pointer, void **value);

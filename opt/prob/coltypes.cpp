@@ -200,6 +200,12 @@ bool change_type(QLVOprob p, int k, int index, char letterChar) {
 }
 }  // namespace
 
+void glent_make_continuous(QLVOprob p, int seq) {
+    p->a.mstatus_v[seq] &= ~(kKcbEntity | kKindBits);
+    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
+    if (e) remove_entity(p, e);
+}
+
 int glent_of_column(QLVOprob p, int colNumber) {
     const auto &a = p->a;
     for (int e = 1; e <= p->ca.icom.nglent; ++e)

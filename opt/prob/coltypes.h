@@ -23,6 +23,10 @@ int glent_append(QLVOprob p, int kind, int seq);
 // Entity of a 1-based column number, 0 when the column has none.
 int glent_of_column(QLVOprob p, int colNumber);
 
+// Makes a column continuous whatever the problem's state (column deletion):
+// clears its kind bits and removes its entity, closing the gap.
+void glent_make_continuous(QLVOprob p, int seq);
+
 int QLVOchgcoltype_internal(QLVOprob p, int ncols, const int *mindex, const char *coltype);
 void prob_chgcoltype(QLVOprob p, const int *ncols, const int *mindex, const char *coltype);
 int QLVOchgglblimit_internal(QLVOprob p, int ncols, const int *mindex, const double *dlimit);

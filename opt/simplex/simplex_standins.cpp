@@ -1,5 +1,5 @@
 // simplex_standins: weak stand-ins for routines other modules own (the
-// deterministic timer's work counters, the primal simplex). Each does the
+// deterministic timer's work counters). Each does the
 // least that lets the simplex run; the owners' definitions replace them.
 #include "simplex/simplex_standins.h"
 
@@ -7,5 +7,3 @@
 
 __attribute__((weak)) void detimer_add_work(Detimer *, int, uint64_t) {}
 __attribute__((weak)) void detimer_set_state(Detimer *, int, int) {}
-// Without the primal simplex the clean-up is left to the dual itself.
-__attribute__((weak)) int primal_simplex(QLVOprob) { return -1; }

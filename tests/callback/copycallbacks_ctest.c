@@ -1,5 +1,6 @@
 /* Copying a problem's callbacks through the public header: a copy between two
- * live problems succeeds, a NULL problem is refused with an error code. */
+ * live problems succeeds, a NULL problem is refused with an error code; the
+ * pointer-value helper hands back its argument. */
 #include <stdio.h>
 
 #include "qlvo.h"
@@ -13,6 +14,10 @@ int main(void) {
     if (QLVOcopycallbacks(b, b) != 0) { puts("copy onto itself failed"); ++fails; }
     if (QLVOcopycallbacks(NULL, a) == 0) { puts("NULL destination accepted"); ++fails; }
     if (QLVOcopycallbacks(b, NULL) == 0) { puts("NULL source accepted"); ++fails; }
+    {
+        void *out = NULL;
+        if (QLVOgetpointervalue(&fails, &out) != 0 || out != (void *)&fails) { puts("pointer value wrong"); ++fails; }
+    }
     QLVOdestroyprob(a);
     QLVOdestroyprob(b);
     QLVOfree();
