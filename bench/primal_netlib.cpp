@@ -86,6 +86,7 @@ int main(int argc, char **argv) {
         if (const char *r = std::getenv("QLVO_BENCH_REFACTOR")) lp.c.refactor = std::atoi(r);
         if (const char *r = std::getenv("QLVO_BENCH_OPTTOL")) lp.c.optimalitytol = std::atof(r);
         if (const char *r = std::getenv("QLVO_BENCH_FEASTOL")) lp.c.feastol = std::atof(r);
+        if (const char *r = std::getenv("QLVO_BENCH_ITERLIMIT")) lp.c.lpiterlimit = std::atoll(r);
         int32_t mode = kPrimalModeFresh;
         const auto t0 = std::chrono::steady_clock::now();
         primal_run(&lp, &mode);

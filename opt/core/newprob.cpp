@@ -564,6 +564,9 @@ int newprob_create(QLVOprob *out, int type, QLVOprob parent) {
 // ---- unload and destruction ----------------------------------------------------------------
 
 void newprob_unload(QLVOprob p) {
+    // The simplex records describe the data that goes now.
+    primal_detach_view(p);
+    simplex_work_release(p);
     probmem_free(p, 0, &p->rowIndexWork);
     probmem_free(p, 0, &p->colIndexWork);
     if (!p->namesShared) {

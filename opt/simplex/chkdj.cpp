@@ -16,6 +16,9 @@ constexpr double kLargeRelative = 100.0;
 constexpr double kLargeAbsolute = 10.0;
 // Multiple of ETATOL below which the careful check distrusts a reduced cost.
 constexpr double kCarefulEta = 10.0;
+// In phase 1 without big-M a priced reduced cost below this share of -BIGM
+// is taken as it is.
+constexpr double kBigPhase1Share = 0.99;
 // Phase-1 cost weight (per unit of violation) of the composite objective.
 constexpr double kPhase1Cost = 1.0;
 
@@ -67,7 +70,44 @@ void chkdj(PrimalLp *lp, int *out) {
     }
     *out = code;
     const double t = kCarefulEta * lp->c.etatol;
-    if (tol > -v || -v < g * t) {
+    if (lp->ninf && !lp->iubigm && lp->ddjin < -kBigPhase1Share * lp->c.bigm) {
+        *out = kChkdjOk;
+        lp->ddjin = v;
+        return;
+    }
+    // Residual of B alpha = a_q over all basis positions.
+    const int32_t n = lp->nrow;
+    double *aux = lp->aux_row_vector.data();
+    for (int32_t i = 1; i <= n; ++i) aux[i] = 0.0;
+    auto add_column = [&](int32_t j, double f) {
+        if (j <= n) {
+            aux[j] += f;
+            return;
+        }
+        for (int64_t k = lp->col_start[j]; k < lp->col_start[j] + lp->col_count[j]; ++k)
+            aux[lp->row_index[k]] += f * lp->value[k];
+    };
+    add_column(q, 1.0);
+    const double sgn = lp->ifinub ? 1.0 : -1.0;
+    for (int32_t k = 1; k <= lp->lu.nspare; ++k) {
+        const int32_t i = lp->mspare[k];
+        add_column(lp->basis_header[i], sgn * y[i]);
+    }
+    double r = 0.0;
+    for (int32_t i = 1; i <= n; ++i) r += std::fabs(y[i] * aux[i]);
+    if (v > -(r + tol)) {
+        *out = kChkdjUnreliable;
+        v = 0.0;
+    }
+    // A second transformation of the column: the size of the basic costs it
+    // meets bounds the reduced cost that can be trusted.
+    simplex_load_column(lp, q);
+    int st = 0;
+    primal_ftran_y(lp, 1, lp->ifinub, &st);
+    double h = 0.0;
+    for (int32_t k = 1; k <= lp->lu.nspare; ++k)
+        h = std::max(h, std::fabs(lp->work_costs[lp->basis_header[lp->mspare[k]]]));
+    if (st || tol > -v || -v < g * t || -v < t * h) {
         if (lp->c.ifmsg) primal_raise(lp, "chkdj", MSG_DJERROR, lp->itcnt, q, v, lp->ddjin);
         *out = kChkdjUnreliable;
         v = 0.0;

@@ -54,6 +54,45 @@ bool widen_fake_bounds(QLVOprob p) {
     return widened;
 }
 
+// An LP without rows: every column goes to the bound its cost asks for
+// ('U' when that bound is infinite and the cost is not zero).
+int solve_without_rows(QLVOprob p, int *status) {
+    if (simplex_work_bind(p) != 0) {
+        *status = -1;
+        return -1;
+    }
+    SimplexWork *w = simplex_work(p);
+    auto &ic = p->ca.icom;
+    char letter = 'O';
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        int32_t &k = w->mckey[j];
+        const double c = w->dcs[j];
+        const bool lo = w->dlbme[j] > -kInfinite, up = w->dbdme[j] < kInfinite;
+        k &= ~(kVsBasic | kVsAtUpper | kVsAtValue);
+        w->nonbasic_values[j] = 0.0;
+        const bool wantLower = c > 0.0 || (c == 0.0 && lo);
+        const bool wantUpper = c < 0.0 || (c == 0.0 && !lo && up);
+        if (wantLower && lo) {
+            // nonbasic at its lower bound
+        } else if (wantUpper && up) {
+            k |= kVsAtUpper;
+        } else {
+            k |= kVsAtValue;
+            if (c != 0.0) {
+                letter = 'U';
+                ic.jcolp = j;
+            }
+        }
+        w->reduced_costs[j] = p->ca.dcom.objsense * c;
+    }
+    ic.indual = 0;
+    simplex_compute_objective(p);
+    p->ca.ccom.qmstat = letter;
+    ic.algorithm = 2;
+    *status = 0;
+    return 0;
+}
+
 // Final duals: rows get y (objective sense), columns their reduced costs.
 void final_duals(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
@@ -138,6 +177,7 @@ void dual_remove_fake_bounds(QLVOprob p) {
 int dual_simplex(QLVOprob p, int *mode, int *status) {
     *status = 0;
     auto &ic = p->ca.icom;
+    if (ic.nrow == 0 && (ic.probstatus & kStLoaded)) return solve_without_rows(p, status);
     if (ic.istate < 0 || ic.nrow <= 0 || !(ic.probstatus & kStLoaded)) {
         zq_Messaging_Raise(p, "dualdrv", __LINE__, 0, MSG_NOPROBLEMINPUT);
         *status = -1;

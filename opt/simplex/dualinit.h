@@ -77,6 +77,10 @@ struct DualCommon {
     // Ratio-test candidates and the suffix minima of their Harris ratios.
     std::vector<DualCandidateEntry> cands;
     std::vector<double> sufmin;
+    // Heaps of candidate indices (ratio, Harris bound), the current group and
+    // the taken marks of the ratio test's long passes.
+    std::vector<int32_t> heapRatio, heapHarris, group;
+    std::vector<uint8_t> gone;
     // The infeasibility heap: basis positions by heap position, their merits,
     // and each basis position's heap position (0 absent); size in nheapd.
     std::vector<int32_t> infeas_heap;

@@ -17,7 +17,7 @@
 // Relative size of the cost perturbation.
 constexpr double kDualPerturbRelative = 1e-5;
 // Absolute part of the cost perturbation.
-constexpr double kDualPerturbAbsolute = 1e-6;
+constexpr double kDualPerturbAbsolute = 1e-5;
 
 void dual_compute_duals(QLVOprob p);
 // Returns the number of bound flips made; DUALINFEAS gets the variables

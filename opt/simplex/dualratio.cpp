@@ -70,42 +70,68 @@ int dual_ratio_test(QLVOprob p, double infeasibility) {
     c.resize(m);
     const int32_t nc = static_cast<int32_t>(m);
     if (nc == 0) return 1;
-    // First group without sorting: most iterations stop there.
-    double bound = 1e300;
-    for (const DualCandidateEntry &e : c)
-        if (e.harris < bound) bound = e.harris;
-    int32_t in = 0;
-    double slope0 = 0.0;
-    int32_t best0 = -1;
-    for (int32_t k = 0; k < nc; ++k) {
-        if (c[k].ratio > bound) continue;
-        ++in;
-        slope0 += c[k].slope;
-        if (best0 < 0 || c[k].abs_alpha > c[best0].abs_alpha) best0 = k;
-    }
-    int32_t chosen = -1, nflip = 0;
+    // Groups of breakpoints within the Harris bound of the remaining ones:
+    // the first few by partitioning, then from two heaps (smallest ratio,
+    // smallest Harris bound) so that long flip sequences never sort.
+    int32_t chosen = -1, nflip = 0, pos = 0, passes = 0;
     double remaining = infeasibility;
-    if (slope0 >= kDualInfiniteSlope || remaining - slope0 <= 0.0 || in == nc) {
-        chosen = best0;
-    } else {
-        std::sort(c.begin(), c.end(),
-                  [](const DualCandidateEntry &a, const DualCandidateEntry &b) { return a.ratio < b.ratio; });
-        std::vector<double> &suf = d->sufmin;
-        suf.resize(static_cast<size_t>(nc) + 1);
-        suf[nc] = 1e300;
-        for (int32_t k = nc - 1; k >= 0; --k) suf[k] = c[k].harris < suf[k + 1] ? c[k].harris : suf[k + 1];
-        int32_t pos = 0;
-        while (pos < nc) {
-            const double b = suf[pos];
-            int32_t end = pos;
-            while (end < nc && c[end].ratio <= b) ++end;
-            if (end == pos) end = pos + 1;
+    while (pos < nc && passes < kDualRatioScanGroups) {
+        double b = 1e300;
+        for (int32_t t = pos; t < nc; ++t)
+            if (c[t].harris < b) b = c[t].harris;
+        int32_t end = static_cast<int32_t>(
+            std::partition(c.begin() + pos, c.end(), [b](const DualCandidateEntry &e) { return e.ratio <= b; }) -
+            c.begin());
+        if (end == pos) end = pos + 1;
+        double gs = 0.0;
+        const int32_t best = group_best(c, pos, end, &gs);
+        if (gs < kDualInfiniteSlope && remaining - gs > 0.0 && end < nc) {
+            remaining -= gs;
+            for (int32_t k = pos; k < end; ++k) d->ratioCol[++nflip] = c[k].col;
+            pos = end;
+            ++passes;
+            continue;
+        }
+        chosen = best;
+        break;
+    }
+    if (chosen < 0 && pos < nc) {
+        std::vector<int32_t> &hr = d->heapRatio, &hh = d->heapHarris, &group = d->group;
+        std::vector<uint8_t> &gone = d->gone;
+        hr.clear();
+        hh.clear();
+        for (int32_t t = pos; t < nc; ++t) {
+            hr.push_back(t);
+            hh.push_back(t);
+        }
+        gone.assign(static_cast<size_t>(nc), 0);
+        auto ratioAfter = [&c](int32_t a, int32_t b) { return c[a].ratio > c[b].ratio; };
+        auto harrisAfter = [&c](int32_t a, int32_t b) { return c[a].harris > c[b].harris; };
+        std::make_heap(hr.begin(), hr.end(), ratioAfter);
+        std::make_heap(hh.begin(), hh.end(), harrisAfter);
+        while (!hr.empty()) {
+            while (!hh.empty() && gone[hh.front()]) {
+                std::pop_heap(hh.begin(), hh.end(), harrisAfter);
+                hh.pop_back();
+            }
+            const double b = hh.empty() ? 1e300 : c[hh.front()].harris;
+            group.clear();
+            do {
+                const int32_t t = hr.front();
+                std::pop_heap(hr.begin(), hr.end(), ratioAfter);
+                hr.pop_back();
+                gone[t] = 1;
+                group.push_back(t);
+            } while (!hr.empty() && c[hr.front()].ratio <= b);
             double gs = 0.0;
-            const int32_t best = group_best(c, pos, end, &gs);
-            if (gs < kDualInfiniteSlope && remaining - gs > 0.0 && end < nc) {
+            int32_t best = group[0];
+            for (int32_t t : group) {
+                gs += c[t].slope;
+                if (c[t].abs_alpha > c[best].abs_alpha) best = t;
+            }
+            if (gs < kDualInfiniteSlope && remaining - gs > 0.0 && !hr.empty()) {
                 remaining -= gs;
-                for (int32_t k = pos; k < end; ++k) d->ratioCol[++nflip] = c[k].col;
-                pos = end;
+                for (int32_t t : group) d->ratioCol[++nflip] = c[t].col;
                 continue;
             }
             chosen = best;

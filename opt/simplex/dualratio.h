@@ -10,6 +10,8 @@
 // chosen, 1 when none exists (the leaving row proves primal infeasibility).
 // Called by the serial iteration. Owns nothing.
 #pragma once
+#include <cstdint>
+
 #include "qlvo.h"
 
 // Smallest pivot-row magnitude a candidate may have.
@@ -19,6 +21,8 @@ constexpr double kDualPivotTol = 1e-7;
 constexpr double kDualHarrisShare = 0.1;
 // Candidates below this share of the largest pivot magnitude are dropped.
 constexpr double kDualRelativePivot = 1e-9;
+// Groups found by partitioning before the remaining breakpoints are sorted.
+constexpr int32_t kDualRatioScanGroups = 6;
 // Slope changes at or above this count as infinite (no pass).
 constexpr double kDualInfiniteSlope = 1e30;
 

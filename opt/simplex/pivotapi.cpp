@@ -31,13 +31,23 @@ int fail(PrimalLp *lp, int id, int number) {
     return number;
 }
 
-// Sequence of a caller's index; 0 when outside 1..nseq or between the rows
-// and the first column.
+// The view's sequence of a caller's index; 0 when the index + CSTYLE lies
+// outside 1..NSEQ of the problem or between its rows and its first column
+// (the spare rows).
 int32_t sequence(const PrimalLp *lp, int index) {
     const int64_t j = static_cast<int64_t>(index) + lp->c.cstyle;
-    if (j < 1 || j > lp->nseq) return 0;
-    if (j > lp->nrow && j < lp->kscol) return 0;
-    return static_cast<int32_t>(j);
+    if (j < 1) return 0;
+    if (j <= lp->nrow) return static_cast<int32_t>(j);
+    if (j < lp->source_kscol) return 0;
+    const int64_t c = j - lp->source_kscol;
+    if (c > lp->nseq - lp->kscol) return 0;
+    return static_cast<int32_t>(lp->kscol + c);
+}
+
+// The caller's index of a view sequence.
+int index_of(const PrimalLp *lp, int32_t s) {
+    const int32_t j = s <= lp->nrow ? s : lp->source_kscol + (s - lp->kscol);
+    return j - lp->c.cstyle;
 }
 
 // True when the header lists nrow distinct basic sequences.
@@ -66,7 +76,7 @@ void ensure_factor(PrimalLp *lp) {
 // The problem's view: the one kept by the last solve, or a new one.
 PrimalLp *view_of(QLVOprob prob) {
     PrimalLp *lp = primal_attached_view(prob);
-    if (lp) {
+    if (lp && primal_view_current(prob, lp)) {
         lp->c.cstyle = prob->ca.issv.cstyle;
         return lp;
     }
@@ -262,7 +272,7 @@ int primal_getpivots(PrimalLp *lp, int in, int *mout, double *dout, double *dobj
     int found = 0;
     for (;;) {
         ++found;
-        if (found <= maxpiv && mout) mout[found - 1] = (lp->jout ? lp->jout : lp->jcolp) - lp->c.cstyle;
+        if (found <= maxpiv && mout) mout[found - 1] = index_of(lp, lp->jout ? lp->jout : lp->jcolp);
         if (found >= maxpiv || lp->irowp < 1) break;
         lp->y[lp->irowp] = 0.0;
         chuzr(lp, lp->y.data(), lp->mspare.data(), lp->lu.nspare, 0.0, &out);
@@ -316,6 +326,6 @@ int QLVOgetpivotorder_internal(QLVOprob prob, int *mpiv) {
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : kErrorCode;
     ensure_factor(lp);
     if (mpiv)
-        for (int32_t i = 1; i <= lp->nrow; ++i) mpiv[i - 1] = lp->basis_header[i] - lp->c.cstyle;
+        for (int32_t i = 1; i <= lp->nrow; ++i) mpiv[i - 1] = index_of(lp, lp->basis_header[i]);
     return prob->ms.err.errorCode;
 }

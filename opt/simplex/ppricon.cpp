@@ -59,6 +59,8 @@ constexpr ReviewRow kReviewInfeasible[kReviewRows] = {
 // down to the floor.
 constexpr double kCleanTolFactor = 0.01;
 constexpr double kCleanTolFloor = 1e-9;
+// Consecutive passes without a pivot after which a run ends ('Z').
+constexpr int32_t kMaxIdlePasses = 50;
 // PRIMALOPS bit: go back to partial pricing when devex finds many candidates.
 constexpr int32_t kOpsBackToPartial = 0x8;
 // Smallest partial-pricing section for that, and the work factor's step.
@@ -174,7 +176,9 @@ void run_passes(PrimalLp *lp, int32_t *mode) {
     const int32_t m = std::abs(*mode);
     PrimalPricing &ps = lp->ps;
     const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerSeq * (lp->nseq + 1));
+    int32_t idle_passes = 0;
     for (int64_t pass = 0;; ++pass) {
+        const int32_t its = lp->itcnt;
         bool failed = false;
         const Review rv = strategy_review(lp, m, &failed);
         if (failed) {
@@ -193,7 +197,8 @@ void run_passes(PrimalLp *lp, int32_t *mode) {
             break;
         }
         if (lp->istate >= 4) break;
-        if (pass >= max_passes) {
+        idle_passes = lp->itcnt == its ? idle_passes + 1 : 0;
+        if (pass >= max_passes || idle_passes > kMaxIdlePasses) {
             // The pass budget bounds a run that cannot settle.
             lp->qmstat = 'Z';
             lp->istate = 4;

@@ -230,7 +230,7 @@ void devex_entering_weight(PrimalLp *lp) {
     double s = 1.0;
     for (int32_t q = 1; q <= lp->lu.nspare; ++q) {
         const int32_t i = lp->mspare[q];
-        if (lp->mrkey[i] & kRkFreeRow) continue;
+        if (lp->mrkey[i] & kPrimRkFreeRow) continue;
         s += lp->y[i] * lp->y[i];
     }
     lp->dphsfq = std::sqrt(s);

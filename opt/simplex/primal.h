@@ -45,14 +45,14 @@ constexpr int32_t kStNoPrice = 0x832;     // never priced: basic, fixed, rejecte
 constexpr int32_t kRkAbove = 0x10;   // basic value above its upper bound
 constexpr int32_t kRkBelow = 0x20;   // basic value below its lower bound
 constexpr int32_t kRkMarks = 0x30;
-constexpr int32_t kRkFreeRow = 0x8;  // free row
+constexpr int32_t kPrimRkFreeRow = 0x8;  // free row
 
 // Pivot action word bits of simplex_apply_pivot.
-constexpr int32_t kPivReject = 0x1;
-constexpr int32_t kPivTakeBack = 0x2;
-constexpr int32_t kPivRefactor = 0x4;
-constexpr int32_t kPivReturn = 0x8;
-constexpr int32_t kPivMarkowitz = 0x10;
+constexpr int32_t kPrimPivReject = 0x1;
+constexpr int32_t kPrimPivTakeBack = 0x2;
+constexpr int32_t kPrimPivRefactor = 0x4;
+constexpr int32_t kPrimPivReturn = 0x8;
+constexpr int32_t kPrimPivMarkowitz = 0x10;
 
 // Pricing strategies.
 constexpr int32_t kPriceUnset = -2;
@@ -183,6 +183,8 @@ struct PrimalLp {
     int32_t nrow = 0, kscol = 0, nseq = 0;
     int64_t nelem = 0;
     int64_t source_elems = 0;  // ELEMS of the problem the view was loaded from
+    int32_t source_kscol = 0;  // the problem's first column sequence (spare rows lie before it)
+    const void *source_matrix = nullptr;  // the problem's coefficient block when loaded
     int32_t nlgrow = 0;  // rows whose slack can move
     double objsense = 1.0;
     double objconst = 0.0;  // objective constant (added to LPOBJVAL)
@@ -287,6 +289,9 @@ bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp);
 // Leaves the view's basis in the problem's simplex record (when it has one
 // of this size); the record's factorisation is then no longer valid.
 void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp);
+// True when a kept view still describes the problem's loaded data (sizes
+// and the coefficient block it was read from).
+bool primal_view_current(QLVOprob prob, const PrimalLp *lp);
 // Drops the view kept for a problem.
 void primal_detach_view(QLVOprob prob);
 

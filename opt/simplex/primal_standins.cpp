@@ -194,6 +194,7 @@ int primal_lp_init(PrimalLp *lp, int nrow, int ncol, const char *rowtype, const 
         }
     }
     lp->rhs = lp->rhs_stored;
+    lp->source_kscol = lp->kscol;
     finish_setup(lp);
     return 0;
 }
@@ -268,6 +269,8 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
                                   val.data(), lb.data(), ub.data());
     lp->objconst = prob->ca.dcom.objrhs;
     lp->source_elems = static_cast<int64_t>(prob->ca.icom.nelem);
+    lp->source_kscol = prob->ca.icom.kscol > 0 ? prob->ca.icom.kscol : lp->kscol;
+    lp->source_matrix = prob->a.dmatval;
     return rc ? 32 : 0;
 }
 
@@ -571,14 +574,14 @@ void simplex_pivot_row_rhs(PrimalLp *lp) {
 
 void simplex_apply_pivot(PrimalLp *lp) {
     const int32_t f = lp->ifpiv;
-    if (f & kPivTakeBack) {
+    if (f & kPrimPivTakeBack) {
         if (lp->irowp > 0 && lp->jout > 0) lp->basis_header[lp->irowp] = lp->jout;
     }
-    if (f & kPivReject) {
+    if (f & kPrimPivReject) {
         if (lp->jcolp > 0) lp->mckey[lp->jcolp] |= kStRejected;
         lp->ifsndj++;
     }
-    if (f & kPivMarkowitz) {
+    if (f & kPrimPivMarkowitz) {
         static const double kLadder[] = {0.1, 0.15, 0.2, 0.4, 0.9};
         lp->ifstab = 0;
         for (double v : kLadder)
@@ -588,7 +591,7 @@ void simplex_apply_pivot(PrimalLp *lp) {
             }
         primal_raise(lp, "primal", MSG_RAISINGMARKOWITZ, lp->dtolri);
     }
-    if (f & (kPivReject | kPivTakeBack)) return;
+    if (f & (kPrimPivReject | kPrimPivTakeBack)) return;
     const int32_t j = lp->jcolp;
     if (lp->irowp < 0) {
         int32_t &k = lp->mckey[j];
@@ -679,6 +682,12 @@ double rand_uniform(PrimalLp *lp) {
 
 // ---- the views kept per problem ----------------------------------------------------
 
+bool primal_view_current(QLVOprob prob, const PrimalLp *lp) {
+    return lp && prob->ca.icom.istate > 0 && lp->nrow == prob->ca.icom.nrow &&
+           lp->nseq - lp->kscol + 1 == prob->ca.icom.ncol && lp->source_elems == static_cast<int64_t>(prob->ca.icom.nelem) &&
+           lp->source_kscol == prob->ca.icom.kscol && lp->source_matrix == prob->a.dmatval;
+}
+
 PrimalLp *primal_attached_view(QLVOprob prob) {
     std::lock_guard<std::mutex> g(g_views_lock);
     auto it = g_views.find(prob);
@@ -718,46 +727,67 @@ constexpr int32_t kHandOverBits = kStBasic | kStAtUpper | kStAtValue;
 // Scale exponent bias of the status words' top byte (0 reads as unscaled).
 constexpr uint32_t kScaleBias = 64;
 
-// Takes the basis of the problem's simplex record (left by another
-// algorithm) into the view; false when the record holds no basis of this
-// problem. The record may hold the scaled problem: statuses and the header
-// carry over, values are recomputed from the view's own data.
+// The problem's sequence of a view sequence, and back (the problem may keep
+// spare rows between its rows and its first column).
+inline int32_t problem_seq(const PrimalLp *lp, int32_t s) {
+    return s <= lp->nrow ? s : lp->source_kscol + (s - lp->kscol);
+}
+inline int32_t view_seq(const PrimalLp *lp, int32_t j) {
+    if (j <= lp->nrow) return j;
+    return j < lp->source_kscol ? 0 : lp->kscol + (j - lp->source_kscol);
+}
+
+bool record_matches(const SimplexWork *w, QLVOprob prob, const PrimalLp *lp) {
+    return w && w->prob == prob && w->nrow == lp->nrow && w->kscol == lp->source_kscol &&
+           w->nseq - w->kscol == lp->nseq - lp->kscol && w->mckey && w->basis_header;
+}
+
 }  // namespace
 
+// The record may hold the scaled problem: statuses and the header carry
+// over, values are recomputed from the view's own data.
 bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp) {
     SimplexWork *w = simplex_work(prob);
-    if (!w || w->prob != prob || w->nrow != lp->nrow || w->nseq != lp->nseq || !w->mckey || !w->basis_header)
-        return false;
+    if (!record_matches(w, prob, lp)) return false;
     int32_t basics = 0;
-    for (int32_t s = 1; s <= lp->nseq; ++s)
-        if (w->mckey[s] & kStBasic) ++basics;
-    if (basics != lp->nrow) return false;
     for (int32_t s = 1; s <= lp->nseq; ++s) {
-        int32_t k = (lp->mckey[s] & ~kHandOverBits) | (w->mckey[s] & kHandOverBits);
+        if (s > lp->nrow && s < lp->kscol) continue;
+        if (w->mckey[problem_seq(lp, s)] & kStBasic) ++basics;
+    }
+    if (basics != lp->nrow) return false;
+    for (int32_t i = 1; i <= lp->nrow; ++i)
+        if (!view_seq(lp, w->basis_header[i])) return false;
+    for (int32_t s = 1; s <= lp->nseq; ++s) {
+        if (s > lp->nrow && s < lp->kscol) continue;
+        const int32_t j = problem_seq(lp, s);
+        int32_t k = (lp->mckey[s] & ~kHandOverBits) | (w->mckey[j] & kHandOverBits);
         if ((k & kStAtValue) && !(k & kStBasic)) {
-            const uint32_t e = static_cast<uint32_t>(w->mckey[s]) >> 24;
+            const uint32_t e = static_cast<uint32_t>(w->mckey[j]) >> 24;
             if ((e == 0 || e == kScaleBias) && w->nonbasic_values)
-                lp->nonbasic_values[s] = w->nonbasic_values[s];
+                lp->nonbasic_values[s] = w->nonbasic_values[j];
             else if (k & (kStHasLower | kStHasUpper))
                 k &= ~kStAtValue;  // a scaled value: the nearer finite bound serves
             else
                 lp->nonbasic_values[s] = 0.0;
             if (!(k & kStAtValue) && !(k & kStHasLower)) k |= kStAtUpper;
         }
+        if ((k & kStAtUpper) && !(k & kStHasUpper)) k &= ~kStAtUpper;
         lp->mckey[s] = k;
     }
-    for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = w->basis_header[i];
+    for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = view_seq(lp, w->basis_header[i]);
     lp->presolvestate &= ~0x200;
     return true;
 }
 
-// Leaves the run's basis in the problem's simplex record (its factor is no
-// longer valid).
 void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp) {
     SimplexWork *w = simplex_work(prob);
-    if (!w || w->prob != prob || w->nseq != lp->nseq || !w->mckey || !w->basis_header) return;
-    for (int32_t s = 1; s <= lp->nseq; ++s) w->mckey[s] = (w->mckey[s] & ~kHandOverBits) | (lp->mckey[s] & kHandOverBits);
-    for (int32_t i = 1; i <= lp->nrow; ++i) w->basis_header[i] = lp->basis_header[i];
+    if (!record_matches(w, prob, lp)) return;
+    for (int32_t s = 1; s <= lp->nseq; ++s) {
+        if (s > lp->nrow && s < lp->kscol) continue;
+        const int32_t j = problem_seq(lp, s);
+        w->mckey[j] = (w->mckey[j] & ~kHandOverBits) | (lp->mckey[s] & kHandOverBits);
+    }
+    for (int32_t i = 1; i <= lp->nrow; ++i) w->basis_header[i] = problem_seq(lp, lp->basis_header[i]);
     prob->ca.icom.probstatus &= ~0x200;
 }
 
@@ -768,7 +798,7 @@ int primal_simplex(QLVOprob prob) {
     std::vector<int32_t> keep_key, keep_header;
     std::vector<double> keep_values;
     if (PrimalLp *old = primal_attached_view(prob)) {
-        if (old->nrow == prob->ca.icom.nrow && old->nseq - old->kscol + 1 == prob->ca.icom.ncol) {
+        if (primal_view_current(prob, old)) {
             keep_key = old->mckey;
             keep_header = old->basis_header;
             keep_values = old->nonbasic_values;

@@ -42,6 +42,8 @@ constexpr double kAvgKeep = 0.99;
 // The row-wise devex update is used while the pivot row's rows hold less
 // than 1 / kRowwiseShare of the matrix entries.
 constexpr int64_t kRowwiseShare = 3;
+// Steps without a pivot one call may take, per sequence.
+constexpr int64_t kIdleStepsPerSeq = 4;
 // Full cost-change list: recompute the duals.
 constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
 
@@ -118,6 +120,10 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
         lp->ps.se_update_pending = 0;  // the refactorisation recomputes from scratch
 
     int32_t flips = 0, since_full = 0;
+    // Steps without a pivot; beyond the bound the call returns for a
+    // refactorisation (numerical trouble must not keep a call going forever).
+    int64_t idle = 0;
+    const int64_t idle_limit = kIdleStepsPerSeq * (static_cast<int64_t>(lp->nseq) + 1);
     bool due = false, polish = false;
     char letter = 'C';
     int code = 0;
@@ -154,6 +160,10 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                 break;
             }
             case At::Checks: {
+                if (++idle > idle_limit) {
+                    at = At::Refactor;
+                    break;
+                }
                 int stop = 0;
                 chkovr(lp, &stop);
                 if (stop) {
@@ -248,10 +258,13 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                         at = At::Duals;
                         break;
                     }
-                    // Stale prices of list or partial pricing: recompute once
-                    // more from fresh duals, then take the next candidate.
+                    // Priced from fresh duals yet not attractive: the candidate is
+                    // set aside (rejected until the next release) so that the
+                    // next choice cannot return to it; a fixed strategy cannot
+                    // leave for devex, and choosing it again would never end.
                     lp->reduced_costs[lp->jcolp] = lp->ifinub ? -lp->ddjin : lp->ddjin;
-                    at = At::Again;
+                    lp->ifpiv = kActReject;
+                    at = At::Apply;
                     break;
                 }
                 at = At::Status;
@@ -420,6 +433,7 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     at = At::Again;
                     break;
                 }
+                idle = 0;
                 int stop = 0;
                 chkovr(lp, &stop);
                 if (stop || lp->itcnt >= lp->c.lpiterlimit || lp->itcnt >= lp->c.lpitermax) {

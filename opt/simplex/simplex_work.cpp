@@ -4,6 +4,7 @@
 // and marking primal infeasibilities. The kernels allocate nothing.
 #include "simplex/simplex_work.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -18,6 +19,8 @@ namespace {
 // The records of the problems, by problem address.
 std::mutex g_lock;
 std::unordered_map<const void *, SimplexWork *> g_records;
+// Raised by every release, so that cached look-ups of released records die.
+std::atomic<uint64_t> g_generation{1};
 
 // Reserved IFMSG value that suppresses the infeasibility log line.
 constexpr int32_t kIfmsgQuietMark = 77;
@@ -26,10 +29,19 @@ constexpr double kFreshWindow = 10.0;
 }  // namespace
 
 SimplexWork *simplex_work(QLVOprob p) {
+    // The last record this thread used, valid while no record was released.
+    thread_local const void *lastProb = nullptr;
+    thread_local SimplexWork *lastWork = nullptr;
+    thread_local uint64_t lastGeneration = 0;
+    const uint64_t gen = g_generation.load(std::memory_order_acquire);
+    if (lastProb == p && lastWork && lastGeneration == gen) return lastWork;
     std::lock_guard<std::mutex> l(g_lock);
+    lastProb = p;
+    lastGeneration = gen;
     auto it = g_records.find(p);
-    if (it != g_records.end()) return it->second;
+    if (it != g_records.end()) return lastWork = it->second;
     SimplexWork *w = new (std::nothrow) SimplexWork();
+    lastWork = w;
     if (!w) return nullptr;
     w->prob = p;
     g_records[p] = w;
@@ -44,6 +56,7 @@ void simplex_work_release(QLVOprob p) {
         if (it == g_records.end()) return;
         w = it->second;
         g_records.erase(it);
+        g_generation.fetch_add(1, std::memory_order_release);
     }
     if (w->factor) lu_factor_destroy(&w->lu, &w->factor);
     delete w;

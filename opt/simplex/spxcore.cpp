@@ -14,6 +14,7 @@
 #include "simplex/lusolve.h"
 #include "simplex/luupdate.h"
 #include "simplex/simplex_standins.h"
+#include "util/format.h"
 
 namespace {
 // Markowitz ladder of simplex_apply_pivot: the next tolerance above the current.
@@ -317,10 +318,10 @@ void simplex_iteration_log(QLVOprob p, int mode, int *stop) {
     if (!due || freq == 0) return;
     char line[160];
     if (mode == 1 || w->logged_iterations % kLogHeaderEvery == 0) {
-        std::snprintf(line, sizeof line, "   Its         Obj Value      S   Ninf  Nneg        Sum Inf");
+        zq_utils4c_snprintf(line, sizeof line, "   Its         Obj Value      S   Ninf  Nneg        Sum Inf");
         zq_Messaging_Raise(p, "spxcore", __LINE__, 0, MSG_DISPLAYCSTRING, line);
     }
-    std::snprintf(line, sizeof line, "%6d  %16.6f   %c %6d %5d %14.6f", static_cast<int>(ic.itcnt),
+    zq_utils4c_snprintf(line, sizeof line, "%6d  %16.6f   %c %6d %5d %14.6f", static_cast<int>(ic.itcnt),
                   p->ca.dcom.lpobjval, ic.indual ? 'D' : 'P', static_cast<int>(ic.ninf), static_cast<int>(ic.nnegdj),
                   p->ca.dcom.sumprimalinf);
     zq_Messaging_Raise(p, "spxcore", __LINE__, 0, MSG_DISPLAYCSTRING, line);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "callback/events.h"
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "msg/roriv4e.h"
@@ -23,6 +24,7 @@
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
 #include "solve/solfile.h"
+#include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "util/format.h"
 
@@ -242,7 +244,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
         }
         if (ss.lppostsolve != 0) {
             ic.probstatus |= kPstateSolution;
-            fire_internal_event(p, kEventBeforePostsolveNonmipSolved);
+            fire_internal_event(p, EVT_BEFORE_POSTSOLVE_NONMIP_SOLVED);
             zq_Messaging_Raise(p, kModule, 0, 0, MSG_UNCRUNCH);
             int status = 0;
             postsolve_run(p, 1, 0, &status);
@@ -252,7 +254,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
                 ss.bigmmethod = ic.iubigm;
                 const int iters = ic.itcnt;
                 p->ca.dssv.rpetrb = 0.0;
-                scale_set_objective_scale(p, 1.0);
+                solve_objective_factor_end(p);
                 if (ss.pricingalg <= 0) ss.pricingalg = kPricingDevex;
                 lp_run_primal(p);
                 ss.pricingalg = pricing;

@@ -17,12 +17,14 @@
 
 #include "callback/cbcore.h"
 #include "callback/cbkinds.h"
+#include "callback/cbqueue.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
+#include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "sync/threadsync.h"
 #include "util/format.h"
@@ -85,13 +87,12 @@ void front_end(QLVOprob p, int sense) {
         optimize_main(p, sense);
         return;
     }
-    if (kern_limit_mip_threads_by_memory(p, 0) > 1 || kern_mip_thread_count(p) > 1 || ss.concurrentthreads > 1 ||
-        ss.heurthreads > 1) {
-        OptimizeRecord rec{p, sense};
-        cbq_RunQueuedSolve(p, optimize_main_queued, &rec, nullptr);
-    } else {
-        optimize_main(p, sense);
-    }
+    // The most threads the solve may work with: the callback queue runs it on
+    // its worker when that is more than one (and no queue serves the problem yet).
+    const int threads = std::max({kern_limit_mip_threads_by_memory(p, 0), kern_mip_thread_count(p),
+                                  static_cast<int>(ss.concurrentthreads), static_cast<int>(ss.heurthreads), 1});
+    OptimizeRecord rec{p, sense};
+    cbq_RunSolve(p, threads, optimize_main_queued, &rec);
 }
 
 // A line composed item by item, starting with one blank.
@@ -285,7 +286,12 @@ void optimize_main(QLVOprob p, int sense) {
             glob_TreeSearch(p, g ? 0 : 1);
         } else {
             int status = 0;
-            presolve_run(p, sense < 0 ? 1 : 0, &status);
+            // The scaling is taken off before presolve and put on again
+            // before the LP solve, so that changes since the last solve count.
+            if (!(ic.probstatus & (kPstateLpPresolved | kPstateMipPresolved)) && solve_unscale_for_solve(p) != 0)
+                status = -1;
+            if (status == 0) presolve_run(p, sense < 0 ? 1 : 0, &status);
+            if (status == 0 && solve_scale_for_solve(p) != 0) status = -1;
             if (status == 0) {
                 LPSolve(p, &mode);
                 if (p->ms.err.errorCode == 0 && ic.lpstatus == kLpUnfinished) {

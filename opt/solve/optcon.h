@@ -70,3 +70,8 @@ void lp_solve_kkt_path(QLVOprob p, int *mode, int *status);
 void lp_solve_concurrent_thread(QLVOprob p, int *mode, int *status);
 // The primal simplex from the problem's current basis; 0 or an error code.
 int lp_run_primal(QLVOprob p);
+// After a dual run that could not finish (its record still bound): true when
+// more than 1% of the rows have infeasible basic values, their sum exceeds
+// FEASTOL times the mean non-zero |rhs| and the infeasibility the all-slack
+// basis would have: the primal fall-back then starts from the slack basis.
+bool lp_slack_basis_better(QLVOprob p);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "callback/events.h"
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "solve/concmgr.h"
@@ -67,11 +68,11 @@ int guarded_solve(QLVOprob p, const char *flags, FrontEnd frontEnd) {
                                     kRecursiveName);
     unlock(p, taken);
     if (refused) return p->ms.err.errorCode;
-    fire_internal_event(p, kEventBegMinimMaxim);
+    fire_internal_event(p, EVT_BEG_MINIM_MAXIM);
     if (flags && *flags) opt_flags_set(p, flags);
     frontEnd(p);
     opt_flags_clear(p);
-    fire_internal_event(p, kEventEndMinimMaxim);
+    fire_internal_event(p, EVT_END_MINIM_MAXIM);
     lock(p, taken);
     optimc_set_optimizing_thread(p, 0);
     unlock(p, taken);

@@ -1,25 +1,32 @@
 // solpaths: the two solve paths under the LP solve driver. The simplex path
-// serves every LP (and QPs with LEGACYQP): objective scaling, the matrix
-// copies, the iteration counters, consistent nonbasic statuses, then the dual
-// simplex (with the primal as fall-back), the barrier or the primal simplex,
-// and a primal clean-up of an optimal result that still shows infeasibilities.
+// serves every LP (and QPs with LEGACYQP) on the problem as the driver scaled
+// it: the right-hand-side and objective factors, the matrix copies, the
+// iteration counters, consistent nonbasic statuses, then the dual simplex from
+// the basis in the status words (the last solve's or a loaded one; the slack
+// basis when there is none), with the primal as fall-back (from the slack
+// basis when the dual's final basis is further from feasible), the barrier or
+// the primal simplex, and a primal clean-up of an optimal result that still
+// shows infeasibilities; the factors come off again at the end.
 // The KKT path dispatches a QP to the KKT-system simplex phases or the barrier.
 // lp_solve_concurrent_thread wraps either path in the deterministic timer.
 //
 // Entry points: lp_solve_simplex_path, lp_solve_kkt_path,
-// lp_solve_concurrent_thread. Callers: lpsolve, the concurrent solve.
-// Owns nothing.
+// lp_solve_concurrent_thread, lp_run_primal, lp_slack_basis_better. Callers:
+// lpsolve, the concurrent solve. Owns nothing between calls (the simplex
+// record goes with each run).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/problem.h"
 #include "prob/probmatrix.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
 #include "solve/optcon.h"
+#include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "simplex/simplex_work.h"
-#include "simplex/spx_testsolve.h"
+#include "simplex/dualdrv.h"
 #include "simplex/spxcore.h"
 
 // KKT-system simplex phases (quadratic programming area).
@@ -31,7 +38,11 @@ constexpr int kDualStrategyNoFallback = 2;  // DUALSTRATEGY bit: stop instead of
 constexpr int kIndualPrimal = 0, kIndualDual = 1, kIndualBarrier = 2;
 constexpr int kNetworkBit = 8;
 constexpr int kAlgorithmPrimal = 3;  // ALGORITHM of a primal simplex run
+constexpr int kAlgorithmDual = 2;    // ALGORITHM of a dual simplex run
+constexpr int32_t kScalingRhsBit = 0x2000;  // SCALING bit: scale the right-hand sides
 constexpr int kCodeError = 32;
+constexpr double kInfBound = 1e19;          // bounds at or beyond this magnitude are infinite
+constexpr double kSlackDecisionShare = 0.01;  // share of rows infeasible before the slack basis is considered
 
 void big_m_state(QLVOprob p) {
     p->ca.dcom.bigms = p->ca.dssv.dbigm;
@@ -50,19 +61,67 @@ void take_simplex_solution(QLVOprob p) {
     ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
 }
 
-// The dual simplex of the simplex area over its power-of-two scaling; status
-// below 0 when it could not finish.
-void run_dual(QLVOprob p, int *mode, int *status) {
-    SpxTestResult r;
-    spx_testsolve(p, 1, &r);
-    p->ca.icom.algorithm = 2;
-    *status = r.rc;
+// The dual simplex from the basis in the status words (a warm start when the
+// previous solve or a loaded basis left one), on the problem as it is held:
+// scaled when the driver scaled it. result below 0 when it could not finish;
+// then slack_better tells whether the primal fall-back should start from the
+// slack basis rather than from the dual's final basis.
+void run_dual(QLVOprob p, int *mode, int *result, bool *slack_better) {
+    *result = 0;
+    dual_simplex(p, mode, result);
+    p->ca.icom.algorithm = kAlgorithmDual;
+    *slack_better = *result < 0 && lp_slack_basis_better(p);
     take_simplex_solution(p);
     // Every run starts from its own set-up: the work record goes with the run.
     simplex_work_release(p);
-    (void)mode;
 }
 }  // namespace
+
+bool lp_slack_basis_better(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    const auto &ic = p->ca.icom;
+    const int32_t n = ic.nrow;
+    if (!w || n <= 0 || w->nrow != n || w->nseq != ic.nseq || !w->basis_header || !w->basic_values) return false;
+    const double tol = p->ca.dssv.feastol;
+    // Size of the right-hand side.
+    int32_t z = 0;
+    double S = 0.0;
+    for (int32_t i = 1; i <= n; ++i)
+        if (p->a.drhs_v[i] != 0.0) {
+            ++z;
+            S += std::fabs(p->a.drhs_v[i]);
+        }
+    // Bound violations of the dual's final basis.
+    auto violation = [&](double v, double lo, double up) {
+        if (lo > -kInfBound && v < lo - tol) return lo - v;
+        if (up < kInfBound && v > up + tol) return v - up;
+        return 0.0;
+    };
+    int32_t c = 0;
+    double T = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t k = w->basis_header[i];
+        if (k <= 0 || k > ic.nseq) continue;
+        const double d = violation(w->basic_values[i], p->a.dlb_v[k], p->a.dub_v[k]);
+        if (d > 0.0) {
+            ++c;
+            T += d;
+        }
+    }
+    if (!(c > kSlackDecisionShare * n) || !(T > S * tol / std::max<int32_t>(z, 1))) return false;
+    // Violations of the slacks of the all-slack basis.
+    std::vector<double> slack(p->a.drhs_v, p->a.drhs_v + n + 1);
+    for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
+        const double lo = p->a.dlb_v[j], up = p->a.dub_v[j];
+        const double x = lo > -kInfBound ? lo : up < kInfBound ? up : 0.0;
+        if (x == 0.0) continue;
+        for (int64_t q = p->a.mstart_v[j], e = q + p->a.mnel_v[j]; q < e; ++q)
+            slack[p->a.mrwind_v[q]] -= p->a.dmatval_v[q] * x;
+    }
+    double R = 0.0;
+    for (int32_t i = 1; i <= n; ++i) R += violation(slack[i], p->a.dlb_v[i], p->a.dub_v[i]);
+    return T > R;
+}
 
 int lp_run_primal(QLVOprob p) {
     // The primal takes its starting basis from the problem's simplex record,
@@ -83,16 +142,14 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     *status = 0;
     p->ms.err.errorCode = 0;
     ic.nreset = 0;
-    ic.probstatus &= ~(kPstateNoBasis | kPstateSolutionCurrent);
     ic.lpstatus = kLpUnfinished;
     ic.ifstab = 1;
     int crossover = 1;
-    if (ic.indual == kIndualDual)
-        scale_set_objective_scale(p, scale_compute_objective_scale(p));
-    else {
-        scale_set_objective_scale(p, 1.0);
-        ic.ifobjsc = 0;
-    }
+    // No basis left by the last solve (a barrier without crossover): the slack basis.
+    if (ic.probstatus & kPstateNoBasis) mat_reset_slack_basis(p);
+    ic.probstatus &= ~(kPstateNoBasis | kPstateSolutionCurrent);
+    if (*mode < kLpModeNode && (ss.scaling & kScalingRhsBit)) solve_rhs_factor_begin(p);
+    solve_objective_factor_begin(p, ic.indual == kIndualDual);
     if (!(ic.probstatus & kPstateRowWise) && zq_rowwis(p) != 0) goto end;
     if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     if (*mode < kLpModeNode) {
@@ -106,7 +163,8 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     switch (ic.indual) {
         case kIndualDual: {
             int result = 0;
-            run_dual(p, mode, &result);
+            bool slack_better = false;
+            run_dual(p, mode, &result, &slack_better);
             if (p->ms.err.errorCode != 0) {
                 *status = kPathDone;
                 break;
@@ -117,6 +175,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
                     *status = kPathDone;
                     break;
                 }
+                if (slack_better) mat_reset_slack_basis(p);
                 big_m_state(p);
                 if (lp_run_primal(p) != 0) *status = kPathDone;
             }
@@ -148,7 +207,9 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
         ic.probstatus &= ~kPstateSolutionCurrent;
     }
 end:
-    scale_restore_objective_scale(p);
+    solve_objective_factor_end(p);
+    solve_rhs_factor_end(p);
+    simplex_work_release(p);
     if (crossover == 1) *status |= kPathHasBasis;
 }
 

@@ -1,8 +1,8 @@
 // solve_standins: weak stand-ins for the services of other areas that the
 // solve drivers call (see solvers.h), so that a whole solve runs before their
 // owners land: presolve and postsolve of a problem that is never presolved,
-// the MIP search (the LP relaxation only), the barrier (the simplex), the
-// objective scale, thread counts, spare space and the concurrent solve's
+// the MIP search (the LP relaxation only), the barrier (the simplex), thread
+// counts, spare space and the concurrent solve's
 // services of other areas. Each is the smallest
 // behaviour that lets the drivers run; the owners' definitions replace them.
 // Also solve_standin_simplex: one small bounded primal simplex over the solve
@@ -219,12 +219,6 @@ void simplex_run_standin(QLVOprob p, int algorithm) {
 
 void solve_standin_simplex(QLVOprob p, int algorithm) { simplex_run_standin(p, algorithm); }
 
-QLVO_WEAK double scale_compute_objective_scale(QLVOprob) { return 1.0; }
-QLVO_WEAK void scale_set_objective_scale(QLVOprob p, double factor) {
-    p->ca.dcom.dobjsc = factor;
-    p->ca.icom.ifobjsc = factor != 1.0;
-}
-QLVO_WEAK void scale_restore_objective_scale(QLVOprob p) { scale_set_objective_scale(p, 1.0); }
 
 QLVO_WEAK int barconbp_solve(QLVOprob p, int, int, int *crossover) {
     simplex_run_standin(p, kAlgorithmPrimal);

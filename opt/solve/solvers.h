@@ -15,10 +15,6 @@ int primal_simplex(QLVOprob p);
 void solve_standin_simplex(QLVOprob p, int algorithm);
 // Prints the simplex log header or a line (mode 1: the final line of a solve).
 void simplex_iteration_log(QLVOprob p, int mode, int *stop);
-// Objective and right-hand-side scaling around a solve.
-double scale_compute_objective_scale(QLVOprob p);
-void scale_set_objective_scale(QLVOprob p, double factor);
-void scale_restore_objective_scale(QLVOprob p);
 
 // Barrier and crossover; the crossover flag comes back 0 when no crossover ran.
 int barconbp_solve(QLVOprob p, int mode, int threads, int *crossover);
@@ -35,13 +31,6 @@ int glob_TreeSearch(QLVOprob p, int rootOnly);
 // Solution refiner.
 int solref_refine_lp(QLVOprob p, int mode, int iterLimit, double objective, double *out);
 
-// Internal events of a solve call (the callback area's numbering) and the
-// callback queue's worker that runs a queued solve.
-constexpr int kEventBeforePostsolveNonmipSolved = 8;
-constexpr int kEventBegMinimMaxim = 12;
-constexpr int kEventEndMinimMaxim = 13;
-void fire_internal_event(QLVOprob p, int event);
-int cbq_RunQueuedSolve(QLVOprob p, int (*solve)(void *arg), void *arg, int *result);
 
 // Thread counts and spare space (library core, problem data).
 int kern_mip_thread_count(QLVOprob p);

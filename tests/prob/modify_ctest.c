@@ -6,15 +6,7 @@
 #include <string.h>
 
 #include "qlvo.h"
-
-static int fails = 0;
-#define CHECK(cond)                                                         \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++fails;                                                        \
-        }                                                                   \
-    } while (0)
+#include "ctest_check.h"
 
 int main(void) {
     /* min x + 2y  s.t.  x + y >= 2 (G), x - y <= 3 (L); x in [0.2, 2.7] integer, y >= 0. */

@@ -214,6 +214,27 @@ const FixtureCase kFixtures[] = {
          return lp;
      },
      'N', 0.0},
+    // No rows: min x - y with x >= 0, y <= 3 -> -3; and min -x with x >= 0 unbounded.
+    {"no_rows",
+     [] {
+         Lp lp;
+         lp.obj = {1, -1};
+         lp.lb = {0, -kInf};
+         lp.ub = {kInf, 3};
+         lp.cols = {{}, {}};
+         return lp;
+     },
+     'O', -3.0},
+    {"no_rows_unbounded",
+     [] {
+         Lp lp;
+         lp.obj = {-1};
+         lp.lb = {0};
+         lp.ub = {kInf};
+         lp.cols = {{}};
+         return lp;
+     },
+     'U', 0.0},
     // Equality and range rows with boxed columns: min x - y : x + y = 2,
     // 0 <= x - y + 1 ... as x - y <= 1 (L), x <= 1.5, y <= 1.5 -> x = 0.5, y = 1.5: -1.
     {"equality_boxed",

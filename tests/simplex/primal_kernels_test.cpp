@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "simplex/chkdj.h"
 #include "simplex/chuzr.h"
 #include "simplex/perturb.h"
 #include "simplex/ppricon.h"
@@ -234,7 +235,7 @@ TEST(PrimalPricing, DevexEnteringWeight) {
     PrimalLp &lp = v.lp;
     pricing_switch(&lp, kPriceDevex);
     // Entries only in a free row: the weight is 1.
-    lp.mrkey[2] |= kRkFreeRow;
+    lp.mrkey[2] |= kPrimRkFreeRow;
     simplex_load_column(&lp, 2);
     lp.jcolp = lp.kscol;
     lp.primal_weights[lp.jcolp] = lp.c.ztolmn * 1.0;  // exactly the limit: no failure
@@ -395,6 +396,47 @@ TEST(PrimalPricing, SteepestEdgeResetWithoutFiniteTolerance) {
             EXPECT_LT(lp.ps.se_error_count, 0) << c.ncol << c.invert;
         }
         primal_lp_free(&lp);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrimalChkdj, CodesTable) {
+    struct Case {
+        int idbdc, istate;
+        double cost, priced;
+        int code;
+        double ddjin;
+    };
+    const Case cases[] = {
+        {-1, 2, -1.0, 5.0, kChkdjOk, -1.0},               // nothing checked, the value replaced
+        {0, 2, -1.0, -1.0, kChkdjOk, -1.0},               // agrees
+        {0, 2, -1.0, -1.0 + 1e-5, kChkdjUnreliable, -1.0},  // beyond ZTOLDJ x 50
+        {0, 2, -1.0, -1.0 + 1e-3, kChkdjLarge, -1.0},     // beyond both bounds of a large error
+        {0, 3, -1.0, -1.0 + 1e-3, kChkdjOk, -1.0},        // careful check: recomputed and attractive
+        {0, 3, 1e-7, -1.0, kChkdjUnreliable, 0.0},        // careful check: not attractive
+    };
+    for (const Case &c : cases) {
+        View v(2);
+        PrimalLp &lp = v.lp;
+        basis_invert(&lp);
+        simplex_recompute_primal(&lp);
+        lp.c.idbdc = c.idbdc;
+        lp.istate = c.istate;
+        lp.ltsinv = 0;
+        lp.jcolp = lp.kscol;
+        lp.ifinub = 0;
+        lp.work_costs[lp.jcolp] = c.cost;
+        simplex_load_column(&lp, lp.jcolp);
+        int st = 0;
+        primal_ftran_y(&lp, 1, 0, &st);
+        lp.ddjin = c.priced;
+        int code = -1;
+        chkdj(&lp, &code);
+        EXPECT_EQ(code, c.code) << c.idbdc << " " << c.istate << " " << c.priced;
+        EXPECT_DOUBLE_EQ(lp.ddjin, c.ddjin) << c.idbdc << " " << c.istate << " " << c.priced;
     }
 }
 

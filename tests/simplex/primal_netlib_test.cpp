@@ -17,7 +17,10 @@
 #include "formats/readprob.h"
 #include "qlvo.h"
 #include "simplex/primal.h"
+#include "simplex/dualdrv.h"
+#include "simplex/scaling.h"
 #include "simplex/simplex_work.h"
+#include "simplex/spxcore.h"
 #include "simplex/spx_testsolve.h"
 
 namespace {
@@ -78,7 +81,7 @@ const Case kSmall[] = {{"afiro"}, {"sc50a"}, {"sc50b"}, {"adlittle"}, {"blend"},
                        // medium
                        {"bandm"}, {"scagr25"}, {"sctap1"}, {"ship04s"}, {"scfxm1"}, {"ganges"}, {"grow7"},
                        {"fffff800"}, {"etamacro"}, {"finnis"}, {"pilot4"}, {"tuff"}, {"seba"}, {"standata"}};
-const int kAlgs[] = {-1, 0, 1, 2, 3};
+const int kAlgs[] = {-2, -1, 0, 1, 2, 3};
 
 TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
     const auto ref = References("netlib");
@@ -97,7 +100,7 @@ TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
 }
 
 const Case kInfeasible[] = {{"bgprtr"}, {"box1"}, {"ex72a"}, {"ex73a"}, {"forest6"}, {"galenet"},
-                            {"itest2"}, {"itest6"}, {"klein1"}, {"woodinfe"}, {"chemcom"}, {"qual"}};
+                            {"itest2"}, {"itest6"}, {"klein1"}, {"woodinfe"}, {"chemcom"}, {"qual"}, {"gran"}};
 
 TEST_F(PrimalModels, InfeasibleModelsEndInfeasibleWithEachPricing) {
     for (const Case &c : kInfeasible)

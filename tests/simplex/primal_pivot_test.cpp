@@ -4,6 +4,7 @@
 // reaches the optimum again, and the failures carry their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -184,6 +185,33 @@ TEST_F(PrimalPivot, AnInterruptStopsTheRunWithC) {
     kern_clear_stop_state(p);
     EXPECT_EQ(primal_simplex(p), 0);
     EXPECT_EQ(primal_attached_view(p)->qmstat, 'O');
+    EXPECT_NEAR(p->ca.dcom.lpobjval, kAfiro, 1e-7 * std::fabs(kAfiro));
+}
+
+TEST_F(PrimalPivot, SpareRowsLeaveAGapInTheNumbering) {
+    p->ca.issv.nrxtra = 5;  // five spare rows before the first column
+    Read();
+    const int first_col = p->ca.icom.kscol - p->ca.issv.cstyle;
+    ASSERT_EQ(first_col, rows() + 5);
+    // Indices in the gap name nothing.
+    for (int k = rows(); k < first_col; ++k) {
+        EXPECT_NE(QLVOpivot(p, k, 0), 0) << k;
+        EXPECT_EQ(number(), kAlreadyBasic) << k;
+    }
+    // A column enters by its own index and the order reports it so.
+    int in = -1;
+    std::vector<int> mout(4);
+    for (int c = 0; c < cols() && in < 0; ++c) {
+        int np = 0;
+        ASSERT_EQ(QLVOgetpivots(p, first_col + c, mout.data(), nullptr, nullptr, &np, 4), 0);
+        if (np >= 1 && mout[0] != first_col + c) in = first_col + c;
+    }
+    ASSERT_GE(in, first_col);
+    ASSERT_EQ(QLVOpivot(p, in, mout[0]), 0);
+    std::vector<int> order(rows());
+    ASSERT_EQ(QLVOgetpivotorder(p, order.data()), 0);
+    EXPECT_NE(std::find(order.begin(), order.end(), in), order.end());
+    ASSERT_EQ(primal_simplex(p), 0);
     EXPECT_NEAR(p->ca.dcom.lpobjval, kAfiro, 1e-7 * std::fabs(kAfiro));
 }
 
