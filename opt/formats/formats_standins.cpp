@@ -1,6 +1,6 @@
 // formats_standins: weak stand-ins for routines of other modules that the
 // file writers and the load set-up call before their owners provide them: the
-// coefficient-buffer flush, the LP dualisation, the merge of duplicate matrix
+// LP dualisation, the merge of duplicate matrix
 // entries, the entity-bound normalisation, the set-member marks, the big-M
 // set-up and the problem statistics. Each does the smallest thing its callers
 // need. Owns: nothing beyond local arrays of one call.
@@ -100,11 +100,6 @@ __attribute__((weak)) void prob_print_statistics(QLVOprob p) {
                            static_cast<long long>(ic.nsosm), ic.nindicators);
     else
         zq_Messaging_Raise(p, kModule, 0, 0, kMsgGlobal, entities, ic.nsets, static_cast<long long>(ic.nsosm));
-}
-
-__attribute__((weak)) void zq_aems_flush(QLVOprob prob, int *error) {
-    prob->ca.icom.probstatus &= ~kStBuf;
-    *error = 0;
 }
 
 // The dual of min c'x + k, rows a_i x (=, >=, <=, ranged) b_i, l <= x <= u:

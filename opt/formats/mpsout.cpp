@@ -23,6 +23,7 @@
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
 #include "util/numfields.h"
+#include "util/format.h"
 #include "util/textfile.h"
 
 namespace {
@@ -167,7 +168,7 @@ std::string free_objective_name(QLVOprob p) {
     if (!taken(kDefObj)) return kDefObj;
     char b[kNumberBuffer];
     for (int k = 0; k < kObjNameTries; ++k) {
-        std::snprintf(b, sizeof b, "OBJ%.5i", k);
+        zq_utils4c_snprintf(b, sizeof b, "OBJ%.5i", k);
         if (!taken(b)) return b;
     }
     return kDefObj;
@@ -362,10 +363,10 @@ void write_sets(Writer &w, bool sos) {
 void write_rhs_ranges(Writer &w) {
     QLVOprob p = w.p;
     const int nrow = p->ca.icom.nrow;
-    bool header = false;
+    // The RHS header is written even for an empty section: some readers of the
+    // form expect it before BOUNDS.
+    w.emit("RHS");
     if (w.objConst != 0.0) {
-        w.emit("RHS");
-        header = true;
         w.entry(w.rhsName.c_str(), w.objName.c_str(), -w.objConst);
         w.emit();
     }
@@ -374,10 +375,6 @@ void write_rhs_ranges(Writer &w) {
     };
     for (int i = 1; i <= nrow && !w.failed; ++i) {
         if (!rhs_row(i)) continue;
-        if (!header) {
-            w.emit("RHS");
-            header = true;
-        }
         w.entry(w.rhsName.c_str(), w.seq_name(i, w.nb), w.rhs[static_cast<size_t>(i)] * w.row_factor(i));
         if (w.pairRhs) {
             int k = i + 1;
@@ -393,7 +390,7 @@ void write_rhs_ranges(Writer &w) {
         return i != w.iobj && !w.rowGone[static_cast<size_t>(i)] && (p->a.qrtype_v[i] & kRowKindMask) == kRowL &&
                (p->a.mstatus_v[i] & kKcbHub);
     };
-    header = false;
+    bool header = false;
     for (int i = 1; i <= nrow && !w.failed; ++i) {
         if (!range_row(i)) continue;
         if (!header) {
@@ -604,7 +601,7 @@ void mpsout_write(QLVOprob p, const MpsOutOptions *options) {
 
     char path[kPathSize];
     if (p->currentFile.valid && p->currentFile.text[0]) {
-        std::snprintf(path, sizeof path, "%s", p->currentFile.text);
+        zq_utils4c_snprintf(path, sizeof path, "%s", p->currentFile.text);
         path_add_default_ext(path, sizeof path, "mps");
     } else if (path_from_probname(p, path, sizeof path, "mps") != 0) {
         path[0] = '\0';

@@ -33,6 +33,7 @@
 #include "prob/names_manager.h"
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
+#include "util/format.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ int Section_Post(void *ctx, int section, int scanning) {
         }
         case MpsSection_SETS:
         case MpsSection_SOS:
+            ic.nsmspar = c->memberCap - ic.nsosm;  // the free member space
             if (ic.nsets > 0) setsrt_sort_set_members(p);
             break;
         case MpsSection_ENDATA:
@@ -676,7 +678,7 @@ int Set_Post(void *ctx, int s) {
 int unsupported(void *ctx, const char *what) {
     MpsProblemClient *c = C(ctx);
     char text[128];
-    std::snprintf(text, sizeof text, "%s are not read from MPS files yet", what);
+    zq_utils4c_snprintf(text, sizeof text, "%s are not read from MPS files yet", what);
     zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgGeneric, text);
     c->failed = 1;
     return 1;

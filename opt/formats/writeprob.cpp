@@ -6,12 +6,10 @@
 #include "core/problem.h"
 #include "formats/mpsout.h"
 #include "msg/messaging.h"
+#include "prob/coefbuffer.h"
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
 
-// Moves coefficients pending in the coefficient buffer into the matrix
-// (coefficient buffer module); *error non-zero on failure.
-void zq_aems_flush(QLVOprob prob, int *error);
 
 namespace {
 

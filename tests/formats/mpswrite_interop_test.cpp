@@ -22,7 +22,7 @@ namespace {
 const char *const kGlpsol = "/usr/bin/glpsol";
 const char *const kClp = "/usr/bin/clp";
 constexpr double kRelTol = 1e-8;  // the programs print 10 significant digits
-const char *const kModels[] = {"afiro", "sc50a", "adlittle", "blend"};
+const char *const kModels[] = {"afiro", "sc50a", "adlittle", "blend", "kb2", "bore3d"};  // the last two: no RHS
 
 std::string Run(const std::string &cmd) {
     std::string out;

@@ -21,6 +21,7 @@
 #include "formats/writeprob.h"
 #include "model_sets.h"
 #include "prob/loadprob.h"
+#include "prob/probchg.h"
 #include "params/ca_text.h"
 #include "prob/names_problem.h"
 #include "qlvo.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kMsgNoProblemPrinted = 91;   // printed number of "No problem has been input"
 constexpr int kMsgBadNamePrinted = 796;    // printed number of the name-character refusal
+constexpr int kMsgNoQpDualPrinted = 1071;  // printed number of "Unable to dualize problems with quadratic coefficients"
 
 class MpsWrite : public testing::Test {
   protected:
@@ -351,6 +353,12 @@ TEST_F(MpsWrite, RefusalsAndNameTests) {
             EXPECT_EQ(p->ms.err.errorNumber, kMsgBadNamePrinted);
         }
     }
+    // The dual of a problem with quadratic coefficients is refused.
+    p->ca.icom.nqelem = 1;
+    EXPECT_NE(QLVOwritedualprob_internal(p, path("qdual.mps").c_str(), ""), 0);
+    EXPECT_EQ(p->ms.err.errorNumber, kMsgNoQpDualPrinted);
+    EXPECT_NE(access(path("qdual.mps").c_str(), F_OK), 0);
+    p->ca.icom.nqelem = 0;
     // Flags are cleared on every way out.
     for (int k = 0; k < 26; ++k) EXPECT_EQ(p->flagLetters[k], 0);
     // Upper-case letters raise no flag: "X" writes compact numbers.
@@ -359,6 +367,24 @@ TEST_F(MpsWrite, RefusalsAndNameTests) {
     EXPECT_EQ(slurp(path("upper.mps")).find("0x"), std::string::npos);
     // A directory that does not exist: a numbered message and an error code.
     EXPECT_NE(QLVOwriteprob_internal(p, path("no/such/dir/x.mps").c_str(), ""), 0);
+}
+
+TEST_F(MpsWrite, ObjectiveRowNameAvoidsTheRowNames) {
+    const char rtypes[] = "LL";
+    const double rhs[] = {1.0, 2.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 2, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    struct Case {
+        const char *rows;  // two row names
+        const char *objective;
+    } cases[] = {{"A\0B", "__OBJ___"}, {"__OBJ___\0B", "OBJ00000"}, {"__OBJ___\0OBJ00000", "OBJ00001"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.objective);
+        ASSERT_EQ(QLVOaddnames_internal(p, 1, c.rows, 0, 1), 0);
+        const std::string f = path("objname.mps");
+        ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), ""), 0);
+        EXPECT_EQ(Section(lines(f), "ROWS").at(0), std::string(" N  ") + c.objective);
+    }
 }
 
 TEST_F(MpsWrite, AlternativeEntryFoldsCaseAndKeepsTheCurrentFile) {
@@ -408,6 +434,24 @@ TEST_F(MpsWrite, ScaleExponentsAreUndoneUnlessAskedNot) {
         EXPECT_EQ(std::stod(Words(b[0])[3]), c.ub);
         EXPECT_EQ(std::stod(Words(b[1])[3]), c.lb);
     }
+}
+
+TEST_F(MpsWrite, PendingCoefficientChangesAreWritten) {
+    const char rtypes[] = "LL";
+    const double rhs[] = {1.0, 2.0}, obj[] = {1.0}, lb[] = {0}, ub[] = {kInf}, val[] = {1.0};
+    const int start[] = {0, 1}, ind[] = {0};
+    load(p, 1, 2, rtypes, rhs, nullptr, obj, start, ind, val, lb, ub);
+    ASSERT_EQ(QLVOchgcoef_internal(p, 1, 0, 7.5), 0);  // a new entry, held in the coefficient buffer
+    ASSERT_EQ(QLVOchgcoef_internal(p, 0, 0, 2.0), 0);
+    const std::string f = path("pending.mps");
+    ASSERT_EQ(QLVOwriteprob_internal(p, f.c_str(), "x"), 0);
+    ASSERT_EQ(QLVOreadprob_internal(q, f.c_str(), ""), 0);
+    const int s = q->ca.icom.kscol;
+    ASSERT_EQ(q->a.mnel_v[s], 2);
+    double v[3] = {};
+    for (int k = 0; k < 2; ++k) v[q->a.mrwind_v[q->a.mstart_v[s] + k]] = q->a.dmatval_v[q->a.mstart_v[s] + k];
+    EXPECT_EQ(v[1], 2.0);
+    EXPECT_EQ(v[2], 7.5);
 }
 
 TEST_F(MpsWrite, ReduceLeavesOutFreeRowsAndFixedColumns) {
