@@ -45,9 +45,10 @@ int dual_iterate_serial(QLVOprob p) {
     if (weight < kDualMinWeight) weight = kDualMinWeight;
     w->dual_weights[r] = weight;
     dual_compute_pivot_row(p, &rho);
-    if (dual_ratio_test(p, infeas) != 0) {
+    const int ratio = dual_ratio_test(p, infeas);
+    if (ratio != 0) {
         clear_all(p, d);
-        return kDualIterInfeasible;
+        return ratio == 2 ? kDualIterBoundsMoved : kDualIterInfeasible;
     }
     const int32_t q = ic.jcolp;
     // The entering column, kept as the spike of the update.

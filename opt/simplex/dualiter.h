@@ -15,6 +15,7 @@ constexpr int kDualIterNoRow = 1;      // no primal infeasibility left
 constexpr int kDualIterRefactor = 2;   // refactorise (the pivot may have been made)
 constexpr int kDualIterRejected = 3;   // the row was rejected; choose again
 constexpr int kDualIterInfeasible = 5; // no entering column: primal infeasible
+constexpr int kDualIterBoundsMoved = 6; // artificial bounds pushed out: recompute
 
 // Relative disagreement of the two pivot values that asks for a refactorisation.
 constexpr double kDualPivotAgree = 1e-7;

@@ -96,6 +96,7 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
             case kDualIterRejected:
                 break;
             case kDualIterRefactor:
+            case kDualIterBoundsMoved:
                 ic.istate = 3;
                 return;
             case kDualIterInfeasible:

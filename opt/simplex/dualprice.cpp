@@ -53,6 +53,7 @@ int32_t dual_make_feasible(QLVOprob p) {
     const double tol = p->ca.dssv.optimalitytol;
     int32_t flips = 0, left = 0;
     double suminf = 0.0;
+    const bool cleanup = w->dual && w->dual->nRestart > 0;
     auto visit = [&](int32_t j) {
         int32_t &k = w->mckey[j];
         if (k & (kVsBasic | kVsFixed | kVsWorkFixed)) return;
@@ -75,6 +76,10 @@ int32_t dual_make_feasible(QLVOprob p) {
         if (k & kVsAtUpper) {
             if (dj > tol) {
                 if (lowFinite) {
+                    // After a restart an artificial bound on the other side is
+                    // drawn in close, so the flip moves the variable a little.
+                    if (cleanup && !(k & kVsOwnLower) && w->dvub[j] - w->dvlb[j] > kDualCleanupRange)
+                        w->dvlb[j] = w->dvub[j] - kDualCleanupRange;
                     k &= ~kVsAtUpper;
                     ++flips;
                 } else {
@@ -84,6 +89,8 @@ int32_t dual_make_feasible(QLVOprob p) {
             }
         } else if (dj < -tol) {
             if (upFinite) {
+                if (cleanup && !(k & kVsOwnUpper) && w->dvub[j] - w->dvlb[j] > kDualCleanupRange)
+                    w->dvub[j] = w->dvlb[j] + kDualCleanupRange;
                 k |= kVsAtUpper;
                 ++flips;
             } else {

@@ -19,6 +19,10 @@ constexpr double kDualPerturbRelative = 1e-5;
 // Absolute part of the cost perturbation.
 constexpr double kDualPerturbAbsolute = 1e-5;
 
+// Range of an artificial bound drawn in for a flip after a restart (widened
+// again by the driver when an optimum sits on it).
+constexpr double kDualCleanupRange = 1000.0;
+
 void dual_compute_duals(QLVOprob p);
 // Returns the number of bound flips made; DUALINFEAS gets the variables
 // that stay dual infeasible.

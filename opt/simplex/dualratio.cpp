@@ -25,6 +25,32 @@ int32_t group_best(const std::vector<DualCandidateEntry> &c, int32_t from, int32
 }
 }  // namespace
 
+// Without candidates the row proves infeasibility only when no nonbasic
+// variable is held by an artificial bound against the direction the row
+// needs: such bounds are pushed out (the caller recomputes the basic values).
+bool widen_blocking_bounds(SimplexWork *w, double sigma) {
+    DualCommon *d = w->dual;
+    bool widened = false;
+    for (int32_t t = 1; t <= d->nupdj; ++t) {
+        const int32_t j = w->seq_marks[t];
+        const int32_t s = w->mckey[j];
+        if (s & (kVsNeverPriced | kVsAtValue)) continue;
+        const double a = sigma * w->seq_values[j];
+        const double range = w->dvub[j] - w->dvlb[j];
+        const double step = kDualBlockGrowth * (range > 1.0 ? range : 1.0);
+        if (s & kVsAtUpper) {
+            if (a > kDualPivotTol && !(s & kVsOwnUpper) && std::fabs(w->dvub[j]) < kDualBlockLimit) {
+                w->dvub[j] += step;
+                widened = true;
+            }
+        } else if (a < -kDualPivotTol && !(s & kVsOwnLower) && std::fabs(w->dvlb[j]) < kDualBlockLimit) {
+            w->dvlb[j] -= step;
+            widened = true;
+        }
+    }
+    return widened;
+}
+
 int dual_ratio_test(QLVOprob p, double infeasibility) {
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
@@ -69,7 +95,7 @@ int dual_ratio_test(QLVOprob p, double infeasibility) {
         if (c[k].abs_alpha >= rel) c[m++] = c[k];
     c.resize(m);
     const int32_t nc = static_cast<int32_t>(m);
-    if (nc == 0) return 1;
+    if (nc == 0) return widen_blocking_bounds(w, sigma) ? 2 : 1;
     // Groups of breakpoints within the Harris bound of the remaining ones:
     // the first few by partitioning, then from two heaps (smallest ratio,
     // smallest Harris bound) so that long flip sequences never sort.

@@ -235,6 +235,32 @@ const FixtureCase kFixtures[] = {
          return lp;
      },
      'U', 0.0},
+    // An optimum beyond the first artificial bound: min -x : x <= 3e8, x >= 0.
+    {"beyond_artificial_bound",
+     [] {
+         Lp lp;
+         lp.rowtypes = "L";
+         lp.rhs = {3e8};
+         lp.obj = {-1};
+         lp.lb = {0};
+         lp.ub = {kInf};
+         lp.cols = {{{0, 1}}};
+         return lp;
+     },
+     'O', -3e8},
+    // Infeasible with free columns only: x + y >= 1 and x + y <= 0.
+    {"infeasible_free_columns",
+     [] {
+         Lp lp;
+         lp.rowtypes = "GL";
+         lp.rhs = {1, 0};
+         lp.obj = {1, 2};
+         lp.lb = {-kInf, -kInf};
+         lp.ub = {kInf, kInf};
+         lp.cols = {{{0, 1}, {1, 1}}, {{0, 1}, {1, 1}}};
+         return lp;
+     },
+     'N', 0.0},
     // Equality and range rows with boxed columns: min x - y : x + y = 2,
     // 0 <= x - y + 1 ... as x - y <= 1 (L), x <= 1.5, y <= 1.5 -> x = 0.5, y = 1.5: -1.
     {"equality_boxed",
