@@ -4,6 +4,8 @@
 // and marking primal infeasibilities. The kernels allocate nothing.
 #include "simplex/simplex_work.h"
 
+#include "simplex/dualinit.h"
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -59,6 +61,7 @@ void simplex_work_release(QLVOprob p) {
         g_generation.fetch_add(1, std::memory_order_release);
     }
     if (w->factor) lu_factor_destroy(&w->lu, &w->factor);
+    delete w->dual;  // the dual's common record, kept between runs
     delete w;
 }
 
