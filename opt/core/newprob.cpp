@@ -16,6 +16,7 @@
 #include "core/runtime_assert.h"
 #include "core/standins.h"
 #include "callback/events.h"
+#include "simplex/lufactor_alloc.h"
 #include "simplex/primal.h"
 #include "simplex/simplex_work.h"
 #include "solve/optcon.h"

@@ -32,23 +32,6 @@ void standins_fail_next_for_test(const char *what) {
     g_fail_next = what ? what : "";
 }
 
-// ---- factorisation object ---------------------------------------------------------------
-struct LuFactor {
-    int32_t rows;
-};
-int LuFactor_Create(QLVOprob, LuFactor **out) {
-    if (fail_now("LuFactor")) {
-        *out = nullptr;
-        return 1;
-    }
-    *out = static_cast<LuFactor *>(std::calloc(1, sizeof(LuFactor)));
-    return *out ? 0 : 1;
-}
-void LuFactor_Free(QLVOprob, LuFactor **lu) {
-    std::free(*lu);
-    *lu = nullptr;
-}
-
 // ---- profiler -------------------------------------------------------------------------------
 struct CallGraph {
     int32_t refs;

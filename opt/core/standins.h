@@ -1,8 +1,8 @@
 // standins: the smallest forms of modules no one has built yet, behind the
-// names their callers use, so that library start-up and problem creation work:
-// the basis factorisation object, the generic-callback state, the event
-// observers, the routine profiler, the names managers and the settings manager.
-// Each keeps only what the core itself reads.
+// names their callers use, so that library start-up and problem creation
+// work: the routine profiler and the settings manager. Also the declarations
+// of the callback state and event observers the core calls (built in
+// opt/callback) and the creation-failure test hook.
 // Owns: the blocks these stand-ins allocate (freed by their release calls).
 #pragma once
 #include <cstdint>
@@ -11,12 +11,8 @@
 #include "prob/names_manager.h"
 #include "solve/detimer.h"  // the deterministic timer the core creates and frees
 
-struct LuFactor;
 struct NamesManager;
 
-// Basis factorisation object.
-int LuFactor_Create(QLVOprob prob, LuFactor **out);
-void LuFactor_Free(QLVOprob prob, LuFactor **lu);
 
 // Generic-callback state, event observers, profiler: 0 on success.
 int cbbs_generic_state_attach(QLVOprob prob, QLVOprob source);

@@ -10,7 +10,7 @@
 #include "simplex/dualloop.h"
 #include "simplex/dualprice.h"
 #include "simplex/simplex_run.h"
-#include "simplex/simplex_standins.h"
+#include "solve/detimer.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 

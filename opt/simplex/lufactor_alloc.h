@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qlvo.h"
+
 // Status-word bits the factorisation reads or changes (VarStatus).
 constexpr int32_t kLuStatusFree = 0x1;         // KCBFRE free variable
 constexpr int32_t kLuStatusBasic = 0x2;        // basic
@@ -245,3 +247,6 @@ int lu_factor_restore(LuProblem *prob, LuFactor *f, SavedFactor *saved, int *sta
 void lu_saved_free(LuProblem *prob, SavedFactor *saved);
 // Fills prob->factor_counts from the factor.
 void lu_factor_counts(LuProblem *prob, LuFactor *f);
+// The problem's own factorisation object (lufactor_prob.cpp): 0 or 1.
+int LuFactor_Create(QLVOprob prob, LuFactor **out);
+void LuFactor_Free(QLVOprob prob, LuFactor **lu);

@@ -13,7 +13,7 @@
 #include "simplex/lufactor.h"
 #include "simplex/lusolve.h"
 #include "simplex/luupdate.h"
-#include "simplex/simplex_standins.h"
+#include "solve/detimer.h"
 #include "util/format.h"
 
 namespace {
