@@ -14,6 +14,7 @@
 #include "simplex/lusolve.h"
 #include "simplex/luupdate.h"
 #include "solve/detimer.h"
+#include "callback/cbkinds.h"
 #include "util/format.h"
 
 namespace {
@@ -327,6 +328,8 @@ void simplex_iteration_log(QLVOprob p, int mode, int *stop) {
     zq_Messaging_Raise(p, "spxcore", __LINE__, 0, MSG_DISPLAYCSTRING, line);
     w->iterop_last_iteration = ic.itcnt;
     w->logged_iterations += 1;
+    // The caller's log callbacks see every logged line and may stop the run.
+    if (fire_cb_lplog(p) != 0 && stop) *stop = 1;
 }
 
 void simplex_basic_cost_vector(QLVOprob p) {

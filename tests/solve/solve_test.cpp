@@ -325,6 +325,39 @@ TEST_F(Solve, SeveralAlgorithmLettersRunTheConcurrentSolve) {
     newprob_free(&copy, 1);
 }
 
+// Log callbacks see the iteration log as it is written; one that answers
+// non-zero stops the solve, which then ends unfinished.
+TEST_F(Solve, LogCallbackSeesTheIterationLogAndCanStop) {
+    struct Case {
+        int answer;
+        bool stops;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case &c : cases) {
+        read("netlib", "25fv47");
+        p->ca.issv.lplog = 1;
+        struct Seen {
+            int calls = 0;
+            int answer = 0;
+        } seen;
+        seen.answer = c.answer;
+        auto cb = [](QLVOprob, void *data) -> int {
+            auto *s = static_cast<Seen *>(data);
+            ++s->calls;
+            return s->answer;
+        };
+        ASSERT_EQ(QLVOaddcblplog_internal(p, cb, &seen, 0), 0);
+        EXPECT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+        EXPECT_GT(seen.calls, 0) << c.answer;
+        if (c.stops) {
+            EXPECT_EQ(seen.calls, 1);
+            EXPECT_NE(p->ca.icom.lpstatus, kLpOptimal);
+        } else {
+            EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+        }
+        ASSERT_EQ(QLVOremovecblplog_internal(p, nullptr, nullptr), 0);
+    }
+}
+
 TEST_F(Solve, IterationLimitEndsUnfinishedQuietlyOrNot) {
     struct Case {
         int quiet;
