@@ -110,7 +110,9 @@ bool lp_slack_basis_better(QLVOprob p) {
     }
     if (!(c > kSlackDecisionShare * n) || !(T > S * tol / std::max<int32_t>(z, 1))) return false;
     // Violations of the slacks of the all-slack basis.
-    std::vector<double> slack(p->a.drhs_v, p->a.drhs_v + n + 1);
+    // 1-based like the right-hand-side view (its entry 0 lies outside the array).
+    std::vector<double> slack(static_cast<size_t>(n) + 1, 0.0);
+    std::copy(p->a.drhs_v + 1, p->a.drhs_v + n + 1, slack.begin() + 1);
     for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
         const double lo = p->a.dlb_v[j], up = p->a.dub_v[j];
         const double x = lo > -kInfBound ? lo : up < kInfBound ? up : 0.0;
