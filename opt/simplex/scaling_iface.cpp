@@ -28,8 +28,9 @@ void fill_row_words(SimplexWork *w) {
     }
 }
 
-void fill_view(QLVOprob p, ScaleProblemView &v) {
-    SimplexWork *w = simplex_work(p);
+}  // namespace
+
+void scale_fill_problem_view(QLVOprob p, SimplexWork *w, ScaleProblemView &v) {
     const auto &ic = p->ca.icom;
     v.rows = ic.nrow;
     v.cols = ic.nseq - ic.kscol + 1;
@@ -83,7 +84,7 @@ void fill_view(QLVOprob p, ScaleProblemView &v) {
     v.msg_object = p;
 }
 
-void copy_back(QLVOprob p, const ScaleProblemView &v) {
+void scale_copy_back_problem(QLVOprob p, const ScaleProblemView &v) {
     auto &ic = p->ca.icom;
     ic.probstatus = v.presolvestate;
     ic.ifscaled = v.ifscaled;
@@ -97,6 +98,15 @@ void copy_back(QLVOprob p, const ScaleProblemView &v) {
     ic.ifrhssc = v.ifrhssc;
 }
 
+bool scale_bind_problem_view(QLVOprob p, ScaleProblemView &v) {
+    if (simplex_work_bind(p) != 0) return false;
+    SimplexWork *w = simplex_work(p);
+    fill_row_words(w);
+    scale_fill_problem_view(p, w, v);
+    return true;
+}
+
+namespace {
 bool loaded(QLVOprob p) {
     if (p->ca.icom.probstatus & 0x1) return true;
     zq_Messaging_Raise(p, "scaling_iface", __LINE__, 0, MSG_NOPROBLEMINPUT);
@@ -106,12 +116,10 @@ bool loaded(QLVOprob p) {
 
 int QLVOscale_internal(QLVOprob prob, const int *mrscal, const int *mcscal) {
     if (!loaded(prob)) return kScaleIfaceError;
-    if (simplex_work_bind(prob) != 0) return kScaleIfaceError;
-    fill_row_words(simplex_work(prob));
     ScaleProblemView v;
-    fill_view(prob, v);
+    if (!scale_bind_problem_view(prob, v)) return kScaleIfaceError;
     const int rc = QLVOscale_internal(&v, mrscal, mcscal);
-    copy_back(prob, v);
+    scale_copy_back_problem(prob, v);
     return rc;
 }
 
