@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_models.h"
 #include "formats/mpsread_reader.h"
 #include "io/compressiontools.h"
 
@@ -152,25 +153,7 @@ bool Load(const std::string &path, std::string &out) {
     return true;
 }
 
-std::vector<std::string> LargestModels(int count) {
-    std::vector<std::pair<long long, std::string>> all;
-    for (const char *set : {"netlib", "miplib3", "infeas"}) {
-        const std::string dir = std::string(QLVO_SHARED_DATA) + "/" + set;
-        if (DIR *d = opendir(dir.c_str())) {
-            while (dirent *e = readdir(d)) {
-                const std::string n = e->d_name;
-                if (n.size() < 8 || n.compare(n.size() - 7, 7, ".mps.gz") != 0) continue;
-                struct stat st;
-                if (stat((dir + "/" + n).c_str(), &st) == 0) all.push_back({st.st_size, dir + "/" + n});
-            }
-            closedir(d);
-        }
-    }
-    std::sort(all.rbegin(), all.rend());
-    std::vector<std::string> out;
-    for (int i = 0; i < count && i < static_cast<int>(all.size()); ++i) out.push_back(all[i].second);
-    return out;
-}
+std::vector<std::string> LargestModels(int count) { return bench_largest_models(QLVO_SHARED_DATA, count); }
 
 }  // namespace
 
