@@ -177,20 +177,7 @@ void dual_update_primal(QLVOprob p, double weight_r) {
     wt[r] = wr;
     p->ca.dcom.dtheta = theta;
     // The basis change.
-    w->basis_header[r] = q;
-    w->mckey[q] = (kq & ~(kVsAtUpper | kVsAtValue)) | kVsBasic;
-    int32_t &ko = w->mckey[out];
-    ko &= ~(kVsBasic | kVsAtUpper | kVsAtValue);
-    if (ic.ifouub) ko |= kVsAtUpper;
-    if (q >= w->kscol) {
-        w->ps.nonbasic_column_entries -= w->col_count[q];
-        ic.nbscol += 1;
-    }
-    if (out >= w->kscol) {
-        w->ps.nonbasic_column_entries += w->col_count[out];
-        ic.nbscol -= 1;
-    }
-    ic.itsinv += 1;
+    simplex_exchange_basic(p, r, q, out);
     ic.itcnt += 1;
     w->ps.pivot_count += 1;
     // The heap follows the changed values and weights.

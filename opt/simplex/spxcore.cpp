@@ -245,23 +245,29 @@ void simplex_apply_pivot(QLVOprob p) {
                                       : (w->mckey[q] & kVsHlb)     ? w->dlbme[q]
                                                                    : 0.0;
         w->basic_values[r] = entering_value + theta;
-        w->basis_header[r] = q;
-        w->mckey[q] = (w->mckey[q] & ~(kVsAtUpper | kVsAtValue)) | kVsBasic;
-        int32_t &ko = w->mckey[out];
-        ko &= ~(kVsBasic | kVsAtUpper | kVsAtValue);
-        if (ic.ifouub == 1) ko |= kVsAtUpper;
-        if (q >= w->kscol) {
-            w->ps.nonbasic_column_entries -= w->col_count[q];
-            ic.nbscol += 1;
-        }
-        if (out >= w->kscol) {
-            w->ps.nonbasic_column_entries += w->col_count[out];
-            ic.nbscol -= 1;
-        }
-        ic.itsinv += 1;
+        simplex_exchange_basic(p, r, q, out);
     }
     ic.itcnt += 1;
     w->ps.pivot_count += 1;
+}
+
+void simplex_exchange_basic(QLVOprob p, int32_t r, int32_t q, int32_t out) {
+    SimplexWork *w = simplex_work(p);
+    auto &ic = p->ca.icom;
+    w->basis_header[r] = q;
+    w->mckey[q] = (w->mckey[q] & ~(kVsAtUpper | kVsAtValue)) | kVsBasic;
+    int32_t &ko = w->mckey[out];
+    ko &= ~(kVsBasic | kVsAtUpper | kVsAtValue);
+    if (ic.ifouub == 1) ko |= kVsAtUpper;
+    if (q >= w->kscol) {
+        w->ps.nonbasic_column_entries -= w->col_count[q];
+        ic.nbscol += 1;
+    }
+    if (out >= w->kscol) {
+        w->ps.nonbasic_column_entries += w->col_count[out];
+        ic.nbscol -= 1;
+    }
+    ic.itsinv += 1;
 }
 
 int simplex_repair_basis_header(QLVOprob p) {

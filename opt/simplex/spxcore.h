@@ -53,6 +53,10 @@ void basis_saved_free(QLVOprob p, SavedFactor *saved);
 void chkovr(QLVOprob p, int *stop);
 void simplex_release_rejected(QLVOprob p);
 void simplex_apply_pivot(QLVOprob p);
+// The basis change of a pivot: `q` becomes basic in position `r`, `out`
+// leaves (at its upper bound when the pivot record's `ifouub` is 1); status
+// words, header, nonbasic column entries, `nbscol` and `itsinv` follow.
+void simplex_exchange_basic(QLVOprob p, int32_t r, int32_t q, int32_t out);
 int simplex_repair_basis_header(QLVOprob p);
 void simplex_iteration_log(QLVOprob p, int mode, int *stop);
 void simplex_basic_cost_vector(QLVOprob p);
