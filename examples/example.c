@@ -1,21 +1,47 @@
 /* example: a small caller of the library. Initialises the library, reads the
- * model named on the command line (default: the bundled afiro) with
- * QLVOreadprob, prints its dimensions and objective coefficients, and
- * releases everything. The problem's messages also go to example.log. */
+ * model named on the command line (default: the bundled afiro), solves it as
+ * an LP, or as a MIP when it has integer columns or sets, prints the solver's
+ * log as it goes, then the status, the objective and the first values of the
+ * solution, and releases everything.
+ *
+ * Until the MIP search is part of the library a MIP is solved as its LP
+ * relaxation; the example says so when it meets one. */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "qlvo.h"
 
+#define SHOWN 10 /* values printed of each array */
+
+static const char *lp_status_text(int status) {
+    switch (status) {
+        case 1: return "optimal";
+        case 2: return "infeasible";
+        case 3: return "cut off";
+        case 4: return "unfinished";
+        case 5: return "unbounded";
+        case 6: return "cut off in dual";
+        case 7: return "unsolved";
+        default: return "not solved";
+    }
+}
+
+static void print_values(const char *what, const double *v, int n) {
+    int i;
+    printf("%s:", what);
+    for (i = 0; i < n && i < SHOWN; ++i) printf(" %g", v[i]);
+    printf(n > SHOWN ? " ...\n" : "\n");
+}
+
 int main(int argc, char **argv) {
-    const char *model = argc > 1 ? argv[1] : "examples/models/afiro";
+    const char *model = argc > 1 ? argv[1] : "examples/models/afiro.mps.gz";
     char banner[QLVO_BANNER_BUFFER];
     char name[QLVO_PROBNAME_BUFFER];
     char error[QLVO_LASTERROR_BUFFER];
     QLVOprob prob = NULL;
-    int rows = 0, cols = 0, elems = 0, i;
-    double constant = 0;
-    double *obj;
+    int rows = 0, cols = 0, entities = 0, sets = 0, status = 0, iterations = 0, rc;
+    double objective = 0;
+    double *x = NULL, *slack = NULL, *dual = NULL, *dj = NULL;
 
     if (QLVOinit(NULL) != 0) {
         puts("QLVOinit failed");
@@ -23,12 +49,12 @@ int main(int argc, char **argv) {
     }
     QLVOgetbanner(banner);
     printf("%s\n", banner);
+    QLVOenablemessages(1); /* the solver's log goes to the console */
     if (QLVOcreateprob(&prob) != 0) {
         puts("QLVOcreateprob failed");
         QLVOfree();
         return 1;
     }
-    QLVOsetlogfile(prob, "example.log");
     if (QLVOreadprob(prob, model, "") != 0) {
         QLVOgetlasterror(prob, error);
         printf("could not read %s: %s\n", model, error);
@@ -39,18 +65,42 @@ int main(int argc, char **argv) {
     QLVOgetprobname(prob, name);
     QLVOgetintattrib(prob, QLVO_ROWS, &rows);
     QLVOgetintattrib(prob, QLVO_COLS, &cols);
-    QLVOgetintattrib(prob, QLVO_ELEMS, &elems);
-    QLVOgetdblattrib(prob, QLVO_OBJRHS, &constant);
-    printf("problem %s: %d rows, %d columns, %d elements, objective constant %g\n", name, rows, cols, elems,
-           constant);
-    obj = malloc(sizeof(double) * (cols > 0 ? cols : 1));
-    if (obj && cols > 0 && QLVOgetobj(prob, obj, 0, cols - 1) == 0) {
-        printf("objective coefficients:");
-        for (i = 0; i < cols && i < 10; ++i) printf(" %g", obj[i]);
-        printf(cols > 10 ? " ...\n" : "\n");
+    QLVOgetintattrib(prob, QLVO_MIPENTS, &entities);
+    QLVOgetintattrib(prob, QLVO_SETS, &sets);
+    if (entities > 0 || sets > 0) {
+        printf("%s has %d integer columns and %d sets: a MIP. The MIP search is not part of this build;\n"
+               "solving its LP relaxation.\n", name, entities, sets);
+        rc = QLVOmipoptimize(prob, "l");
+    } else {
+        rc = QLVOlpoptimize(prob, "");
     }
-    free(obj);
+    if (rc != 0) {
+        QLVOgetlasterror(prob, error);
+        printf("the solve failed: %s\n", error);
+    }
+    QLVOgetintattrib(prob, QLVO_LPSTATUS, &status);
+    QLVOgetintattrib(prob, QLVO_SIMPLEXITER, &iterations);
+    QLVOgetdblattrib(prob, QLVO_LPOBJVAL, &objective);
+    printf("\n%s: %d rows, %d columns; status %d (%s) after %d iterations\n", name, rows, cols, status,
+           lp_status_text(status), iterations);
+    if (status == 1) {
+        printf("objective %.10g\n", objective);
+        x = malloc(sizeof(double) * (cols > 0 ? cols : 1));
+        dj = malloc(sizeof(double) * (cols > 0 ? cols : 1));
+        slack = malloc(sizeof(double) * (rows > 0 ? rows : 1));
+        dual = malloc(sizeof(double) * (rows > 0 ? rows : 1));
+        if (x && dj && slack && dual && QLVOgetsol(prob, x, slack, dual, dj) == 0) {
+            print_values("values", x, cols);
+            print_values("reduced costs", dj, cols);
+            print_values("slacks", slack, rows);
+            print_values("duals", dual, rows);
+        }
+        free(x);
+        free(dj);
+        free(slack);
+        free(dual);
+    }
     QLVOdestroyprob(prob);
     QLVOfree();
-    return 0;
+    return rc == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "callback/cbcore.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "core/standins.h"
@@ -193,6 +194,7 @@ int QLVO_ge_init() {
 void QLVO_ge_release() {
     QLVOglobalenv *g = zq_ge();
     if (!g->started) return;
+    cbcore_ge_released();
     if (g->objects) {
         while (g->objects->count > 0) {
             uint64_t before = g->objects->count;

@@ -8,6 +8,7 @@
 
 #include "core/ge_manager.h"
 #include "core/objheader.h"
+#include "callback/cbcore.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "prob/namelist.h"
@@ -96,6 +97,7 @@ void zq_ObjectHeader_RemoveRef(QLVOobjectheader *object, ObjectRef *record) {
 }
 
 int zq_ObjectHeader_Release(QLVOobjectheader *object) {
+    if (object->msg.kind >= kObjSolutionPool && object->msg.kind <= kObjWorkQueue) cbcore_object_released(object);
     if (object->hSectionCallBack) zq_ThreadSync01_Sglt_Mutex_Destroy(&object->hSectionCallBack, kModule, __LINE__);
     object->msg.kind = kObjDestroyed;
     if (object->registered) zq_ge_objects_remove(object);

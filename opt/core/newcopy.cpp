@@ -7,6 +7,7 @@
 
 #include "core/probmem.h"
 #include "core/problem.h"
+#include "prob/coefbuffer.h"
 #include "core/standins.h"
 #include "msg/messaging.h"
 #include "params/ca_text.h"
@@ -62,6 +63,9 @@ int copy_blocks(QLVOprob d, QLVOprob s) {
 }  // namespace
 
 int newprob_copy(QLVOprob d, QLVOprob s, const char *name, int share) {
+    // Buffered coefficient changes belong to the matrix the copy takes.
+    int flushStatus = 0;
+    zq_aems_flush(s, &flushStatus);
     newprob_unload(d);
     zq_CaManager_FreeProbTexts(&d->ca);
     // Each failure is reported as what it is: the slot copies report the slot

@@ -15,6 +15,10 @@
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "core/standins.h"
+#include "callback/events.h"
+#include "simplex/primal.h"
+#include "simplex/simplex_work.h"
+#include "solve/optcon.h"
 #include "msg/messaging.h"
 #include "msg/wrtty.h"
 #include "io/probio.h"
@@ -606,6 +610,11 @@ int QLVOunloadprob_internal(QLVOprob p) {
 void newprob_free(QLVOprob *pp, int keepFiles) {
     QLVOprob p = *pp;
     if (!p) return;
+    fire_internal_event(p, EVT_BEFORE_PROBLEM_DESTROY_BEFORE_MUTEXING);
+    // Per-problem records of the solve control and the simplex.
+    solve_release_problem(p);
+    primal_detach_view(p);
+    simplex_work_release(p);
     if (!keepFiles) wrtty_logfile_close(&p->ms);
     if (p->timer) detimer_free(p->timer);
     p->timer = nullptr;

@@ -89,6 +89,7 @@ enum TrackedId {
     kIdAddcols64 = 139, kIdDelcols = 140, kIdChgcoltype = 141, kIdChgrowtype = 142, kIdChgbounds = 143,
     kIdChgobj = 144, kIdChgcoef = 145, kIdChgmcoef = 146, kIdChgmcoef64 = 147, kIdChgmqobj = 148,
     kIdChgmqobj64 = 149, kIdChgqobj = 150, kIdChgrhs = 151, kIdChgrhsrange = 152, kIdChgobjsense = 153,
+    kIdChgglblimit = 154, kIdFlushmcoeffbuffer = 215,
     kIdRestore = 156, kIdDelsets = 189, kIdAddsets = 190, kIdAddsets64 = 191, kIdChgqrowcoeff = 281,
     kIdAddqmatrix = 283, kIdAddqmatrix64 = 284, kIdDelqmatrix = 285, kIdLoadqcqp = 286, kIdLoadqcqpglobal64 = 289,
     kIdInvert = 361
@@ -442,6 +443,13 @@ uint32_t on_problem_change_bits(const void *args) {
             return as<ArgsCount64>(args).count ? 0x2040 : 0;
         case kIdChgqobj:
             return 0x2040;
+        case kIdChgglblimit:
+            // New limits of semi-continuous and partial-integer columns change the
+            // discrete column types as solutions see them.
+            return as<ArgsCount>(args).count ? 0x20000 : 0;
+        case kIdFlushmcoeffbuffer:
+            // The buffered coefficients reach the matrix now.
+            return 0x4004;
         case kIdChgobjsense:
             // A new objective sense changes the linear and quadratic objective as
             // solutions see it: tracked like the objective changes.

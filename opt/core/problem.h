@@ -69,9 +69,10 @@ struct ProbCachedArrays {
 // ---- small sub-records --------------------------------------------------------------
 
 // The problem's callback block: recording flag first, then the list heads.
+struct CbLists;
 struct ProbCbBlock {
     int32_t recordFlag;     // 1: calls of this problem's callbacks are recorded
-    void *messageCb[3];     // message callback slots (function, user data, spare)
+    CbLists *lists;         // callback lists per kind and generic slots (callback/cbcore); null until attached
 };
 
 // Parallel MIP communication block: the fields the core reads and writes.
@@ -89,6 +90,7 @@ struct MipParCom {
     zq_ThreadSync01_Mutex *hSection;      // locks, created by the parallel search
     zq_ThreadSync01_Mutex *hSectionInc;
     zq_ThreadSync01_Mutex *hSection_IfStop;
+    zq_ThreadSync01_Mutex *hSectionCallBack;  // shared callback mutex of a parallel search (null when none)
 };
 
 // Current file text of the problem.

@@ -11,7 +11,6 @@
 #include "core/problem.h"
 
 namespace {
-std::atomic<int> g_model_loaded{0};
 std::mutex g_fail_lock;
 std::string g_fail_next;  // name of the stand-in whose next creation fails
 
@@ -25,76 +24,13 @@ bool fail_now(const char *what) {
 }
 }  // namespace
 
+// Lets the modules that replaced stand-ins honour the same test hook.
+int standins_take_failure(const char *what) { return fail_now(what) ? 1 : 0; }
+
 void standins_fail_next_for_test(const char *what) {
     std::lock_guard<std::mutex> l(g_fail_lock);
     g_fail_next = what ? what : "";
 }
-
-// ---- deterministic timer --------------------------------------------------------------
-struct DetimerCore {
-    std::atomic<int> refs;
-};
-struct DetimerProfile {
-    std::atomic<int> refs;
-};
-struct Detimer {
-    DetimerCore *core;
-    std::mutex lock;
-    std::string name;
-};
-
-int detimer_load_builtin_model() {
-    if (fail_now("detimer_model")) return 0;
-    g_model_loaded = 1;
-    return 1;
-}
-void detimer_free_builtin_model() { g_model_loaded = 0; }
-int detimer_builtin_model_loaded() { return g_model_loaded; }
-
-DetimerCore *detimer_core_create() {
-    if (!g_model_loaded || fail_now("detimer_core")) return nullptr;
-    DetimerCore *c = new (std::nothrow) DetimerCore;
-    if (c) c->refs = 1;
-    return c;
-}
-void detimer_core_addref(DetimerCore *core) {
-    if (core) ++core->refs;
-}
-void detimer_core_release(DetimerCore *core) {
-    if (core && --core->refs == 0) delete core;
-}
-int detimer_core_refcount(const DetimerCore *core) { return core ? core->refs.load() : 0; }
-DetimerProfile *detimer_profile_create() {
-    DetimerProfile *p = new (std::nothrow) DetimerProfile;
-    if (p) p->refs = 1;
-    return p;
-}
-void detimer_profile_addref(DetimerProfile *profile) {
-    if (profile) ++profile->refs;
-}
-void detimer_profile_release(DetimerProfile *profile) {
-    if (profile && --profile->refs == 0) delete profile;
-}
-Detimer *detimer_create(DetimerCore *core) {
-    if (!core || fail_now("detimer")) return nullptr;
-    Detimer *t = new (std::nothrow) Detimer;
-    if (t) {
-        t->core = core;
-        detimer_core_addref(core);
-    }
-    return t;
-}
-void detimer_free(Detimer *timer) {
-    if (!timer) return;
-    detimer_core_release(timer->core);
-    delete timer;
-}
-void detimer_set_probname(Detimer *timer, const char *name) {
-    if (!timer) return;
-    std::lock_guard<std::mutex> l(timer->lock);
-    timer->name = name ? name : "";
-}
-const char *detimer_probname(const Detimer *timer) { return timer ? timer->name.c_str() : ""; }
 
 // ---- factorisation object ---------------------------------------------------------------
 struct LuFactor {
@@ -113,51 +49,11 @@ void LuFactor_Free(QLVOprob, LuFactor **lu) {
     *lu = nullptr;
 }
 
-// ---- generic callbacks, event observers, profiler -------------------------------------
-struct CbbsGenericState {
-    int32_t users;
-};
-struct EventObsList {
-    int32_t count;
-};
+// ---- profiler -------------------------------------------------------------------------------
 struct CallGraph {
     int32_t refs;
 };
 
-int cbbs_generic_state_attach(QLVOprob prob, QLVOprob source) {
-    cbbs_generic_state_release(prob);
-    if (source) {
-        prob->cbbs = source->cbbs;
-        prob->cbbsOwned = 0;
-        return 0;
-    }
-    if (fail_now("genericcallbacks")) return 1;
-    prob->cbbs = static_cast<CbbsGenericState *>(std::calloc(1, sizeof(CbbsGenericState)));
-    prob->cbbsOwned = prob->cbbs != nullptr;
-    return prob->cbbs ? 0 : 1;
-}
-void cbbs_generic_state_release(QLVOprob prob) {
-    if (prob->cbbsOwned) std::free(prob->cbbs);
-    prob->cbbs = nullptr;
-    prob->cbbsOwned = 0;
-}
-int eventobs_init_for_problem(QLVOprob prob, QLVOprob source) {
-    eventobs_release_for_problem(prob);
-    if (source) {
-        prob->eventobs = source->eventobs;
-        prob->eventobsOwned = 0;
-        return 0;
-    }
-    if (fail_now("eventobs")) return 1;
-    prob->eventobs = static_cast<EventObsList *>(std::calloc(1, sizeof(EventObsList)));
-    prob->eventobsOwned = prob->eventobs != nullptr;
-    return prob->eventobs ? 0 : 1;
-}
-void eventobs_release_for_problem(QLVOprob prob) {
-    if (prob->eventobsOwned) std::free(prob->eventobs);
-    prob->eventobs = nullptr;
-    prob->eventobsOwned = 0;
-}
 void callgraph_prob_create(QLVOprob prob, QLVOprob shareFrom) {
     callgraph_prob_free(prob);
     if (shareFrom && shareFrom->profiler) {

@@ -1,6 +1,5 @@
 // standins: the smallest forms of modules no one has built yet, behind the
 // names their callers use, so that library start-up and problem creation work:
-// the deterministic timer (built-in model, cores, profiles, per-problem timer),
 // the basis factorisation object, the generic-callback state, the event
 // observers, the routine profiler, the names managers and the settings manager.
 // Each keeps only what the core itself reads.
@@ -10,28 +9,10 @@
 
 #include "qlvo.h"
 #include "prob/names_manager.h"
+#include "solve/detimer.h"  // the deterministic timer the core creates and frees
 
-struct DetimerCore;
-struct DetimerProfile;
-struct Detimer;
 struct LuFactor;
 struct NamesManager;
-
-// Deterministic timer.
-int detimer_load_builtin_model();  // 1 on success
-void detimer_free_builtin_model();
-int detimer_builtin_model_loaded();
-DetimerCore *detimer_core_create();  // none without a model
-void detimer_core_addref(DetimerCore *core);
-void detimer_core_release(DetimerCore *core);
-DetimerProfile *detimer_profile_create();
-void detimer_profile_addref(DetimerProfile *profile);
-void detimer_profile_release(DetimerProfile *profile);
-Detimer *detimer_create(DetimerCore *core);
-void detimer_free(Detimer *timer);
-void detimer_set_probname(Detimer *timer, const char *name);
-const char *detimer_probname(const Detimer *timer);
-int detimer_core_refcount(const DetimerCore *core);
 
 // Basis factorisation object.
 int LuFactor_Create(QLVOprob prob, LuFactor **out);
@@ -52,3 +33,6 @@ int ParamsManager_ResetDefaults(QLVOprob prob);
 
 // Test hooks: make the next creations fail (0 none).
 void standins_fail_next_for_test(const char *what);
+// 1 once, when the next creation of `what` was asked to fail (else 0); modules that
+// replaced a stand-in keep honouring the hook through this.
+int standins_take_failure(const char *what);

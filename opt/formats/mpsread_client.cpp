@@ -1,17 +1,18 @@
 // mpsread_client: the problem-building MPS reader client (see header).
 //
-// The handlers only write into the client's arrays (1-based by the reader's row
-// and column numbers), all sized once in Prob_SetMaxDimensions from the
-// scanning pass; no handler allocates. After a complete read the arrays go to
-// the load core in one call, so the problem is either fully loaded or, on any
-// failure, unloaded.
+// The scanning pass ends in Prob_SetMaxDimensions, which sizes the empty
+// problem once for the dimensions the reader found; in the read pass every
+// handler writes straight into the problem's arrays (rows, bounds, status
+// words, objective, column-wise matrix, global entities and sets), so the
+// matrix is stored once, in place. No handler allocates.
 //
 // Rows: the objective row never becomes a row of the problem (its
 // coefficients are the objective); with KEEPNROWS below 0 every other N row is
-// dropped too, otherwise the other N rows stay as free rows.
+// dropped too, otherwise the other N rows stay as free rows. A map from file
+// rows to problem rows (0 for a dropped row) serves both.
 #include "formats/mpsread_client.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "core/runtime_assert.h"
 #include "formats/mpsread_handlers.h"
 #include "formats/mpsread_msgmap.h"
 #include "formats/mpsread_reader.h"
@@ -30,14 +32,15 @@
 #include "prob/loadprob.h"
 #include "prob/names_manager.h"
 #include "prob/names_problem.h"
+#include "prob/probmatrix.h"
 
 namespace {
 
 constexpr const char *kModule = "mpsread_client";
 constexpr int kNameUnit = 8;               // the reader's name width unit
 constexpr int kMaxMpsNameLength = 128;     // MPSNAMELENGTH ceiling
-constexpr double kInfinite = 1.0e20;       // values at or beyond this are infinite
-constexpr int kDroppedRow = -1;            // row map entry of a row that is not loaded
+constexpr int kDroppedRow = 0;             // row map entry of a row that is not loaded
+constexpr int64_t kQuadTermLimit = 1073741823;  // quadratic terms a problem may hold
 
 // Message numbers of the catalogue used here.
 constexpr int kMsgOutOfMemory = 14;
@@ -45,33 +48,44 @@ constexpr int kMsgUnableToOpen = 64;
 constexpr int kMsgErrorOnRead = 68;
 constexpr int kMsgOldSosFormat = 121;
 constexpr int kMsgAlreadyEntity = 235;
+constexpr int kMsgVariableFixedInfinite = 578;
 constexpr int kMsgEmptySet = 579;
 constexpr int kMsgFixedBinaryMoved = 585;
+constexpr int kMsgLimitExceeded = 696;
 constexpr int kMsgGeneric = 845;
 constexpr int kMsgNoProblemInput = 828;
 constexpr int kMsgBlankLine = 834;
 constexpr int kMsgProblemName = 96;
 constexpr int kProblemNameShown = 64;      // characters of the name message 96 shows
 
-// Kinds of the column entities collected (the set kinds 5 and 6 come from the
-// set-start handler).
-constexpr int kEntInteger = 1;
-constexpr int kEntSemi = 2;
-constexpr int kEntBinary = 3;
-constexpr int kEntPartial = 4;
-constexpr int kEntSetS1 = 5;
-constexpr int kEntSemiInteger = 7;
+// Row type words and status bits written here.
+constexpr int32_t kRowE = 1, kRowG = 2, kRowL = 4, kRowN = 8;
+constexpr int32_t kRowKindMask = 0xF;
+constexpr int32_t kRowDelayed = 0x100, kRowModelCut = 0x40000;
+constexpr int32_t kFixedMark = 0x10;
+constexpr int32_t kPendingBinary = 0x10000;
+constexpr int32_t kFiniteBits = kKcbHlb | kKcbHub;
+constexpr int32_t kEntityStatusBits = kKcbEntity | kKcbInteger | kKcbBinary | kKcbSemi | kKcbPartial;
+constexpr int32_t kSpareRowStatus = 0x12;  // spare rows: basic and fixed
 
-// Column marks kept beside the bounds.
-constexpr unsigned kColEntity = 1u;         // the column is a global entity
-constexpr unsigned kColPendingBinary = 2u;  // integer from markers, binary unless bounded
+// Status bits a column gets with its entity type.
+constexpr int32_t kBitsBinary = 0x21680;         // binary, integer, both finite bounds, entity
+constexpr int32_t kBitsMarkerInteger = 0x11280;  // pending binary, integer, finite lower bound, entity
+constexpr int32_t kBitsSemi = 0x40080;
+constexpr int32_t kBitsSemiInteger = 0x41080;
+constexpr int32_t kBitsPartial = 0x80080;
+constexpr int32_t kBitsInteger = 0x1080;
+
+// Global-entity types.
+constexpr int32_t kEntTypeMask = 0xF;
+constexpr int32_t kEntInteger = 1, kEntSemi = 2, kEntBinary = 3, kEntPartial = 4;
+constexpr int kPartialShift = 4;
 
 // One read: the reader first, so that the context is also the reader.
 struct MpsProblemClient {
     zq_MpsFile01 mr01;
     QLVOprob prob;
     MpsReadContext rc;
-    MpsLoadTarget tgt;
     MpsMessageMapState msgState;
 
     // File.
@@ -79,39 +93,20 @@ struct MpsProblemClient {
     GzipIO *gz;
     int readError;
 
-    // Sizes from the scanning pass.
-    int capRows, capCols, capEntities, capSets;
-    int64_t capElems, capMembers;
-    int nRows, nCols;
+    int sized;        // the problem has been sized (read pass)
     int inColumns;
-    int sense;
-    int failed;  // a handler failed after raising its own message
+    int failed;       // a handler failed after raising its own message
     int namePrinted;  // message 96 has announced the problem name
+    int fileRows;     // rows the reader defined so far
+    int maxCol;       // columns the reader defined so far
+    int rowCap, colCap, entCap;
+    int64_t elemCap, memberCap;
+    double plinf, mninf;
     std::string prefNames[4];  // preset objective, RHS, bound and range vector names (padded)
-
-    // Rows (1-based): bound type, the two bounds as handed over.
-    std::vector<int> rowType;
-    std::vector<double> rowLo, rowUp;
-    // Columns (1-based).
-    std::vector<double> colLb, colUb, obj;
-    std::vector<unsigned> colMark;
-    std::vector<int64_t> colStart;
-    std::vector<int> colLen;
-    // Matrix (0-based, file row numbers).
-    std::vector<int> elemRow;
-    std::vector<double> elemVal;
-    // Global entities (1-based): kind, column or set, limit.
-    std::vector<int> entKind, entIndex;
-    std::vector<double> entLimit;
-    // Sets (1-based starts into the members, 0-based members).
-    std::vector<int64_t> setStart;
-    std::vector<int> setType;
-    std::vector<int> memberCol;
-    std::vector<double> memberRef;
+    std::vector<int32_t> rowMap;  // file row -> problem row (1-based), kDroppedRow when not loaded
 };
 
 MpsProblemClient *C(void *ctx) { return static_cast<MpsProblemClient *>(ctx); }
-bool infinite(double v) { return v >= kInfinite || v <= -kInfinite; }
 
 int fail_memory(MpsProblemClient *c) {
     zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgOutOfMemory, 0);
@@ -175,44 +170,82 @@ int File_Close(void *ctx, void **handle) {
 int Section_Init(void *ctx, int section, int scanning) {
     MpsProblemClient *c = C(ctx);
     if (!scanning && section == MpsSection_COLUMNS) c->inColumns = 1;
-    if (scanning) return 0;  // the target exists only in the read pass
+    if (scanning && section != MpsSection_ROWS) return 0;  // the problem exists only in the read pass
     return mpsread_section_start(&c->rc, section, scanning);
 }
 
 // Binary completion at the end of the file: marker integers without bounds of
 // their own and integers bounded by [0, 1] become binaries.
 void complete_binaries(MpsProblemClient *c) {
-    for (int e = 1; e <= c->tgt.nGlobalEntities; ++e) {
-        if (c->entKind[e] != kEntInteger) continue;
-        const int j = c->entIndex[e];
-        const bool pending = (c->colMark[j] & kColPendingBinary) != 0;
-        if (!pending && !(c->colLb[j] == 0.0 && c->colUb[j] == 1.0)) continue;
-        c->entKind[e] = kEntBinary;
-        c->colMark[j] &= ~kColPendingBinary;
-        if (c->colLb[j] == c->colUb[j]) {
-            const double v = c->colLb[j];
-            if (v != 0.0 && v != 1.0) {
-                const double nv = v > 0.5 ? 1.0 : 0.0;
-                c->colLb[j] = c->colUb[j] = nv;
-                zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgFixedBinaryMoved,
-                                   zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j), nv);
-            }
-        } else {
-            c->colLb[j] = 0.0;
-            c->colUb[j] = 1.0;
+    QLVOprob p = c->prob;
+    const auto &ic = p->ca.icom;
+    for (int e = 1; e <= ic.nglent; ++e) {
+        int32_t &type = p->a.qgtype_v[e];
+        if ((type & kEntTypeMask) != kEntInteger) continue;
+        const int j = p->a.mgcols_v[e], s = ic.kscol + j - 1;
+        int32_t &st = p->a.mstatus_v[s];
+        if (st & (kKcbSemi | kKcbPartial)) continue;
+        double &l = p->a.dlb_v[s], &u = p->a.dub_v[s];
+        if (!(st & kPendingBinary) && !(l == 0.0 && u == 1.0)) continue;
+        type = (type & ~kEntTypeMask) | kEntBinary;
+        st = (st | kKcbBinary | kFiniteBits) & ~(kPendingBinary | kKcbFre);
+        if (l != u) {
+            l = 0.0;
+            u = 1.0;
+        } else if (l != 0.0 && l != 1.0) {
+            l = u = l > 0.5 ? 1.0 : 0.0;
+            zq_Messaging_Raise(p, kModule, 0, 0, kMsgFixedBinaryMoved, zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j),
+                               l);
         }
     }
 }
 
 int Section_Post(void *ctx, int section, int scanning) {
     MpsProblemClient *c = C(ctx);
+    QLVOprob p = c->prob;
     if (section == MpsSection_NAME && !c->namePrinted && c->mr01.sProbName) {
         c->namePrinted = 1;
-        zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgProblemName, kProblemNameShown, c->mr01.sProbName);
+        zq_Messaging_Raise(p, kModule, 0, 0, kMsgProblemName, kProblemNameShown, c->mr01.sProbName);
     }
-    if (scanning) return 0;
-    if (section == MpsSection_COLUMNS) c->inColumns = 0;
-    if (section == MpsSection_ENDATA) complete_binaries(c);
+    if (scanning || !c->sized) return 0;
+    auto &ic = p->ca.icom;
+    switch (section) {
+        case MpsSection_ROWS:
+        case MpsSection_DELAYEDROWS:
+        case MpsSection_LAZYCONS:
+        case MpsSection_MODELCUTS:
+        case MpsSection_USERCUTS:
+            ic.nrow = c->rc.keptRows;
+            ic.nrspar = c->rowCap - ic.nrow;
+            for (int i = ic.nrow + 1; i < ic.kscol; ++i) p->a.mstatus_v[i] = kSpareRowStatus;
+            break;
+        case MpsSection_COLUMNS: {
+            c->inColumns = 0;
+            ic.ncol = c->maxCol;
+            ic.ncspar = c->colCap - ic.ncol;
+            ic.nseq = ic.kscol + ic.ncol - 1;
+            ic.nmspar = c->elemCap - ic.nelem;
+            // Columns that received no coefficients start where the previous one ends.
+            int64_t *start = p->a.mstart_v;
+            const int32_t *cnt = p->a.mnel_v;
+            int64_t at = p->ca.issv.matrixbase;
+            for (int s = ic.kscol; s <= ic.nseq; ++s) {
+                if (cnt[s] == 0) start[s] = at;
+                at = start[s] + cnt[s];
+            }
+            start[ic.nseq + 1] = at;
+            break;
+        }
+        case MpsSection_SETS:
+        case MpsSection_SOS:
+            if (ic.nsets > 0) setsrt_sort_set_members(p);
+            break;
+        case MpsSection_ENDATA:
+            complete_binaries(c);
+            break;
+        default:
+            break;
+    }
     return 0;
 }
 
@@ -220,81 +253,147 @@ int Section_Post(void *ctx, int section, int scanning) {
 int Section_HandleUnknown(void *, int, const char *, int *) { return 0; }
 
 int Prob_SetObjSense(void *ctx, int sense) {
-    C(ctx)->sense = sense == MpsObjSenseEnum_MAXIMIZE ? -1 : 1;
+    double &s = C(ctx)->prob->ca.dcom.objsense;
+    s = sense == MpsObjSenseEnum_MAXIMIZE ? -std::fabs(s) : std::fabs(s);
     return 0;
 }
 
 int Prob_SetMaxDimensions(void *ctx, int nRows, int nCols, std::int64_t nElems, int nSets, std::int64_t nSetMembers,
-                          std::int64_t, int nMIPEnts, int nMPSNameLength, int, std::int64_t) {
+                          std::int64_t nQtr, int nMIPEnts, int nMPSNameLength, int, std::int64_t nQCtotalterms) {
     MpsProblemClient *c = C(ctx);
-    auto &mpsnl = c->prob->ca.issv.mpsnamelength;
+    QLVOprob p = c->prob;
+    for (auto [count, what] : {std::pair<int64_t, const char *>{nQtr, "quadratic objective elements"},
+                               std::pair<int64_t, const char *>{nQCtotalterms, "quadratic row elements"}})
+        if (count > kQuadTermLimit) {
+            zq_Messaging_Raise(p, kModule, 0, 0, kMsgLimitExceeded, what, static_cast<long long>(count),
+                               static_cast<long long>(kQuadTermLimit), "Optimizer");
+            c->failed = 1;
+            return 1;
+        }
+    auto &mpsnl = p->ca.issv.mpsnamelength;
     const int units = kNameUnit * (mpsnl / kNameUnit);
     mpsnl = nMPSNameLength > units ? nMPSNameLength : units;
     if (mpsnl > kMaxMpsNameLength) mpsnl = kMaxMpsNameLength;
-    c->capRows = nRows;
-    c->capCols = nCols;
-    c->capElems = nElems;
-    c->capSets = nSets;
-    c->capMembers = nSetMembers;
-    c->capEntities = nSets + nMIPEnts;
+    // The objective row is no row of the problem.
+    const int rows = nRows - (c->mr01.iObj > 0 ? 1 : 0);
+    const double sense = p->ca.dcom.objsense;
+    if (newprob_init_dimensions(p, rows > 0 ? rows : 0, nCols, nElems) != 0 ||
+        newprob_alloc_rowcol_arrays(p, 0, 1) != 0) {
+        c->failed = 1;
+        return 1;
+    }
+    p->ca.dcom.objsense = sense;
+    auto &ic = p->ca.icom;
+    c->rowCap = ic.nrow + ic.nrspar;
+    c->colCap = ic.ncol + ic.ncspar;
+    c->elemCap = ic.nelem + ic.nmspar;
+    ic.ngspar = p->ca.issv.ngxtra > 0 ? p->ca.issv.ngxtra : 0;
+    ic.nglent = nSets + nMIPEnts;
+    ic.nsets = nSets;
+    ic.nsosm = nSetMembers;
+    ic.nsspar = 0;
+    ic.nsmspar = 0;
+    c->entCap = ic.nglent + ic.ngspar;
+    c->memberCap = nSetMembers;
+    if (newprob_size_globals(p) != 0) {
+        c->failed = 1;
+        return 1;
+    }
+    ic.nglent = 0;
+    ic.nsets = 0;
+    ic.nsosm = 0;
+    ic.nelem = 0;
+    ic.nrow = 0;
     try {
-        const size_t r = static_cast<size_t>(nRows) + 1, n = static_cast<size_t>(nCols) + 1;
-        const size_t e = static_cast<size_t>(c->capEntities) + 1, s = static_cast<size_t>(nSets) + 2;
-        c->rowType.assign(r, MpsVectorBoundsTypesEnum_FR);
-        c->rowLo.assign(r, 0.0);
-        c->rowUp.assign(r, 0.0);
-        c->colLb.assign(n, 0.0);
-        c->colUb.assign(n, DBL_MAX);
-        c->obj.assign(n, 0.0);
-        c->colMark.assign(n, 0u);
-        c->colStart.assign(n, 0);
-        c->colLen.assign(n, 0);
-        c->elemRow.resize(static_cast<size_t>(nElems));
-        c->elemVal.resize(static_cast<size_t>(nElems));
-        c->entKind.assign(e, 0);
-        c->entIndex.assign(e, 0);
-        c->entLimit.assign(e, 0.0);
-        c->setStart.assign(s, 0);
-        c->setType.assign(s, 0);
-        c->memberCol.resize(static_cast<size_t>(nSetMembers));
-        c->memberRef.resize(static_cast<size_t>(nSetMembers));
+        c->rowMap.assign(static_cast<size_t>(nRows) + 1, kDroppedRow);
     } catch (const std::bad_alloc &) {
+        runtime_assert_set_location(kModule, __LINE__);
+        runtime_assert_warning(p, "Memory allocation failure.");
         return fail_memory(c);
     }
-    c->tgt.setStart = c->setStart.data();
-    c->tgt.entityKind = c->entKind.data();
-    c->tgt.entityIndex = c->entIndex.data();
-    c->tgt.nSetMembers = nSetMembers;  // the member limit until the set sections start
-    c->rc.prob = &c->tgt;
+    c->rc.keptRows = 0;
+    c->plinf = p->ca.dcom.dplinf;
+    c->mninf = p->ca.dcom.dmninf;
+    c->sized = 1;
     return 0;
 }
 
 // ---- rows --------------------------------------------------------------------------------
-bool row_ok(MpsProblemClient *c, int i) { return i >= 1 && i <= c->nRows; }
+// Problem row of file row i, 0 when it is not loaded.
+int prow(MpsProblemClient *c, int i) {
+    return c->sized && i >= 1 && i <= c->fileRows ? c->rowMap[static_cast<size_t>(i)] : kDroppedRow;
+}
 
 int Row_GetBoundType(void *ctx, int i, int *iType) {
     MpsProblemClient *c = C(ctx);
-    *iType = row_ok(c, i) ? c->rowType[i] : MpsVectorBoundsTypesEnum_FR;
+    const int r = prow(c, i);
+    *iType = MpsVectorBoundsTypesEnum_FR;
+    if (r == kDroppedRow) return 0;
+    const int32_t st = c->prob->a.mstatus_v[r];
+    const bool lo = st & kKcbHlb, up = st & kKcbHub;
+    if (lo && up)
+        *iType = (c->prob->a.qrtype_v[r] & kRowKindMask) == kRowE ? MpsVectorBoundsTypesEnum_FX
+                                                                 : MpsVectorBoundsTypesEnum_RG;
+    else if (up)
+        *iType = MpsVectorBoundsTypesEnum_LO;
+    else if (lo)
+        *iType = MpsVectorBoundsTypesEnum_UP;
     return 0;
 }
 
 int Row_SetBounds(void *ctx, int defining, int i, int type, double b1, double b2) {
     MpsProblemClient *c = C(ctx);
-    if (defining && i == c->nRows + 1 && i <= c->capRows) c->nRows = i;
-    if (!row_ok(c, i)) return 1;
-    // A range with an infinite side is a one-sided row.
-    if (type == MpsVectorBoundsTypesEnum_RG) {
-        if (b1 <= -kInfinite) type = MpsVectorBoundsTypesEnum_UP;
-        else if (b2 >= kInfinite) type = MpsVectorBoundsTypesEnum_LO;
+    if (!c->sized) return 1;
+    if (defining) {
+        if (i != c->fileRows + 1 || i >= static_cast<int>(c->rowMap.size())) return 1;
+        c->fileRows = i;
+        const bool drop = i == c->mr01.iObj || (c->rc.keepNRows < 0 && type == MpsVectorBoundsTypesEnum_FR);
+        if (drop) return 0;
+        if (c->rc.keptRows >= c->rowCap) return 1;
+        c->rowMap[static_cast<size_t>(i)] = ++c->rc.keptRows;
     }
-    c->rowType[i] = type;
-    c->rowLo[i] = b1;
-    c->rowUp[i] = b2;
+    const int r = prow(c, i);
+    if (r == kDroppedRow) return 0;
+    QLVOprob p = c->prob;
+    const double plinf = c->plinf, mninf = c->mninf;
+    auto finite = [&](double v) { return v > mninf && v < plinf; };
+    int32_t kind, bits;
+    double rhs, lo, up;
+    switch (type) {
+        case MpsVectorBoundsTypesEnum_FR: kind = kRowN, rhs = b1, bits = kKcbFre, lo = mninf, up = plinf; break;
+        case MpsVectorBoundsTypesEnum_LO: kind = kRowG, rhs = b1, bits = kKcbHub, lo = mninf, up = 0; break;
+        case MpsVectorBoundsTypesEnum_UP: kind = kRowL, rhs = b2, bits = kKcbHlb, lo = 0, up = plinf; break;
+        case MpsVectorBoundsTypesEnum_RG:
+            if (finite(b1) && finite(b2)) {
+                kind = kRowL, rhs = b2, bits = kFiniteBits, lo = 0, up = b2 - b1;
+            } else if (b1 <= mninf) {
+                kind = kRowL, rhs = b2, bits = kKcbHlb, lo = 0, up = plinf;
+            } else {
+                kind = kRowG, rhs = b1, bits = kKcbHub, lo = mninf, up = 0;
+            }
+            break;
+        case MpsVectorBoundsTypesEnum_FX: kind = kRowE, rhs = b1, bits = kFiniteBits | kFixedMark, lo = 0, up = 0; break;
+        default: return 1;
+    }
+    int32_t &t = p->a.qrtype_v[r];
+    t = (t & ~kRowKindMask) | kind;
+    p->a.drhs_v[r] = rhs;
+    int32_t &st = p->a.mstatus_v[r];
+    st = (st & ~(kKcbFre | kFiniteBits | kFixedMark)) | bits | kKcbBasic;
+    p->a.dlb_v[r] = lo;
+    p->a.dub_v[r] = up;
     return 0;
 }
 
-int Row_SetDelayed(void *, int) { return 0; }
-int Row_SetModelCut(void *, int) { return 0; }
+int mark_row(MpsProblemClient *c, int i, int32_t bit) {
+    const int r = prow(c, i);
+    if (r == kDroppedRow) return 0;
+    int32_t &t = c->prob->a.qrtype_v[r];
+    if ((t & kRowKindMask) != kRowN) t |= bit;
+    return 0;
+}
+int Row_SetDelayed(void *ctx, int i) { return mark_row(C(ctx), i, kRowDelayed); }
+int Row_SetModelCut(void *ctx, int i) { return mark_row(C(ctx), i, kRowModelCut); }
 
 int Row_SetIndicator(void *ctx, int, int, int, int) {
     MpsProblemClient *c = C(ctx);
@@ -306,20 +405,24 @@ int Row_SetIndicator(void *ctx, int, int, int, int) {
 // Both report the row's right-hand side.
 int Row_GetLb(void *ctx, int i, double *b) {
     MpsProblemClient *c = C(ctx);
-    if (!row_ok(c, i)) return 1;
-    const int t = c->rowType[i];
-    *b = (t == MpsVectorBoundsTypesEnum_UP || t == MpsVectorBoundsTypesEnum_RG) ? c->rowUp[i] : c->rowLo[i];
+    const int r = prow(c, i);
+    *b = r == kDroppedRow ? 0.0 : c->prob->a.drhs_v[r];
     return 0;
 }
 int Row_GetUb(void *ctx, int i, double *b) { return Row_GetLb(ctx, i, b); }
 
 // ---- columns -----------------------------------------------------------------------------
-bool col_ok(MpsProblemClient *c, int j) { return j >= 1 && j <= c->nCols; }
+// Sequence index of column j, 0 when there is none.
+int pcol(MpsProblemClient *c, int j) {
+    return c->sized && j >= 1 && j <= c->maxCol ? c->prob->ca.icom.kscol + j - 1 : 0;
+}
 
 int Col_GetBoundType(void *ctx, int j, int *t) {
     MpsProblemClient *c = C(ctx);
-    if (!col_ok(c, j)) return 1;
-    const bool lo = c->colLb[j] > -kInfinite, up = c->colUb[j] < kInfinite;
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    const int32_t st = c->prob->a.mstatus_v[s];
+    const bool lo = st & kKcbHlb, up = st & kKcbHub;
     *t = lo ? (up ? MpsVectorBoundsTypesEnum_RG : MpsVectorBoundsTypesEnum_LO)
             : (up ? MpsVectorBoundsTypesEnum_UP : MpsVectorBoundsTypesEnum_FR);
     return 0;
@@ -327,22 +430,72 @@ int Col_GetBoundType(void *ctx, int j, int *t) {
 
 int Col_SetBounds(void *ctx, int defining, int j, int type, double lb, double ub) {
     MpsProblemClient *c = C(ctx);
-    if (defining && j == c->nCols + 1 && j <= c->capCols) c->nCols = j;
-    if (!col_ok(c, j)) return 1;
-    if (defining) c->obj[j] = 0.0;
-    else c->colMark[j] &= ~kColPendingBinary;
-    double &l = c->colLb[j], &u = c->colUb[j];
+    if (!c->sized) return 1;
+    QLVOprob p = c->prob;
+    if (defining) {
+        if (j != c->maxCol + 1 || j > c->colCap) return 1;
+        c->maxCol = j;
+    }
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    if (defining) {
+        p->a.dobj_v[s] = 0.0;
+        p->a.mnel_v[s] = 0;
+        p->a.mstatus_v[s] = kScaleUnit;
+    }
+    int32_t &st = p->a.mstatus_v[s];
+    st &= ~kPendingBinary;
+    double &l = p->a.dlb_v[s], &u = p->a.dub_v[s];
+    const double plinf = c->plinf, mninf = c->mninf;
     switch (type) {
-        case MpsVectorBoundsTypesEnum_FR: l = -DBL_MAX; u = DBL_MAX; break;
-        case MpsVectorBoundsTypesEnum_LO: l = lb <= -kInfinite ? -DBL_MAX : lb; u = DBL_MAX; break;
-        case MpsVectorBoundsTypesEnum_UP: l = -DBL_MAX; u = ub >= kInfinite ? DBL_MAX : ub; break;
+        case MpsVectorBoundsTypesEnum_FR:
+            st = (st | kKcbFre) & ~kFiniteBits;
+            l = mninf;
+            u = plinf;
+            break;
+        case MpsVectorBoundsTypesEnum_LO:
+            u = plinf;
+            st &= ~kKcbHub;
+            if (lb <= mninf) {
+                l = mninf;
+                st = (st | kKcbFre) & ~kKcbHlb;
+            } else {
+                l = lb;
+                st = (st | kKcbHlb) & ~kKcbFre;
+            }
+            break;
+        case MpsVectorBoundsTypesEnum_UP:
+            l = mninf;
+            st &= ~kKcbHlb;
+            if (ub >= plinf) {
+                u = plinf;
+                st = (st | kKcbFre) & ~kKcbHub;
+            } else {
+                u = ub;
+                st = (st | kKcbHub) & ~kKcbFre;
+            }
+            break;
         case MpsVectorBoundsTypesEnum_RG:
-            l = lb <= -kInfinite ? -DBL_MAX : lb;
-            u = ub >= kInfinite ? DBL_MAX : ub;
+            st = (st | kFiniteBits) & ~kKcbFre;
+            l = lb;
+            u = ub;
+            if (lb <= mninf) {
+                l = mninf;
+                st &= ~kKcbHlb;
+            }
+            if (ub >= plinf) {
+                u = plinf;
+                st &= ~kKcbHub;
+            }
+            if (!(st & kFiniteBits)) st |= kKcbFre;
             break;
         case MpsVectorBoundsTypesEnum_FX:
-            if (infinite(lb)) break;  // an infinite fixing value leaves the bounds alone
+            if (lb <= mninf || ub >= plinf) {
+                zq_Messaging_Raise(p, kModule, 0, 0, kMsgVariableFixedInfinite, plinf, "");
+                break;
+            }
             l = u = lb;
+            st = (st | kFiniteBits) & ~kKcbFre;
             break;
         default: return 1;
     }
@@ -351,109 +504,139 @@ int Col_SetBounds(void *ctx, int defining, int j, int type, double lb, double ub
 
 int Col_GetLb(void *ctx, int j, double *v) {
     MpsProblemClient *c = C(ctx);
-    if (!col_ok(c, j)) return 1;
-    *v = c->colLb[j];
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    *v = c->prob->a.dlb_v[s];
     return 0;
 }
 int Col_GetUb(void *ctx, int j, double *v) {
     MpsProblemClient *c = C(ctx);
-    if (!col_ok(c, j)) return 1;
-    *v = c->colUb[j];
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    *v = c->prob->a.dub_v[s];
     return 0;
 }
 
-int add_entity(MpsProblemClient *c, int kind, int j, double limit) {
-    if (c->tgt.nGlobalEntities >= c->capEntities) return 1;
-    const int e = ++c->tgt.nGlobalEntities;
-    c->entKind[e] = kind;
-    c->entIndex[e] = j;
-    c->entLimit[e] = limit;
-    c->colMark[j] |= kColEntity;
+int add_entity(MpsProblemClient *c, int j, int32_t type, int32_t bits, double limit) {
+    QLVOprob p = c->prob;
+    auto &ic = p->ca.icom;
+    if (ic.nglent >= c->entCap) return fail_memory(c);
+    const int e = ++ic.nglent;
+    p->a.qgtype_v[e] = type;
+    p->a.mgcols_v[e] = j;
+    p->a.dlim_v[e] = limit;
+    p->a.mstatus_v[ic.kscol + j - 1] |= bits;
     return 0;
 }
 
 int Col_SetDiscreteType(void *ctx, int j, int t, double dTemp) {
     MpsProblemClient *c = C(ctx);
-    if (!col_ok(c, j)) return 1;
-    if (c->colMark[j] & kColEntity) {
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    QLVOprob p = c->prob;
+    int32_t &st = p->a.mstatus_v[s];
+    if (st & kEntityStatusBits) {
         if (t == MpsColumnTypesEnum_FI || t == MpsColumnTypesEnum_LI || t == MpsColumnTypesEnum_UI ||
             t == MpsColumnTypesEnum_BV)
             return 0;
-        zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgAlreadyEntity, zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j));
+        zq_Messaging_Raise(p, kModule, 0, 0, kMsgAlreadyEntity, zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j));
         c->failed = 1;
         return 1;
     }
-    double &l = c->colLb[j], &u = c->colUb[j];
+    double &l = p->a.dlb_v[s], &u = p->a.dub_v[s];
     switch (t) {
         case MpsColumnTypesEnum_BV:
             if (c->inColumns) {
                 l = 0.0;
-                c->colMark[j] |= kColPendingBinary;
-                return add_entity(c, kEntInteger, j, 0.0);
+                st &= ~kKcbFre;
+                return add_entity(c, j, kEntInteger, kBitsMarkerInteger, 0.0);
             }
             if (l != u) {
                 l = 0.0;
                 u = 1.0;
             } else if (l != 0.0 && l != 1.0) {
                 l = u = l > 0.5 ? 1.0 : 0.0;
-                zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgFixedBinaryMoved,
-                                   zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j), l);
+                zq_Messaging_Raise(p, kModule, 0, 0, kMsgFixedBinaryMoved, zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j),
+                                   l);
             }
-            return add_entity(c, kEntBinary, j, 0.0);
+            st &= ~kKcbFre;
+            return add_entity(c, j, kEntBinary, kBitsBinary, 0.0);
         case MpsColumnTypesEnum_SC:
         case MpsColumnTypesEnum_SI: {
-            if (dTemp < kInfinite) u = dTemp;
+            if (dTemp < c->plinf) {
+                u = dTemp;
+                st = (st | kKcbHub) & ~kKcbFre;
+            }
             double limit = l > 0.0 ? l : 1.0;
-            if (t == MpsColumnTypesEnum_SI) limit = std::ceil(limit - c->prob->ca.dssv.miptol);
-            return add_entity(c, t == MpsColumnTypesEnum_SC ? kEntSemi : kEntSemiInteger, j, limit);
+            if (t == MpsColumnTypesEnum_SI) limit = std::ceil(limit - p->ca.dssv.miptol);
+            return add_entity(c, j, t == MpsColumnTypesEnum_SC ? kEntSemi : kEntInteger,
+                              t == MpsColumnTypesEnum_SC ? kBitsSemi : kBitsSemiInteger, limit);
         }
-        case MpsColumnTypesEnum_PI:
-            return add_entity(c, kEntPartial, j, std::floor(dTemp + c->prob->ca.dssv.miptol));
+        case MpsColumnTypesEnum_PI: {
+            const int32_t limit = static_cast<int32_t>(std::floor(dTemp + p->ca.dssv.miptol));
+            return add_entity(c, j, kEntPartial + (limit << kPartialShift), kBitsPartial, 0.0);
+        }
         default:
-            return add_entity(c, kEntInteger, j, 0.0);
+            return add_entity(c, j, kEntInteger, kBitsInteger, 0.0);
     }
 }
 
 int Col_SetObj(void *ctx, int j, double v) {
     MpsProblemClient *c = C(ctx);
-    if (!col_ok(c, j)) return 1;
-    c->obj[j] += v;
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    c->prob->a.dobj_v[s] += v;
     return 0;
 }
 
 int Col_SetCoeffs(void *ctx, int j, int len, const int *rows, const double *values) {
     MpsProblemClient *c = C(ctx);
-    if (!col_ok(c, j) || len < 0) return 1;
-    int64_t at = c->tgt.nElems;
+    const int s = pcol(c, j);
+    if (!s || len < 0) return 1;
+    QLVOprob p = c->prob;
+    auto &ic = p->ca.icom;
+    const int64_t base = p->ca.issv.matrixbase;
+    int64_t at = base + ic.nelem;
     // A column handed over again must continue where it ended.
-    if (c->colLen[j] > 0 && c->colStart[j] + c->colLen[j] != at) return 1;
-    if (c->colLen[j] == 0) c->colStart[j] = at;
-    if (at + len > c->capElems) return 1;
-    int *r = c->elemRow.data();
-    double *v = c->elemVal.data();
-    for (int k = 1; k <= len; ++k, ++at) {
-        r[at] = rows[k];
-        v[at] = values[k];
+    if (p->a.mnel_v[s] > 0 && p->a.mstart_v[s] + p->a.mnel_v[s] != at) return 1;
+    if (p->a.mnel_v[s] == 0) p->a.mstart_v[s] = at;
+    if (ic.nelem + len > c->elemCap) return 1;
+    int32_t *ri = p->a.mrwind_v;
+    double *rv = p->a.dmatval_v;
+    const int32_t *map = c->rowMap.data();
+    const int limit = c->fileRows;
+    const double tol = p->ca.dssv.matrixtol;
+    for (int k = 1; k <= len; ++k) {
+        const int i = rows[k];
+        if (i < 1 || i > limit) return 1;
+        const int r = map[i];
+        const double v = values[k];
+        if (r == kDroppedRow || !(v > tol || v < -tol)) continue;
+        ri[at] = r;
+        rv[at] = v;
+        ++at;
     }
-    c->colLen[j] += len;
-    c->tgt.nElems = at;
+    p->a.mnel_v[s] = static_cast<int32_t>(at - p->a.mstart_v[s]);
+    ic.nelem = at - base;
     return 0;
 }
 
 // ---- sets --------------------------------------------------------------------------------
 int Set_Init(void *ctx, int s, int type) {
     MpsProblemClient *c = C(ctx);
-    if (c->tgt.nSets >= c->capSets || c->tgt.nGlobalEntities >= c->capEntities) return 1;
-    mpsread_set_init(&c->rc, s, type);
-    c->setType[c->tgt.nSets] = type;
-    return 0;
+    const auto &ic = c->prob->ca.icom;
+    if (!c->sized || ic.nglent >= c->entCap) return 1;
+    return mpsread_set_init(&c->rc, s, type);
 }
 
 int add_member(MpsProblemClient *c, int j, double w) {
-    if (!col_ok(c, j) || c->tgt.nSetMembers >= c->capMembers) return 1;
-    const int64_t m = c->tgt.nSetMembers++;
-    c->memberCol[static_cast<size_t>(m)] = j;
-    c->memberRef[static_cast<size_t>(m)] = w;
+    QLVOprob p = c->prob;
+    auto &ic = p->ca.icom;
+    if (!pcol(c, j)) return 1;
+    if (ic.nsosm >= c->memberCap) return fail_memory(c);
+    const int64_t m = ++ic.nsosm;
+    p->a.mscols_v[m] = j;
+    p->a.dref_v[m] = w;
     c->rc.setHasMembers = 1;
     return 0;
 }
@@ -469,18 +652,23 @@ int Set_AddRefRow(void *ctx, int, int) {
 int Set_AddRefRowColumn(void *ctx, int, int iRefRow, int j) {
     MpsProblemClient *c = C(ctx);
     if (c->rc.keepNRows <= 0) return 0;
-    if (!col_ok(c, j)) return 1;
+    const int s = pcol(c, j);
+    if (!s) return 1;
+    QLVOprob p = c->prob;
+    const int r = prow(c, iRefRow);
     double w = 0.0;
-    for (int64_t k = c->colStart[j]; k < c->colStart[j] + c->colLen[j]; ++k)
-        if (c->elemRow[static_cast<size_t>(k)] == iRefRow) w = c->elemVal[static_cast<size_t>(k)];
+    for (int64_t k = p->a.mstart_v[s], e = k + p->a.mnel_v[s]; k < e && r != kDroppedRow; ++k)
+        if (p->a.mrwind_v[k] == r) w = p->a.dmatval_v[k];
     return add_member(c, j, w);
 }
 
 int Set_Post(void *ctx, int s) {
     MpsProblemClient *c = C(ctx);
+    QLVOprob p = c->prob;
+    const auto &ic = p->ca.icom;
     if (!c->rc.setHasMembers)
-        zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgEmptySet, zq_MpsFile01_GetName(&c->mr01, MpsName_Sets, s), "");
-    c->setStart[c->tgt.nSets + 1] = c->tgt.nSetMembers;
+        zq_Messaging_Raise(p, kModule, 0, 0, kMsgEmptySet, zq_MpsFile01_GetName(&c->mr01, MpsName_Sets, s), "");
+    p->a.msstart_v[ic.nsets + 1] = ic.nsosm;
     return 0;
 }
 
@@ -530,106 +718,7 @@ const MpsReaderCallbacks kHandlers = {
     Bas_SetBasisStatus, Sol_AddNewSolution, Sol_SetSolutionValue, Sol_PostSolution,   Row_IsQuadratic,
     SLP_Formula,        SLP_HandleSLPData};
 
-// ---- the load --------------------------------------------------------------------------------
-
-// Arrays in the load core's form (0-based), built from the collected data.
-struct LoadArrays {
-    std::vector<char> rowTypes;
-    std::vector<double> rhs, range;
-    std::vector<int> rowMap;  // file row -> loaded row (0-based) or kDroppedRow
-    std::vector<int64_t> start;
-    std::vector<int> len, rowInd;
-    std::vector<double> val;
-    std::vector<char> entTypes, setTypes;
-    std::vector<int> entCols, setCols;
-    std::vector<double> limits, setRefs;
-    std::vector<int64_t> setStart;
-    std::vector<const char *> rowNames;
-    int nRows = 0, nEnts = 0, nSets = 0;
-};
-
-void build_rows(MpsProblemClient *c, LoadArrays &a) {
-    const int iObj = c->mr01.iObj;
-    const int n = c->nRows;
-    a.rowMap.assign(static_cast<size_t>(n) + 1, kDroppedRow);
-    a.rowTypes.reserve(static_cast<size_t>(n));
-    a.rhs.reserve(static_cast<size_t>(n));
-    a.range.reserve(static_cast<size_t>(n));
-    a.rowNames.reserve(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        const int t = c->rowType[i];
-        if (i == iObj || (t == MpsVectorBoundsTypesEnum_FR && c->rc.keepNRows < 0)) continue;
-        const double lo = c->rowLo[i], up = c->rowUp[i];
-        char code = 'N';
-        double rhs = lo, range = 0.0;
-        switch (t) {
-            case MpsVectorBoundsTypesEnum_LO: code = 'G'; break;
-            case MpsVectorBoundsTypesEnum_UP: code = 'L'; rhs = up; break;
-            case MpsVectorBoundsTypesEnum_FX: code = 'E'; break;
-            case MpsVectorBoundsTypesEnum_RG: code = 'R'; rhs = up; range = up - lo; break;
-            default: break;
-        }
-        a.rowMap[static_cast<size_t>(i)] = a.nRows++;
-        a.rowTypes.push_back(code);
-        a.rhs.push_back(rhs);
-        a.range.push_back(range);
-        a.rowNames.push_back(zq_MpsFile01_GetName(&c->mr01, MpsName_Rows, i));
-    }
-}
-
-void build_matrix(MpsProblemClient *c, LoadArrays &a) {
-    const int n = c->nCols;
-    a.start.resize(static_cast<size_t>(n) + 1);
-    a.len.resize(static_cast<size_t>(n) + 1);
-    a.rowInd.resize(static_cast<size_t>(c->tgt.nElems) + 1);
-    a.val.resize(static_cast<size_t>(c->tgt.nElems) + 1);
-    const int *map = a.rowMap.data();
-    const int *er = c->elemRow.data();
-    const double *ev = c->elemVal.data();
-    int64_t pos = 0;
-    for (int j = 1; j <= n; ++j) {
-        a.start[static_cast<size_t>(j - 1)] = pos;
-        const int64_t b = c->colStart[j], e = b + c->colLen[j];
-        for (int64_t k = b; k < e; ++k) {
-            const int r = map[er[k]];
-            if (r == kDroppedRow) continue;
-            a.rowInd[static_cast<size_t>(pos)] = r;
-            a.val[static_cast<size_t>(pos)] = ev[k];
-            ++pos;
-        }
-        a.len[static_cast<size_t>(j - 1)] = static_cast<int>(pos - a.start[static_cast<size_t>(j - 1)]);
-    }
-    a.start[static_cast<size_t>(n)] = pos;
-}
-
-void build_globals(MpsProblemClient *c, LoadArrays &a) {
-    for (int e = 1; e <= c->tgt.nGlobalEntities; ++e) {
-        const int k = c->entKind[e];
-        if (k >= kEntSetS1 && k <= kEntSetS1 + 1) continue;
-        char t = 'I';
-        switch (k) {
-            case kEntSemi: t = 'S'; break;
-            case kEntBinary: t = 'B'; break;
-            case kEntPartial: t = 'P'; break;
-            case kEntSemiInteger: t = 'R'; break;
-            default: break;
-        }
-        a.entTypes.push_back(t);
-        a.entCols.push_back(c->entIndex[e] - 1);
-        a.limits.push_back(c->entLimit[e]);
-        ++a.nEnts;
-    }
-    a.nSets = c->tgt.nSets;
-    for (int s = 1; s <= a.nSets; ++s) {
-        a.setTypes.push_back(c->setType[s] == 1 ? '1' : '2');
-        a.setStart.push_back(c->setStart[s]);
-    }
-    a.setStart.push_back(c->tgt.nSetMembers);
-    for (int64_t m = 0; m < c->tgt.nSetMembers; ++m) {
-        a.setCols.push_back(c->memberCol[static_cast<size_t>(m)] - 1);
-        a.setRefs.push_back(c->memberRef[static_cast<size_t>(m)]);
-    }
-}
+// ---- after the read ------------------------------------------------------------------------
 
 int add_names(QLVOprob p, NamesManager *m, int kind, const char *const *texts, int count) {
     if (count <= 0 || !m) return 0;
@@ -638,52 +727,47 @@ int add_names(QLVOprob p, NamesManager *m, int kind, const char *const *texts, i
     return rc;
 }
 
-// Loads the collected problem; 0 on success.
-int load_collected(MpsProblemClient *c, const char *fileName) {
+// Names, name attributes and the objective constant; then the common end of
+// every load. 0 on success.
+int finish_load(MpsProblemClient *c, const char *fileName) {
     QLVOprob p = c->prob;
-    LoadArrays a;
-    build_rows(c, a);
-    build_matrix(c, a);
-    build_globals(c, a);
-    const double *lb = c->colLb.data() + 1, *ub = c->colUb.data() + 1, *obj = c->obj.data() + 1;
-    const char *emptyC = "";
-    const int emptyI = 0;
-    const double emptyD = 0.0;
-    int rc = QLVOloadglobal64_internal(
-        p, fileName, c->nCols, a.nRows, a.nRows ? a.rowTypes.data() : emptyC, a.nRows ? a.rhs.data() : &emptyD,
-        a.nRows ? a.range.data() : &emptyD, obj, a.start.data(), a.len.data(), a.rowInd.data(), a.val.data(), lb,
-        ub, a.nEnts, a.nSets, a.nEnts ? a.entTypes.data() : emptyC, a.nEnts ? a.entCols.data() : &emptyI,
-        a.nEnts ? a.limits.data() : &emptyD, a.nSets ? a.setTypes.data() : emptyC, a.setStart.data(),
-        a.nSets ? a.setCols.data() : &emptyI, a.nSets ? a.setRefs.data() : &emptyD);
-    if (rc != 0 || p->ms.err.errorCode != 0) return 1;
-    // Names.
+    auto &ic = p->ca.icom;
+    zq_MpsFile01 &r = c->mr01;
+    p->ca.issv.using_quelvo_mp_file_extensions = r.usingExtensions;
     std::vector<const char *> texts;
-    texts.reserve(static_cast<size_t>(c->nCols));
-    for (int j = 1; j <= c->nCols; ++j) texts.push_back(zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j));
-    if (add_names(p, p->colNames, kNamesCols, texts.data(), c->nCols) != 0) return 1;
+    try {
+        texts.reserve(static_cast<size_t>(std::max(ic.ncol, std::max(ic.nrow, ic.nsets))));
+    } catch (const std::bad_alloc &) {
+        return fail_memory(c);
+    }
+    for (int j = 1; j <= ic.ncol; ++j) texts.push_back(zq_MpsFile01_GetName(&r, MpsName_Cols, j));
+    if (add_names(p, p->colNames, kNamesCols, texts.data(), ic.ncol) != 0) return 1;
     texts.clear();
-    for (int s = 1; s <= a.nSets; ++s) texts.push_back(zq_MpsFile01_GetName(&c->mr01, MpsName_Sets, s));
-    if (add_names(p, p->setNames, kNamesSets, texts.data(), a.nSets) != 0) return 1;
-    if (add_names(p, p->rowNames, kNamesRows, a.rowNames.data(), a.nRows) != 0) return 1;
-    // Name attributes.
+    for (int s = 1; s <= ic.nsets; ++s) texts.push_back(zq_MpsFile01_GetName(&r, MpsName_Sets, s));
+    if (add_names(p, p->setNames, kNamesSets, texts.data(), ic.nsets) != 0) return 1;
+    texts.clear();
+    for (int i = 1; i <= c->fileRows; ++i)
+        if (c->rowMap[static_cast<size_t>(i)] != kDroppedRow) texts.push_back(zq_MpsFile01_GetName(&r, MpsName_Rows, i));
+    if (add_names(p, p->rowNames, kNamesRows, texts.data(), static_cast<int>(texts.size())) != 0) return 1;
+    if (c->rc.keepNRows < 0) ic.iobj = -1;
     auto &cc = p->ca.ccom;
-    const zq_MpsFile01 &r = c->mr01;
-    const char *objName = r.iObj > 0 ? zq_MpsFile01_GetName(&c->mr01, MpsName_Rows, r.iObj) : nullptr;
-    if (catext_set(&cc.scstnm, objName ? objName : "       ") || catext_set(&cc.srhsnm, r.sRhsName ? r.sRhsName : "RHS1    ") ||
+    const char *objName = r.iObj > 0 ? zq_MpsFile01_GetName(&r, MpsName_Rows, r.iObj) : nullptr;
+    if (catext_set(&cc.scstnm, objName ? objName : "       ") ||
+        catext_set(&cc.srhsnm, r.sRhsName ? r.sRhsName : "RHS1    ") ||
         catext_set(&cc.srngnm, r.sRangeName ? r.sRangeName : "RANGE1  ") ||
         catext_set(&cc.sbndnm, r.sBoundName ? r.sBoundName : "BOUND1  ") ||
         catext_set(&cc.smatnm, r.sProbName ? r.sProbName : "        ")) {
-        zq_Messaging_Raise(p, kModule, 0, 0, kMsgOutOfMemory, 0);
-        return 1;
+        return fail_memory(c);
     }
-    // Objective sense and constant.
-    auto &dc = p->ca.dcom;
-    dc.objsense = c->sense < 0 ? -std::fabs(dc.objsense) : std::fabs(dc.objsense);
-    if (c->mr01.bObjRowRhs) {
-        dc.objrhs = -c->mr01.dObjRowRhs;
-        dc.dobjfo = dc.objrhs;
-    }
-    return 0;
+    prob_set_name(p, fileName);
+    if (r.bObjRowRhs) p->ca.dcom.objrhs = -r.dObjRowRhs;
+    ic.probstatus = (ic.probstatus | kStColWise) & ~kStRowWiseBits;
+    p->ca.issv.ifmem = 1;
+    if (c->msgState.messageCount > 0) zq_Messaging_Raise(p, kModule, 0, 0, kMsgBlankLine);
+    load_fix_infinite_rhs(p);
+    if (p->ms.err.errorCode != 0) return 1;
+    load_finish(p, 1);
+    return p->ms.err.errorCode != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -716,9 +800,8 @@ int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
         return 1;
     }
     c->prob = prob;
-    c->sense = 1;
     c->rc.keepNRows = prob->ca.issv.keepnrows;
-    c->rc.prob = &c->tgt;
+    c->rc.prob = prob;
     int units = (prob->ca.issv.mpsnamelength + kNameUnit - 1) / kNameUnit;
     if (units < 1) units = 1;
     int result = 1;
@@ -739,13 +822,12 @@ int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
             if (c->prefNames[k].size() < kNameUnit) c->prefNames[k].resize(kNameUnit, ' ');
             *targets[k] = c->prefNames[k].c_str();
         }
+        // A read starts as a minimisation; OBJSENSE in the file may turn it.
+        prob->ca.dcom.objsense = std::fabs(prob->ca.dcom.objsense);
         const int32_t cstyle = prob->ca.issv.cstyle;
-        prob->ca.issv.cstyle = 1;  // the arrays below number from 0
+        prob->ca.issv.cstyle = 1;
         const int rc = zq_MpsFile01_Read(&c->mr01, fileName, c, &kHandlers, nullptr);
-        if (rc == 0 && !c->readError && !c->failed) {
-            if (c->msgState.messageCount > 0) zq_Messaging_Raise(prob, kModule, 0, 0, kMsgBlankLine);
-            result = load_collected(c, fileName);
-        }
+        if (rc == 0 && !c->readError && !c->failed && c->sized) result = finish_load(c, fileName);
         prob->ca.issv.cstyle = cstyle;
         if (result != 0) {
             zq_Messaging_Raise(prob, kModule, 0, 0, kMsgNoProblemInput);

@@ -1,13 +1,14 @@
 // mpsread_client: the problem-building client of the MPS reader. Its driver
 // mps_read_problem runs the reader (mpsread_reader.h) with the 37 handlers of
-// MpsReaderCallbacks, collects what the reader hands over into plain arrays
-// sized once from the scanning pass, and then fills the problem through the
-// load core (loadprob.h) in one step: rows, columns, matrix, bounds, global
-// entities and sets, followed by the row, column and set names and the
-// objective constant OBJRHS (minus the objective row's right-hand side).
-// A read that fails leaves the problem unloaded, never half-loaded.
+// MpsReaderCallbacks: the scanning pass sizes the empty problem once, the read
+// pass writes rows, columns, bounds, the column-wise matrix, global entities
+// and sets straight into the problem's arrays; after ENDATA the row, column
+// and set names, the name attributes and the objective constant OBJRHS (minus
+// the objective row's right-hand side) are stored and the load ends in
+// load_finish, which runs the set-up after a load. A read that fails leaves
+// the problem unloaded, never half-loaded.
 // Callers: the problem-file reading front door (readprob.cpp), tests.
-// Owns: the collected arrays of one read (freed before returning).
+// Owns: the file handles and the row map of one read (freed before returning).
 #pragma once
 
 #include "qlvo.h"

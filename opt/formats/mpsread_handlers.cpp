@@ -1,6 +1,7 @@
 // mpsread_handlers: section-start and set-start handlers of the MPS client (see header).
 #include "formats/mpsread_handlers.h"
 
+#include "core/problem.h"
 #include "formats/mpsread_callbacks.h"
 
 namespace {
@@ -9,20 +10,20 @@ constexpr int kEntityKindS2 = 6;  // of any other set type
 }  // namespace
 
 int mpsread_section_start(MpsReadContext *ctx, int section, int firstPass) {
-    MpsLoadTarget *p = ctx->prob;
+    auto &ic = ctx->prob->ca.icom;
     switch (section) {
         case MpsSection_ROWS:
             if (firstPass && ctx->keepNRows < 0) ctx->keptRows = 0;
             break;
         case MpsSection_COLUMNS:
-            p->nElems = 0;
-            p->nGlobalEntities = 0;
+            ic.nelem = 0;
+            ic.nglent = 0;
             break;
         case MpsSection_SETS:
         case MpsSection_SOS:
-            p->nSets = 0;
-            p->spareSetMembers = p->nSetMembers;
-            p->nSetMembers = 0;
+            ic.nsets = 0;
+            ic.nsmspar = ic.nsosm;  // the member limit becomes the free member space
+            ic.nsosm = 0;
             break;
         case MpsSection_QUADOBJ:
         case MpsSection_QCMATRIX:
@@ -37,12 +38,13 @@ int mpsread_section_start(MpsReadContext *ctx, int section, int firstPass) {
 
 int mpsread_set_init(MpsReadContext *ctx, int set, int type) {
     (void)set;
-    MpsLoadTarget *p = ctx->prob;
+    QLVOprob p = ctx->prob;
+    auto &ic = p->ca.icom;
     ctx->setHasMembers = 0;
-    const int s = ++p->nSets;
-    const int e = ++p->nGlobalEntities;
-    p->setStart[s] = p->nSetMembers;
-    p->entityKind[e] = type == 1 ? kEntityKindS1 : kEntityKindS2;
-    p->entityIndex[e] = s;
+    const int s = ++ic.nsets;
+    const int e = ++ic.nglent;
+    p->a.msstart_v[s] = ic.nsosm;
+    p->a.qgtype_v[e] = type == 1 ? kEntityKindS1 : kEntityKindS2;
+    p->a.mgcols_v[e] = s;
     return 0;
 }

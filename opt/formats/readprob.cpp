@@ -34,7 +34,8 @@ void fail(QLVOprob p) {
 
 // Controls a reader may change during a read; restored afterwards.
 struct SavedControls {
-    int32_t mpsformat, lendbl, mpsnamelength, ngemax;
+    int32_t mpsformat, lendbl, mpsnamelength, ngemax, mr, mc;
+    int64_t mm;
 };
 
 void readprob_dispatch(QLVOprob p) {
@@ -47,7 +48,7 @@ void readprob_dispatch(QLVOprob p) {
     }
     mps_unload_keeping_error(p);
     auto &is = p->ca.issv;
-    const SavedControls saved{is.frefmt, is.lendbl, is.mpsnamelength, is.ngemax};
+    const SavedControls saved{is.frefmt, is.lendbl, is.mpsnamelength, is.ngemax, is.nrmax, is.ncmax, is.nmmax};
     const bool lpFlag = p->flagLetters['l' - 'a'] != 0, zFlag = p->flagLetters['z' - 'a'] != 0;
     const char *const *exts = readprob_extensions(lpFlag, zFlag);
 
@@ -114,6 +115,9 @@ void readprob_dispatch(QLVOprob p) {
     is.lendbl = saved.lendbl;
     is.mpsnamelength = saved.mpsnamelength;
     is.ngemax = saved.ngemax;
+    is.nrmax = saved.mr;
+    is.ncmax = saved.mc;
+    is.nmmax = saved.mm;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr const char *kModule = "coefbuffer";
 constexpr int64_t kMaxEntries = 2147483647;  // entries a store may hold
 constexpr double kMaxLoad = 0.75;            // hash index: largest load factor
 constexpr int32_t kRowE = 1, kRowG = 2, kRowL = 4;  // row class codes of appended rows
+constexpr int kSlotIndicators = 158;               // per-row indicator records
 // Gaps of the Shell sort of pending entries by column, largest first.
 constexpr int64_t kShellGaps[] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
                                   861,     336,    112,    48,    21,    7,     3,     1};
@@ -437,7 +438,9 @@ void prob_append_row(QLVOprob p, void *, double rhs, int sense, const char *name
         a.rw_mnel_v[r] = 0;
     }
     if (name) NamesManager_SetName(p->rowNames, r, 1, name);
-    if (a.dindicator_v) a.dindicator_v[r] = 0;
+    // The indicator records may cover the loaded rows only.
+    if (a.dindicator_v && probmem_size(p, kSlotIndicators) >= static_cast<uint64_t>(r) * sizeof(int64_t))
+        a.dindicator_v[r] = 0;
 }
 
 void prob_append_column(QLVOprob p, void *, double lower, double upper, double obj, const char *name) {

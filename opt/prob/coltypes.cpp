@@ -200,6 +200,12 @@ bool change_type(QLVOprob p, int k, int index, char letterChar) {
 }
 }  // namespace
 
+void glent_make_continuous(QLVOprob p, int seq) {
+    p->a.mstatus_v[seq] &= ~(kKcbEntity | kKindBits);
+    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
+    if (e) remove_entity(p, e);
+}
+
 int glent_of_column(QLVOprob p, int colNumber) {
     const auto &a = p->a;
     for (int e = 1; e <= p->ca.icom.nglent; ++e)
@@ -358,11 +364,11 @@ void getglb_fill_arrays(QLVOprob p, int *mgcols, double *dlim, int64_t *starts, 
 }
 
 int QLVOgetglobal64_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
-                             char *sstype, long long *msstart, int *mscols, double *dref) {
+                             char *sstype, int64_t *msstart, int *mscols, double *dref) {
     chg_clear_error(p);
     if (!chg_require_loaded(p, kModule)) return p->ms.err.errorCode;
     walk_types(p, ngents, nsets, sgtype, sstype);
-    getglb_fill_arrays(p, mgcols, dlim, reinterpret_cast<int64_t *>(msstart), mscols, dref, 1);
+    getglb_fill_arrays(p, mgcols, dlim, msstart, mscols, dref, 1);
     return p->ms.err.errorCode;
 }
 
@@ -376,7 +382,7 @@ int QLVOgetglobal_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, in
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);
         return p->ms.err.errorCode;
     }
-    auto *wide = static_cast<long long *>(b);
+    auto *wide = static_cast<int64_t *>(b);
     const int rc = QLVOgetglobal64_internal(p, ngents, nsets, sgtype, mgcols, dlim, sstype, wide, mscols, dref);
     if (rc == 0 && wide)
         for (int k = 0; k <= sets; ++k) msstart[k] = static_cast<int>(wide[k]);

@@ -23,6 +23,10 @@ int glent_append(QLVOprob p, int kind, int seq);
 // Entity of a 1-based column number, 0 when the column has none.
 int glent_of_column(QLVOprob p, int colNumber);
 
+// Makes a column continuous whatever the problem's state (column deletion):
+// clears its kind bits and removes its entity, closing the gap.
+void glent_make_continuous(QLVOprob p, int seq);
+
 int QLVOchgcoltype_internal(QLVOprob p, int ncols, const int *mindex, const char *coltype);
 void prob_chgcoltype(QLVOprob p, const int *ncols, const int *mindex, const char *coltype);
 int QLVOchgglblimit_internal(QLVOprob p, int ncols, const int *mindex, const double *dlimit);
@@ -31,7 +35,7 @@ int QLVOchgglblimit_internal(QLVOprob p, int ncols, const int *mindex, const dou
 int QLVOgetglobal_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
                            char *sstype, int *msstart, int *mscols, double *dref);
 int QLVOgetglobal64_internal(QLVOprob p, int *ngents, int *nsets, char *sgtype, int *mgcols, double *dlim,
-                             char *sstype, long long *msstart, int *mscols, double *dref);
+                             char *sstype, int64_t *msstart, int *mscols, double *dref);
 // The common filler of both: column entities, set starts (64-bit) and members.
 void getglb_fill_arrays(QLVOprob p, int *mgcols, double *dlim, int64_t *starts, int *mscols, double *dref,
                         int unscale);

@@ -4,6 +4,7 @@
 // before the previous problem is unloaded: null arrays the counts require,
 // negative counts and lengths, start arrays that run backwards.
 #include "prob/loadprob.h"
+#include "formats/loadsetup.h"
 #include "prob/names_problem.h"
 
 #include <cmath>
@@ -46,35 +47,6 @@ void raise_text(QLVOprob p, const char *fn, const char *what, long long value) {
     char text[kTextSize];
     zq_utils4c_snprintf(text, sizeof text, "Invalid input passed to %s.\n%s (%I64d)", fn, what, value);
     zq_Messaging_Raise(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
-}
-
-// The completion step shared with the file readers; stands in for the file
-// layer's prob_setup_after_input: refuses a column whose lower bound exceeds
-// its upper bound (counted as an error), installs the slack basis and the
-// original-form counts.
-void setup_after_input_standin(QLVOprob p, int *errors, int *status) {
-    auto &ic = p->ca.icom;
-    *errors = 0;
-    *status = 0;
-    char buf[kNameBuffer];
-    for (int j = ic.kscol; j <= ic.nseq; ++j)
-        if (p->a.dlb_v[j] > p->a.dub_v[j]) {
-            zq_Messaging_Raise(p, kModule, 0, 0, MSG_BOUNDCONFLICT, prob_get_seq_name(p, j, 0, 1, buf),
-                               p->a.dlb_v[j], p->a.dub_v[j]);
-            *status = -1;
-            return;
-        }
-    mat_reset_slack_basis(p);
-    ic.nrowo = ic.nrow;
-    ic.nseqo = ic.nseq;
-    ic.kscolo = ic.kscol;
-    ic.nelemo = ic.nelem;
-    ic.nrspo = ic.nrspar;
-    ic.ncspo = ic.ncspar;
-    ic.nmspo = ic.nmspar;
-    ic.nrowp = ic.nrow;
-    ic.nseqp = ic.nseq;
-    ic.kscolp = ic.kscol;
 }
 
 // Elements of the caller's matrix (for the checks and the estimate).
@@ -547,7 +519,7 @@ void load_fix_infinite_rhs(QLVOprob p) {
 void load_finish(QLVOprob p, int flag) {
     (void)flag;
     int errors = 0, status = 0;
-    setup_after_input_standin(p, &errors, &status);
+    load_setup_problem(p, 1, 0, &errors, &status);
     if (status > 0) {
         int mode = 0;
         zq_Messaging_SetOutputMode(&p->ms, &mode);

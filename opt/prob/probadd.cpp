@@ -27,6 +27,7 @@ constexpr int32_t kRowMark = 0x10000000;   // transient mark of a row while colu
 constexpr int32_t kColMark = 0x2000;       // transient mark of a column while rows are added
 constexpr int32_t kRowE = 1, kRowG = 2, kRowL = 4, kRowN = 8;
 constexpr int kObjRowAdded = -1;           // iobj once columns were added
+constexpr int kSlotIndicators = 158;        // per-row indicator records
 
 enum class Form { Export32, Export64, Internal };
 
@@ -145,7 +146,9 @@ bool set_row_data(QLVOprob p, int i, int r, char type, double rhs, const double 
     a.dlb_v[r] = lo;
     a.dub_v[r] = up;
     if (a.rd33_v) a.rd33_v[r] = r;
-    if (a.dindicator_v) a.dindicator_v[r] = 0;
+    // The indicator records may cover the loaded rows only.
+    if (a.dindicator_v && probmem_size(p, kSlotIndicators) >= static_cast<uint64_t>(r) * sizeof(int64_t))
+        a.dindicator_v[r] = 0;
     return true;
 }
 
@@ -207,7 +210,7 @@ void add_rows(QLVOprob p, int n, int64_t ncoeffs, const char *type, const double
         for (int64_t q = rg.b; valid && q < rg.e; ++q) {
             if (std::fabs(val[q]) < tol) continue;
             const int32_t s = ic.kscol + colind[q] + chg_cstyle(p) - 1;
-            const double fc = (static_cast<uint32_t>(a.mstatus_v[s]) >> 24) ? mat_scale_factor(a.mstatus_v[s]) : 1.0;
+            const double fc = mat_scale_factor(a.mstatus_v[s]);  // a scale code of 0 counts as factor 1
             a.rw_mcolind_v[f] = s;
             a.rw_dmatval_v[f] = val[q] * fc;
             if (s < prev) ic.probstatus &= ~kStRowSorted;
@@ -312,7 +315,7 @@ void add_cols(QLVOprob p, int n, int64_t ncoeffs, const double *obj, const int64
         for (int64_t q = rg.b; valid && q < rg.e; ++q) {
             if (std::fabs(val[q]) < tol) continue;
             const int32_t r = rowind[q] + chg_cstyle(p);
-            const double fr = (static_cast<uint32_t>(a.mstatus_v[r]) >> 24) ? mat_scale_factor(a.mstatus_v[r]) : 1.0;
+            const double fr = mat_scale_factor(a.mstatus_v[r]);  // a scale code of 0 counts as factor 1
             a.mrwind_v[f] = r;
             a.dmatval_v[f] = val[q] * fr;
             if (r < prev) ic.probstatus &= ~kStColSorted;
@@ -407,8 +410,8 @@ int QLVOaddrows_internal(QLVOprob p, int nrows, int ncoeffs, const char *rowtype
     return rows_entry(p, Form::Export32, nrows, ncoeffs, rowtype, rhs, rng, start, colind, val);
 }
 
-int QLVOaddrows64_internal(QLVOprob p, int nrows, long long ncoeffs, const char *rowtype, const double *rhs,
-                           const double *rng, const long long *start, const int *colind, const double *val) {
+int QLVOaddrows64_internal(QLVOprob p, int nrows, int64_t ncoeffs, const char *rowtype, const double *rhs,
+                           const double *rng, const int64_t *start, const int *colind, const double *val) {
     return rows_entry(p, Form::Export64, nrows, ncoeffs, rowtype, rhs, rng, start, colind, val);
 }
 
@@ -422,7 +425,7 @@ int QLVOaddcols_internal(QLVOprob p, int ncols, int ncoeffs, const double *obj, 
     return cols_entry(p, Form::Export32, ncols, ncoeffs, obj, start, rowind, val, lb, ub);
 }
 
-int QLVOaddcols64_internal(QLVOprob p, int ncols, long long ncoeffs, const double *obj, const long long *start,
+int QLVOaddcols64_internal(QLVOprob p, int ncols, int64_t ncoeffs, const double *obj, const int64_t *start,
                            const int *rowind, const double *val, const double *lb, const double *ub) {
     return cols_entry(p, Form::Export64, ncols, ncoeffs, obj, start, rowind, val, lb, ub);
 }

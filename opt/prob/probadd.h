@@ -12,13 +12,13 @@
 
 int QLVOaddrows_internal(QLVOprob p, int nrows, int ncoeffs, const char *rowtype, const double *rhs,
                          const double *rng, const int *start, const int *colind, const double *val);
-int QLVOaddrows64_internal(QLVOprob p, int nrows, long long ncoeffs, const char *rowtype, const double *rhs,
-                           const double *rng, const long long *start, const int *colind, const double *val);
+int QLVOaddrows64_internal(QLVOprob p, int nrows, int64_t ncoeffs, const char *rowtype, const double *rhs,
+                           const double *rng, const int64_t *start, const int *colind, const double *val);
 void prob_addrows(QLVOprob p, int nrows, int64_t ncoeffs, const char *rowtype, const double *rhs, const double *rng,
                   const int64_t *start, const int *colind, const double *val);
 int QLVOaddcols_internal(QLVOprob p, int ncols, int ncoeffs, const double *obj, const int *start, const int *rowind,
                          const double *val, const double *lb, const double *ub);
-int QLVOaddcols64_internal(QLVOprob p, int ncols, long long ncoeffs, const double *obj, const long long *start,
+int QLVOaddcols64_internal(QLVOprob p, int ncols, int64_t ncoeffs, const double *obj, const int64_t *start,
                            const int *rowind, const double *val, const double *lb, const double *ub);
 void prob_addcols(QLVOprob p, int ncols, int64_t ncoeffs, const double *obj, const int64_t *start, const int *rowind,
                   const double *val, const double *lb, const double *ub);

@@ -238,7 +238,7 @@ int QLVOchgmcoef_internal(QLVOprob p, int ncoeffs, const int *mrow, const int *m
     return chgmcoef(p, ncoeffs, mrow, mcol, dval);
 }
 
-int QLVOchgmcoef64_internal(QLVOprob p, long long ncoeffs, const int *mrow, const int *mcol, const double *dval) {
+int QLVOchgmcoef64_internal(QLVOprob p, int64_t ncoeffs, const int *mrow, const int *mcol, const double *dval) {
     return chgmcoef(p, ncoeffs, mrow, mcol, dval);
 }
 

@@ -33,7 +33,7 @@ int chg_cstyle(QLVOprob p);
 
 // ---- implementations --------------------------------------------------------------------
 int QLVOchgmcoef_internal(QLVOprob p, int ncoeffs, const int *mrow, const int *mcol, const double *dval);
-int QLVOchgmcoef64_internal(QLVOprob p, long long ncoeffs, const int *mrow, const int *mcol, const double *dval);
+int QLVOchgmcoef64_internal(QLVOprob p, int64_t ncoeffs, const int *mrow, const int *mcol, const double *dval);
 int QLVOchgcoef_internal(QLVOprob p, int irow, int icol, double dval);
 int QLVOchgobj_internal(QLVOprob p, int ncols, const int *mindex, const double *dobj);
 int QLVOchgobjsense_internal(QLVOprob p, int objsense);

@@ -142,11 +142,11 @@ void delete_cols(QLVOprob p, int n, const int *mindex) {
             return;
         }
     }
-    const int one = 1;
-    const char continuous = 'C';
+    // Deleted entity columns become continuous first (also after a MIP solve,
+    // when type changes are otherwise refused), so no entity outlives its column.
     for (int k = 0; k < n; ++k) {
         const int s = k0 + mindex[k] + cst - 1;
-        if (a.mstatus_v[s] & kKcbEntity) prob_chgcoltype(p, &one, &mindex[k], &continuous);
+        if (a.mstatus_v[s] & kKcbEntity) glent_make_continuous(p, s);
         map[s] = -1;
     }
     // Names of the deleted columns, as an ascending list of 0-based positions.
@@ -203,7 +203,8 @@ void delete_cols(QLVOprob p, int n, const int *mindex) {
     }
     // Column entities follow their columns (the deleted ones were made continuous).
     for (int e = 1; e <= ic.nglent; ++e)
-        if ((a.qgtype_v[e] & kEntCodeMask) < kEntCodeSet1) a.mgcols_v[e] = map[k0 + a.mgcols_v[e] - 1] - k0 + 1;
+        if ((a.qgtype_v[e] & kEntCodeMask) < kEntCodeSet1 && map[k0 + a.mgcols_v[e] - 1])
+            a.mgcols_v[e] = map[k0 + a.mgcols_v[e] - 1] - k0 + 1;
     renumber_sets(p, map);
     // The work array leaves the call cleared, so that reused spare columns find zeros.
     for (int s = 1; s <= nseq; ++s) map[s] = 0;

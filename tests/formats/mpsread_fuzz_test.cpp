@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mps_mutate.h"
 #include "mpsread_testclient.h"
 
 namespace {
@@ -44,35 +45,6 @@ std::string FixedSeed() {
            F("", "RHS", "COST", "-5.0") + F("", "RHS", "LIM1", "4.0", "LIM2", "1.0") + "RANGES\n" +
            F("", "RNG", "LIM1", "2.0", "MYEQN", "-3.0") + "BOUNDS\n" + F("UP", "BND", "X1", "4.0") +
            F("MI", "BND", "X2") + F("LI", "BND", "X2", "-2") + F("BV", "BND", "X1") + "ENDATA\n";
-}
-
-const char kAlphabet[] = " \t\n\r*0123456789.+-eEXRNLGMABCDOSUPIFT'=()\0";
-
-std::string Mutate(const std::string &in, std::mt19937 &rng) {
-    std::string s = in;
-    const int edits = 1 + static_cast<int>(rng() % 8);
-    for (int e = 0; e < edits; ++e) {
-        const size_t n = s.size();
-        const size_t pos = n ? rng() % n : 0;
-        switch (rng() % 6) {
-            case 0: if (n) s[pos] = kAlphabet[rng() % (sizeof kAlphabet)]; break;
-            case 1: s.insert(pos, 1, kAlphabet[rng() % (sizeof kAlphabet)]); break;
-            case 2: if (n) s.erase(pos, 1 + rng() % 16); break;
-            case 3: {  // duplicate a piece
-                const size_t len = 1 + rng() % 64;
-                s.insert(rng() % (n + 1), s.substr(pos, len));
-                break;
-            }
-            case 4: {  // insert a section keyword at a line start
-                static const char *kw[] = {"ROWS\n", "COLUMNS\n", "RHS\n", "RANGES\n", "BOUNDS\n", "ENDATA\n",
-                                           "LAZYCONS\n", "USERCUTS\n", "NAME\n", "OBJSENSE\n", "OBJNAME\n"};
-                s.insert(pos, kw[rng() % (sizeof kw / sizeof kw[0])]);
-                break;
-            }
-            default: if (n) s.resize(pos); break;
-        }
-    }
-    return s;
 }
 
 void ReadAllWays(const std::string &text) {
@@ -117,7 +89,7 @@ TEST(MpsReadFuzz, MutatedFilesNeverCrashOrHang) {
     for (const std::string &seed : seeds) {
         std::string current = seed;
         for (int it = 0; it < iterations; ++it) {
-            std::string m = Mutate(it % 4 == 0 ? seed : current, rng);
+            std::string m = mpsfuzz::Mutate(it % 4 == 0 ? seed : current, rng);
             if (keepDir) std::ofstream(std::string(keepDir) + "/last.mps", std::ios::binary) << m;
             ReadAllWays(m);
             if (HasFatalFailure()) {

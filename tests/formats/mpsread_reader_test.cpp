@@ -428,7 +428,7 @@ TEST(MpsRead, CallbackFailureAndStop) {
 TEST(MpsRead, RecordLevel) {
     // CR LF endings, a NUL inside a line, a last line without a line feed, a long line.
     std::string crlf = kSmallFree;
-    for (size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.insert(p, "\r");
+    for (size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.insert(p, 1, '\r');
     MpsTestClient a;
     MpsTestOptions o;
     o.mpsformat = 1;

@@ -128,11 +128,11 @@ struct MpsTestClient {
         return 0;
     }
     static int Section_Init(void *ctx, int id, int) {
-        C(ctx)->trace += "I" + std::to_string(id) + " ";
+        C(ctx)->trace.append(1, 'I').append(std::to_string(id)).append(1, ' ');
         return C(ctx)->fails("Section_Init");
     }
     static int Section_Post(void *ctx, int id, int) {
-        C(ctx)->trace += "P" + std::to_string(id) + " ";
+        C(ctx)->trace.append(1, 'P').append(std::to_string(id)).append(1, ' ');
         return 0;
     }
     static int Section_HandleUnknown(void *ctx, int scanning, const char *line, int *) {

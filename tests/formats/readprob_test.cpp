@@ -158,7 +158,8 @@ TEST_F(ReadProb, AfiroReadsBackThroughTheQueries) {
 TEST_F(ReadProb, EveryBundledModelMatchesTheCatalogue) {
     const auto catalogue = MiplibCatalogue();
     int files = 0;
-    for (const char *set : {"netlib", "miplib3"}) {
+    const std::string log = tmp + "/read.log";
+    for (const char *set : {"netlib", "miplib3", "infeas"}) {
         for (const std::string &stem : ModelStems(kShared + "/" + set)) {
             SCOPED_TRACE(stem);
             ++files;
@@ -167,7 +168,30 @@ TEST_F(ReadProb, EveryBundledModelMatchesTheCatalogue) {
             ReadReference(base + ".mps.gz", r);
             // KEEPNROWS 1 (default): the objective row goes, other free rows stay with their coefficients.
             p->ca.issv.keepnrows = 1;
+            p->ms.msg.quietLevel = 0;
+            std::remove(log.c_str());  // the log file is appended to: one model's messages at a time
+            ASSERT_EQ(QLVOsetlogfile(p, log.c_str()), 0);
             ASSERT_EQ(QLVOreadprob(p, base.c_str(), "z"), 0);
+            ASSERT_EQ(QLVOsetlogfile(p, nullptr), 0);
+            p->ms.msg.quietLevel = 1;
+            // The statistics messages of the load.
+            {
+                std::ifstream in(log);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                const std::string text = ss.str();
+                char want[4][128];
+                const auto &ic = p->ca.icom;
+                std::snprintf(want[0], sizeof want[0], "    %8d ( %6d spare) rows", ic.nrow, ic.nrspar);
+                std::snprintf(want[1], sizeof want[1], "    %8d ( %6d spare) structural columns", ic.ncol, ic.ncspar);
+                std::snprintf(want[2], sizeof want[2], "    %8lld ( %6lld spare) non-zero elements",
+                              static_cast<long long>(ic.nelem), static_cast<long long>(ic.nmspar));
+                std::snprintf(want[3], sizeof want[3], "    %8d entities %8d sets %8lld set members",
+                              ic.nglent - ic.nsets, ic.nsets, static_cast<long long>(ic.nsosm));
+                EXPECT_NE(text.find("Problem Statistics"), std::string::npos);
+                EXPECT_NE(text.find("Global Statistics"), std::string::npos);
+                for (const char *w : want) EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
+            }
             EXPECT_EQ(rows(), r.rows);
             EXPECT_EQ(cols(), r.c.nCols());
             EXPECT_EQ(elems(), r.elems);
@@ -180,6 +204,7 @@ TEST_F(ReadProb, EveryBundledModelMatchesTheCatalogue) {
             EXPECT_EQ(rows(), r.c.nRows() - r.freeRows);
             EXPECT_EQ(elems(), r.elems - r.freeElems);
             if (std::string(set) == "miplib3") {
+                EXPECT_EQ(p->ca.icom.nglent - p->ca.icom.nsets, r.ints);
                 auto it = catalogue.find(stem);
                 ASSERT_NE(it, catalogue.end());
                 EXPECT_EQ(rows(), it->second.first);
@@ -188,7 +213,7 @@ TEST_F(ReadProb, EveryBundledModelMatchesTheCatalogue) {
         }
     }
     if (files == 0) GTEST_SKIP() << "no models at " << kShared;
-    EXPECT_GT(files, 100);
+    EXPECT_GT(files, 130);
 }
 
 TEST_F(ReadProb, E226ObjectiveConstantIsMinusTheObjectiveRhs) {

@@ -1,7 +1,7 @@
 /* Problem modifications through the public header, as a caller makes them:
  * coefficient changes seen before and after the flush, a range on a G row,
  * integer bounds rounded, rows added through the 64-bit form, a basis loaded
- * and read back, also through the sized form. */
+ * and read back, and a basis of the wrong length or a missing array refused. */
 #include <stdio.h>
 #include <string.h>
 
@@ -68,6 +68,8 @@ int main(void) {
         CHECK(QLVOgetbasis(p, rows, cols) == 0);
         CHECK(rows[0] == 1 && rows[1] == 1 && rows[2] == 1 && cols[0] == 0 && cols[1] == 0);
         CHECK(QLVOloadbasis_witharraysizes(p, rs, 3, cs, 2) == 0);
+        CHECK(QLVOloadbasis_witharraysizes(p, rs, 2, cs, 2) != 0); /* one row code short */
+        CHECK(QLVOloadbasis(p, NULL, cs) != 0);
     }
     /* Objective sense: only 1 and -1. */
     CHECK(QLVOchgobjsense(p, 2) == 32);

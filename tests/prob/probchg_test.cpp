@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,8 @@ TEST_F(Chg, ColumnTypeCases) {
         {"to I rounds the bounds", 'I', 1, 2, 1},
         {"to B is [0, 1] whatever the bounds", 'B', 0, 1, 1},
         {"to S moves the lower bound to 0", 'S', 0, 2.6, 1},
+        {"to P rounds the bounds, limit 1", 'P', 1, 2, 1},
+        {"to R: semi-integer, lower bound 0", 'R', 0, 2, 1},
         {"to C is no entity", 'C', 0.4, 2.6, 0},
     };
     for (const Case &c : cases) {
@@ -396,6 +400,18 @@ TEST_F(Chg, PendingCoefficients) {
     changed.val = {9, 1, 2, 6.5, -1, 1, 4, 5};
     changed.start = {0, 4, 5, 6, 8};
     expectSame(changed);
+}
+
+TEST_F(Chg, CopyTakesPendingCoefficients) {
+    ASSERT_EQ(Lp().load(p), 0);
+    ASSERT_EQ(QLVOchgcoef_internal(p, 4, 0, 6.5), 0);
+    QLVOprob copy = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&copy), 0);
+    ASSERT_EQ(QLVOcopyprob(copy, p, "copy"), 0);
+    double v = 0;
+    ASSERT_EQ(QLVOgetcoef(copy, 4, 0, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 6.5);
+    EXPECT_EQ(QLVOdestroyprob(copy), 0);
 }
 
 TEST_F(Chg, BufferFlushesItselfAtItsLimit) {
@@ -519,8 +535,9 @@ struct Dense {
     std::string types;
     std::vector<double> rhs, range, obj, lb, ub;
     std::vector<std::vector<double>> a;  // a[row][col]
+    std::string ctype;                   // column type letters (C, I, B)
     static Dense of(const Lp &lp) {
-        Dense d{lp.types, lp.rhs, lp.range, lp.obj, lp.lb, lp.ub, {}};
+        Dense d{lp.types, lp.rhs, lp.range, lp.obj, lp.lb, lp.ub, {}, std::string(lp.ncols, 'C')};
         d.a.assign(lp.nrows, std::vector<double>(lp.ncols, 0.0));
         for (int j = 0; j < lp.ncols; ++j)
             for (int k = lp.start[j]; k < lp.start[j + 1]; ++k) d.a[lp.rind[k]][j] = lp.val[k];
@@ -548,6 +565,11 @@ struct Dense {
                 }
         }
         out.start.push_back(static_cast<int>(out.rind.size()));
+        for (int j = 0; j < static_cast<int>(ctype.size()); ++j)
+            if (ctype[j] != 'C') {
+                out.entTypes += ctype[j];
+                out.entCols.push_back(j);
+            }
         return out;
     }
     void eraseRow(int i) {
@@ -560,6 +582,7 @@ struct Dense {
         obj.erase(obj.begin() + j);
         lb.erase(lb.begin() + j);
         ub.erase(ub.begin() + j);
+        if (j < static_cast<int>(ctype.size())) ctype.erase(j, 1);
         for (auto &r : a) r.erase(r.begin() + j);
     }
 };
@@ -601,9 +624,8 @@ TEST_F(Chg, AddColsEqualsDirectLoad) {
     const int rows[] = {4, 0, 2};
     const double vals[] = {3, 1, 7};
     const double lb[] = {-1e30, 1}, ub[] = {1e30, 8};
-    ASSERT_EQ(QLVOaddcols64_internal(p, 2, 3, obj, reinterpret_cast<const long long *>(std::vector<long long>{0, 2}.data()),
-                                     rows, vals, lb, ub),
-              0);
+    const std::vector<int64_t> start64{0, 2};
+    ASSERT_EQ(QLVOaddcols64_internal(p, 2, 3, obj, start64.data(), rows, vals, lb, ub), 0);
     EXPECT_EQ(p->ca.icom.ncol, 6);
     EXPECT_TRUE(p->a.mstatus_v[p->ca.icom.kscol + 4] & kKcbFre);
     EXPECT_EQ(p->ca.icom.iobj, -1);
@@ -701,6 +723,7 @@ TEST_F(Chg, DeleteColumnsOneAndThree) {
     const int64_t elems = p->ca.icom.nelem;
     const int spare = p->ca.icom.ncspar;
     const int cols[] = {0, 2};  // columns 1 and 3, counted from 1
+    p->ca.icom.probstatus |= kStMipSolve;  // type changes are refused now; deletion still drops the entities
     ASSERT_EQ(QLVOdelcols_internal(p, 2, cols), 0);
     EXPECT_EQ(p->ca.icom.ncol, 2);
     EXPECT_EQ(p->ca.icom.ncspar, spare + 2);
@@ -954,14 +977,18 @@ TEST_F(Chg, ExportsReportToTheChangeTracker) {
         GTEST_SKIP() << "the entry frame's change hooks are not linked into this build yet";
     }
     EXPECT_DOUBLE_EQ(p->a.dlim_v[e], 2);
+    const uint64_t types0 = p->tracker->tree.nodes[CT_DiscreteColTypes].counter;
     EXPECT_EQ(QLVOchgglblimit(p, 1, &col, &limit), 0);
     EXPECT_DOUBLE_EQ(p->a.dlim_v[e], 5);
+    EXPECT_GT(p->tracker->tree.nodes[CT_DiscreteColTypes].counter, types0);  // a change solutions must see
     ASSERT_EQ(QLVOchgcoef(p, 0, 0, 3), 0);
     OnProbChangeTracker_RefuseNextForTest();
     EXPECT_NE(QLVOflushmcoeffbuffer(p), 0);
     EXPECT_NE(prob_coef_buffer(p), nullptr);
+    const uint64_t coefs0 = p->tracker->tree.nodes[CT_LineConstrCoeffs].counter;
     EXPECT_EQ(QLVOflushmcoeffbuffer(p), 0);
     EXPECT_EQ(prob_coef_buffer(p), nullptr);
+    EXPECT_GT(p->tracker->tree.nodes[CT_LineConstrCoeffs].counter, coefs0);
     std::vector<int> rows(5, 1), cols(4, 0);
     p->ca.issv.keepbasis = 0;
     OnProbChangeTracker_RefuseNextForTest();
@@ -1054,6 +1081,241 @@ TEST_F(Chg, BasisFromTheSolutionFile) {
     EXPECT_EQ(c, (std::vector<int>{1, 2, 3, 0}));
     std::remove("chg.sol");
     EXPECT_EQ(QLVOgetbasis_internal(p, r.data(), c.data()), 2);  // no file: corrupt solution file
+}
+
+
+TEST_F(Chg, IndicatorRowsFollowDeletions) {
+    struct Case {
+        const char *what;
+        int delCol, delRow;  // -1: none
+        int indicators;
+        int32_t column;  // indicator column of the (moved) row afterwards, 0 when gone
+    } cases[] = {
+        {"deleting the indicator column ends the indicator", 2, -1, 0, 0},
+        {"deleting an earlier column renumbers it", 0, -1, 1, 2},
+        {"deleting the indicator row lowers the count", -1, 1, 0, 0},
+        {"deleting an earlier row moves the record", -1, 0, 1, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Lp().load(p), 0);
+        int32_t records[10] = {0};
+        records[2] = 3;  // row 2 (from 1): indicator column 3 (from 1), complement 1
+        records[3] = 1;
+        ASSERT_EQ(newprob_load_indicators(p, records), 0);
+        ASSERT_EQ(p->ca.icom.nindicators, 1);
+        if (c.delCol >= 0) {
+            ASSERT_EQ(QLVOdelcols_internal(p, 1, &c.delCol), 0);
+        }
+        if (c.delRow >= 0) {
+            ASSERT_EQ(QLVOdelrows_internal(p, 1, &c.delRow), 0);
+        }
+        EXPECT_EQ(p->ca.icom.nindicators, c.indicators);
+        const int row = c.delRow == 0 ? 1 : 2;
+        if (c.delRow != 1) {
+            int32_t pair[2];
+            std::memcpy(pair, &p->a.dindicator_v[row], sizeof pair);
+            EXPECT_EQ(pair[0] != 0 && pair[1] != 0 ? pair[0] : 0, c.column);
+            EXPECT_EQ((p->a.qrtype_v[row] & 0x4000000) != 0, c.indicators == 1);
+        }
+    }
+    // Rows added after indicators were loaded: the records cover the loaded rows only.
+    const char l = 'L';
+    const double zero = 0;
+    p->ca.issv.nrxtra = 3;
+    ASSERT_EQ(Lp().load(p), 0);
+    int32_t records[10] = {0};
+    ASSERT_EQ(newprob_load_indicators(p, records), 0);
+    ASSERT_EQ(QLVOaddrows_internal(p, 1, 0, &l, &zero, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+
+
+// Gives every row and column a power-of-two scale code and scales the stored
+// data the way the scaling does: right-hand sides, slack bounds and matrix rows
+// by the row factor; column bounds divided, objective and matrix columns
+// multiplied by the column factor. Queries then read the same problem.
+void scale_problem(QLVOprob p, std::mt19937 &rng) {
+    auto &a = p->a;
+    const auto &ic = p->ca.icom;
+    auto code = [&] { return 62 + static_cast<int>(rng() % 5); };
+    auto setCode = [&](int s, int c) { a.mstatus_v[s] = (a.mstatus_v[s] & 0x00FFFFFF) | (c << 24); };
+    const double plinf = p->ca.dcom.dplinf, mninf = p->ca.dcom.dmninf;
+    for (int i = 1; i <= ic.nrow; ++i) {
+        setCode(i, code());
+        const double f = mat_scale_factor(a.mstatus_v[i]);
+        a.drhs_v[i] *= f;
+        if (a.dlb_v[i] != mninf) a.dlb_v[i] *= f;
+        if (a.dub_v[i] != plinf) a.dub_v[i] *= f;
+    }
+    for (int j = ic.kscol; j <= ic.nseq; ++j) {
+        setCode(j, code());
+        const double f = mat_scale_factor(a.mstatus_v[j]);
+        if (a.dlb_v[j] != mninf) a.dlb_v[j] /= f;
+        if (a.dub_v[j] != plinf) a.dub_v[j] /= f;
+        a.dobj_v[j] *= f;
+        for (int64_t q = a.mstart_v[j]; q < a.mstart_v[j] + a.mnel_v[j]; ++q)
+            a.dmatval_v[q] *= f * mat_scale_factor(a.mstatus_v[a.mrwind_v[q]]);
+    }
+    p->ca.icom.probstatus &= ~kStRowWiseBits;
+}
+
+// Random sequences of modifications, checked against a dense model after every
+// few steps. Bounded: a few hundred steps over small problems.
+TEST_F(Chg, RandomModificationsMatchADenseModel) {
+    constexpr int kSteps = 600, kCheckEvery = 15;
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        auto value = [&] { return static_cast<double>(pick(19) - 9); };  // small integers, 0 included
+        p->ca.issv.keepnrows = 1;  // the N row keeps its elements, as in the model
+        q->ca.issv.keepnrows = 1;
+        ASSERT_EQ(Lp().load(p), 0);
+        if (seed % 2 == 0) scale_problem(p, rng);  // half the runs on a scaled problem
+        Dense d = Dense::of(Lp());
+        for (int step = 1; step <= kSteps; ++step) {
+            const int m = static_cast<int>(d.types.size()), n = static_cast<int>(d.obj.size());
+            switch (pick(11)) {
+                case 10: {  // a column type
+                    if (!n) break;
+                    const int j = pick(n);
+                    const char t = "CIB"[pick(3)];
+                    ASSERT_EQ(QLVOchgcoltype_internal(p, 1, &j, &t), 0);
+                    if (t == 'I' && d.ctype[j] != 'I') {  // integral bounds, as loaded x2 [0.4, 2.6] gets [1, 2]
+                        if (d.lb[j] > -1e20) d.lb[j] = std::ceil(d.lb[j] - 5e-6);
+                        if (d.ub[j] < 1e20) d.ub[j] = std::floor(d.ub[j] + 5e-6);
+                    }
+                    d.ctype[j] = t;
+                    if (t == 'B') {
+                        d.lb[j] = 0;
+                        d.ub[j] = 1;
+                    }
+                    break;
+                }
+                case 8: {  // a row type
+                    if (!m) break;
+                    const int i = pick(m);
+                    const char t = "LGE"[pick(3)];
+                    ASSERT_EQ(QLVOchgrowtype_internal(p, 1, &i, &t), 0);
+                    if (d.types[i] == 'R' && t == 'G') d.rhs[i] -= d.range[i];
+                    d.types[i] = t;
+                    d.range[i] = 0;
+                    break;
+                }
+                case 9: {  // a positive range
+                    if (!m) break;
+                    const int i = pick(m);
+                    const double v = pick(3) + 1;
+                    ASSERT_EQ(QLVOchgrhsrange_internal(p, 1, &i, &v), 0);
+                    if (d.types[i] == 'N') break;
+                    if (d.types[i] == 'G') d.rhs[i] += v;
+                    d.types[i] = 'R';
+                    d.range[i] = v;
+                    break;
+                }
+                case 0:
+                case 1: {  // a coefficient
+                    if (!m || !n) break;
+                    const int i = pick(m), j = pick(n);
+                    const double v = value();
+                    ASSERT_EQ(QLVOchgcoef_internal(p, i, j, v), 0);
+                    d.a[i][j] = v;
+                    break;
+                }
+                case 2: {  // a row
+                    if (m > 12) break;
+                    std::vector<int> cols;
+                    std::vector<double> vals;
+                    std::vector<double> row(n, 0.0);
+                    for (int j = 0; j < n; ++j)
+                        if (pick(3) == 0) {
+                            const double v = value();
+                            if (v == 0) continue;
+                            cols.push_back(j);
+                            vals.push_back(v);
+                            row[j] = v;
+                        }
+                    const char t = "LGE"[pick(3)];
+                    const double rhs = value();
+                    const int start = 0;
+                    ASSERT_EQ(QLVOaddrows_internal(p, 1, static_cast<int>(cols.size()), &t, &rhs, nullptr, &start,
+                                                   cols.data(), vals.data()),
+                              0);
+                    d.types += t;
+                    d.rhs.push_back(rhs);
+                    d.range.push_back(0);
+                    d.a.push_back(row);
+                    break;
+                }
+                case 3: {  // a column
+                    if (n > 12) break;
+                    std::vector<int> rows;
+                    std::vector<double> vals;
+                    for (int i = 0; i < m; ++i)
+                        if (pick(3) == 0) {
+                            const double v = value();
+                            if (v == 0) continue;
+                            rows.push_back(i);
+                            vals.push_back(v);
+                        }
+                    const double obj = value(), lb = -pick(3), ub = pick(5) + 1;
+                    const int start = 0;
+                    ASSERT_EQ(QLVOaddcols_internal(p, 1, static_cast<int>(rows.size()), &obj, &start, rows.data(),
+                                                   vals.data(), &lb, &ub),
+                              0);
+                    d.obj.push_back(obj);
+                    d.lb.push_back(lb);
+                    d.ub.push_back(ub);
+                    d.ctype += 'C';
+                    for (auto &r : d.a) r.push_back(0.0);
+                    for (size_t k = 0; k < rows.size(); ++k) d.a[rows[k]][n] = vals[k];
+                    break;
+                }
+                case 4: {  // delete a row
+                    if (m < 3) break;
+                    const int i = pick(m);
+                    ASSERT_EQ(QLVOdelrows_internal(p, 1, &i), 0);
+                    d.eraseRow(i);
+                    break;
+                }
+                case 5: {  // delete a column
+                    if (n < 3) break;
+                    const int j = pick(n);
+                    ASSERT_EQ(QLVOdelcols_internal(p, 1, &j), 0);
+                    d.eraseCol(j);
+                    break;
+                }
+                case 6: {  // objective and right-hand side
+                    if (!m || !n) break;
+                    const int j = pick(n), i = pick(m);
+                    const double c = value(), b = value();
+                    ASSERT_EQ(QLVOchgobj_internal(p, 1, &j, &c), 0);
+                    ASSERT_EQ(QLVOchgrhs_internal(p, 1, &i, &b), 0);
+                    d.obj[j] = c;
+                    d.rhs[i] = b;
+                    break;
+                }
+                default: {  // bounds of a continuous column
+                    if (!n) break;
+                    const int j = pick(n);
+                    const double lo = -pick(4), up = pick(4);
+                    const int idx[] = {j, j};
+                    const double v[] = {lo, up};
+                    ASSERT_EQ(QLVOchgbounds_internal(p, 2, idx, "LU", v), 0);
+                    d.lb[j] = lo;
+                    d.ub[j] = up;
+                    if (d.ctype[j] == 'B' && (lo < 0 || up > 1)) d.ctype[j] = 'I';  // a widened binary
+                    break;
+                }
+            }
+            if (step % kCheckEvery == 0) {
+                SCOPED_TRACE(step);
+                expectSame(d.lp());
+                if (HasFailure()) return;
+            }
+        }
+    }
 }
 
 TEST(ScaleCode, BothReadingsOfTheFactorAgree) {

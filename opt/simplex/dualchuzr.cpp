@@ -1,0 +1,181 @@
+// dualchuzr: leaving-row choice of the dual simplex over the infeasibility
+// heap (see dualchuzr.h).
+#include "simplex/dualchuzr.h"
+
+#include "core/problem.h"
+#include "simplex/dualinit.h"
+#include "simplex/simplex_work.h"
+#include "simplex/spxcore.h"
+
+namespace {
+
+struct Heap {
+    int32_t *row;   // heap position -> basis position
+    double *key;    // heap position -> merit
+    int32_t *pos;   // basis position -> heap position (0: absent)
+    int32_t &size;  // nheapd
+};
+
+Heap heap_of(QLVOprob p) {
+    DualCommon *d = simplex_work(p)->dual;
+    return {d->infeas_heap.data(), d->infeas_heap_key.data(), d->infeas_heap_pos.data(), p->ca.icom.nheapd};
+}
+
+// Moves the entry (k, r) up from position at while its key is strictly larger.
+uint64_t sift_up(Heap &h, int32_t at, double k, int32_t r) {
+    uint64_t moves = 0;
+    while (at > 1) {
+        const int32_t parent = at >> 1;
+        if (!(k > h.key[parent])) break;
+        h.row[at] = h.row[parent];
+        h.key[at] = h.key[parent];
+        h.pos[h.row[at]] = at;
+        at = parent;
+        ++moves;
+    }
+    h.row[at] = r;
+    h.key[at] = k;
+    h.pos[r] = at;
+    return moves;
+}
+
+// Moves the entry (k, r) down from position at: the larger child moves up
+// while its key is at least k.
+uint64_t sift_down(Heap &h, int32_t at, double k, int32_t r) {
+    uint64_t moves = 0;
+    for (;;) {
+        int32_t child = at << 1;
+        if (child > h.size) break;
+        if (child < h.size && h.key[child + 1] > h.key[child]) ++child;
+        if (!(h.key[child] >= k)) break;
+        h.row[at] = h.row[child];
+        h.key[at] = h.key[child];
+        h.pos[h.row[at]] = at;
+        at = child;
+        ++moves;
+    }
+    h.row[at] = r;
+    h.key[at] = k;
+    h.pos[r] = at;
+    return moves;
+}
+
+// Infeasibility of basis position i (0 when feasible) and its direction.
+double infeasibility(const SimplexWork *w, int32_t i, double tol, int32_t *atUpper) {
+    const int32_t k = w->basis_header[i];
+    const int32_t s = w->mckey[k];
+    if (s & (kVsFreeBit | kVsRejected)) return 0.0;
+    const double x = w->basic_values[i];
+    if ((s & kVsHub) && x > w->dbdme[k] + tol) {
+        *atUpper = 1;
+        return x - w->dbdme[k];
+    }
+    if ((s & kVsHlb) && x < w->dlbme[k] - tol) {
+        *atUpper = 0;
+        return w->dlbme[k] - x;
+    }
+    return 0.0;
+}
+
+double merit(const SimplexWork *w, int32_t i, double inf) {
+    const int32_t k = w->basis_header[i];
+    const double n = k > w->nrow ? static_cast<double>(w->col_count[k]) : 1.0;
+    return inf * inf / w->dual_weights[i] * (1.0 + kDualMeritColumnWeight * n);
+}
+
+}  // namespace
+
+void infeas_heap_set(QLVOprob p, int32_t pos, double key, int32_t row, uint64_t *work) {
+    Heap h = heap_of(p);
+    uint64_t moves;
+    if (pos > 1 && key > h.key[pos >> 1]) moves = sift_up(h, pos, key, row);
+    else moves = sift_down(h, pos, key, row);
+    if (work) *work += moves + 1;
+}
+
+void infeas_heap_remove(QLVOprob p, int32_t pos, uint64_t *work) {
+    Heap h = heap_of(p);
+    const int32_t last = h.size;
+    const int32_t lastRow = h.row[last];
+    const double lastKey = h.key[last];
+    h.pos[h.row[pos]] = 0;
+    h.size -= 1;
+    if (pos == last) {
+        if (work) *work += 1;
+        return;
+    }
+    uint64_t moves;
+    if (pos > 1 && lastKey > h.key[pos >> 1]) moves = sift_up(h, pos, lastKey, lastRow);
+    else moves = sift_down(h, pos, lastKey, lastRow);
+    if (work) *work += moves + 2;
+}
+
+void infeas_heap_build(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    const int32_t n = w->nrow;
+    if (static_cast<int32_t>(d->infeas_heap.size()) < n + 2) {
+        d->infeas_heap.assign(static_cast<size_t>(n) + 2, 0);
+        d->infeas_heap_key.assign(static_cast<size_t>(n) + 2, 0.0);
+        d->infeas_heap_pos.assign(static_cast<size_t>(n) + 2, 0);
+    }
+    Heap h = heap_of(p);
+    const double tol = p->ca.dssv.feastol * kDualFeasShare;
+    double sum = 0.0;
+    h.size = 0;
+    for (int32_t i = 1; i <= n; ++i) h.pos[i] = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t up = 0;
+        const double inf = infeasibility(w, i, tol, &up);
+        if (inf <= 0.0) continue;
+        sum += inf;
+        h.size += 1;
+        sift_up(h, h.size, merit(w, i, inf), i);
+    }
+    ic.ninf = h.size;
+    p->ca.dcom.sumprimalinf = sum;
+    spx_charge(p, 4ull * n, 3ull * h.size);
+}
+
+void dual_rekey_row(QLVOprob p, int32_t i) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    const int32_t at = d->infeas_heap_pos[i];
+    int32_t up = 0;
+    const double inf = infeasibility(w, i, p->ca.dssv.feastol * kDualFeasShare, &up);
+    if (inf > 0.0) {
+        if (at) {
+            infeas_heap_set(p, at, merit(w, i, inf), i, nullptr);
+        } else {
+            p->ca.icom.nheapd += 1;
+            infeas_heap_set(p, p->ca.icom.nheapd, merit(w, i, inf), i, nullptr);
+        }
+    } else if (at) {
+        infeas_heap_remove(p, at, nullptr);
+    }
+}
+
+void dual_choose_row(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    const double tol = p->ca.dssv.feastol * kDualFeasShare;
+    ic.irowp = 0;
+    ic.jout = 0;
+    ic.ifouub = 0;
+    uint64_t work = 0;
+    while (ic.nheapd > 0) {
+        const int32_t i = d->infeas_heap[1];
+        int32_t up = 0;
+        if (!d->rejectedRows[i] && infeasibility(w, i, tol, &up) > 0.0) {
+            ic.irowp = i;
+            ic.jout = w->basis_header[i];
+            ic.ifouub = up;
+            break;
+        }
+        infeas_heap_remove(p, 1, &work);
+    }
+    ic.ninf = ic.nheapd;
+    spx_charge(p, work, work);
+}

@@ -1,0 +1,25 @@
+// dualdrv: the dual simplex driver.
+//
+// dual_simplex solves the loaded LP from the current basis with the dual
+// simplex: it prepares the run (common record, temporary and artificial
+// bounds, cost perturbation), repeats passes of dual_iterate with a
+// refactorisation between them until a pass reports a final state, then
+// takes the artificial bounds away (dual_remove_fake_bounds), restores the
+// costs and leaves the result in qmstat ('O', 'N', 'U', 'Z', 'D', 'C'), the
+// basis, basic_values and reduced_costs (rows: their duals; columns: their
+// reduced costs, both in the problem's objective sense). Every run binds the
+// problem's simplex record afresh (simplex_work_bind: costs, bounds, rhs and
+// matrix as the problem holds them now) and takes the basis from the status
+// words (simplex_repair_basis_header). Callers: the LP solve path, the primal
+// clean-up hand-over. Owns nothing between runs beyond dualcm.
+#pragma once
+#include "qlvo.h"
+
+// Magnitude of an artificial bound.
+constexpr double kDualFakeBound = 9.9e7;
+
+// mode: 1/2 a new LP, 3 a reoptimisation, negative from another algorithm.
+// status: 0 success, -1 failure.
+int dual_simplex(QLVOprob p, int *mode, int *status);
+void dual_set_fake_bounds(QLVOprob p);
+void dual_remove_fake_bounds(QLVOprob p);

@@ -1,0 +1,101 @@
+// dualinit: the dual simplex's common record `dualcm` (DualCommon) and its
+// sparse vectors (DualVector).
+//
+// dual_setup makes the record ready at the start of every dual run (arrays
+// sized for the problem, serial mode: the parallel dual's fields stay at
+// their idle values); dual_free releases it with the problem's simplex
+// record. The dual_vector_* operations are shared by the serial iteration
+// and the update kernels. Owns: the record and its vectors (std::vector).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "qlvo.h"
+#include "simplex/lufactor_alloc.h"
+
+// Sparse vector of the dual: 1-based values by row with an index list.
+struct DualVector {
+    double *val = nullptr;
+    int32_t *idx = nullptr;
+    int32_t nnz = 0;   // listed entries
+    int32_t mode = 3;  // 1 dense, 2 indexed, 3 all zero
+    LuWork work;       // work counted by the transformations, charged later
+    std::vector<double> val_store;
+    std::vector<int32_t> idx_store;
+};
+
+// One candidate of the ratio test.
+struct DualCandidateEntry {
+    double ratio;      // sign-normalised reduced cost / |alpha|
+    double harris;     // the same with the optimality tolerance added
+    double abs_alpha;  // |alpha|
+    double slope;      // |alpha| x range: the slope change when it is passed
+    int32_t col;       // sequence
+};
+
+// The dual's common record.
+struct DualCommon {
+    int32_t setupDone = 0;
+    int32_t rowCap = 0;
+    int32_t seqCap = 0;
+    int32_t nPerturb = 0;
+    int32_t stallWatch = 0, stallCount = 0, stallEpisodes = 0;
+    double stallObj = 0.0;
+    int32_t nRestart = 0;
+    int32_t deferredLeave = 0;
+    int32_t dseIterBudget = 0;
+    int32_t parallelDelay = 0;
+    int32_t lastRestartIter = 0;
+    int32_t itersSinceRestart = 0;
+    // Ratio-test candidates: ratio, slope change (|alpha| x range), sequence.
+    std::vector<double> ratioKey, ratioSlope;
+    std::vector<int32_t> ratioCol;
+    int32_t ratioCap = 0;
+    int32_t nRatioHeap = 0;  // after the column choice: the flip list length
+    int32_t flipStart = 1;   // the flip list is ratioCol[flipStart .. flipStart + nRatioHeap - 1]
+    int32_t nAuxList = 0;
+    DualVector colVec;   // transformed entering column
+    DualVector rowVec;   // row of the inverse basis
+    DualVector tauVec;   // forward transform of rowVec (steepest-edge update)
+    DualVector flipVec;  // primal update of the bound flips
+    int32_t nThreads = 1;
+    uint64_t tieRand = 0;
+
+    // Pivot-row list length (nupdj) and rho's count (nalpha).
+    int32_t nupdj = 0, nalpha = 0;
+    // Objective cutoff of the dual (active when cutoffActive).
+    double cutoff = 0.0;
+    int32_t cutoffActive = 0;
+    // Perturbation in force (the working costs differ from dcs).
+    int32_t perturbed = 0;
+    // Sum of primal infeasibilities at the last choice.
+    int32_t lastRow = 0;
+    // Iteration the pass began at; refactorisation frequency.
+    int32_t invertFreq = 100;
+    // Accuracy doubt raised by the last pivot checks.
+    int32_t doubt = 0;
+    // Ratio-test candidates and the suffix minima of their Harris ratios.
+    std::vector<DualCandidateEntry> cands;
+    std::vector<double> sufmin;
+    // The infeasibility heap: basis positions by heap position, their merits,
+    // and each basis position's heap position (0 absent); size in nheapd.
+    std::vector<int32_t> infeas_heap;
+    std::vector<double> infeas_heap_key;
+    std::vector<int32_t> infeas_heap_pos;
+    // Sequences whose status words the artificial bounds changed.
+    std::vector<uint8_t> fakeTouched;
+    // Rows that were rejected as leaving rows in this pass.
+    std::vector<int32_t> rejectedRows;
+};
+
+DualCommon *dual_common(QLVOprob p);
+int dual_setup(QLVOprob p, int mode);
+void dual_free(QLVOprob p);
+void dual_release_parallel(QLVOprob p);
+
+void dual_vector_clear(QLVOprob p, DualVector *v);
+void dual_vector_load_column(QLVOprob p, DualVector *v, int32_t j);
+void dual_vector_sparsify(QLVOprob p, DualVector *v);
+void dual_vector_norm2(QLVOprob p, const DualVector *v, double *result);
+int32_t dual_vector_axpy(QLVOprob p, DualVector *x, const DualVector *y, double a);
+void dual_vector_charge_work(QLVOprob p, DualVector *v);

@@ -1,0 +1,113 @@
+// dualiter: the serial dual iteration (see dualiter.h).
+#include "simplex/dualiter.h"
+
+#include <cmath>
+
+#include "core/problem.h"
+#include "simplex/dualchuzr.h"
+#include "simplex/dualinit.h"
+#include "simplex/dualpami.h"
+#include "simplex/dualprice.h"
+#include "simplex/dualratio.h"
+#include "simplex/simplex_work.h"
+#include "simplex/spxcore.h"
+
+namespace {
+void clear_all(QLVOprob p, DualCommon *d) {
+    dual_clear_pivot_row(p);
+    dual_vector_clear(p, &d->rowVec);
+    dual_vector_clear(p, &d->colVec);
+    dual_vector_clear(p, &d->tauVec);
+}
+}  // namespace
+
+int dual_iterate_serial(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    auto &dc = p->ca.dcom;
+    dual_choose_row(p);
+    const int32_t r = ic.irowp;
+    if (r == 0) return kDualIterNoRow;
+    const int32_t out = ic.jout;
+    const double xr = w->basic_values[r];
+    const double infeas = ic.ifouub ? xr - w->dbdme[out] : w->dlbme[out] - xr;
+    // rho = B^-T e_r.
+    DualVector &rho = d->rowVec;
+    dual_vector_clear(p, &rho);
+    rho.val[r] = 1.0;
+    rho.idx[1] = r;
+    rho.nnz = 1;
+    rho.mode = kWvIndexed;
+    dual_btran(p, &rho);
+    double weight = 0.0;
+    dual_vector_norm2(p, &rho, &weight);
+    if (weight < kDualMinWeight) weight = kDualMinWeight;
+    w->dual_weights[r] = weight;
+    dual_compute_pivot_row(p, &rho);
+    if (dual_ratio_test(p, infeas) != 0) {
+        clear_all(p, d);
+        return kDualIterInfeasible;
+    }
+    const int32_t q = ic.jcolp;
+    // The entering column, kept as the spike of the update.
+    DualVector &col = d->colVec;
+    dual_vector_load_column(p, &col, q);
+    int spike = 0;
+    dual_ftran(p, &col, 1, &spike);
+    const double acol = col.val[r], arow = w->seq_values[q];
+    if (std::fabs(acol - arow) > kDualPivotAgree * (1.0 + std::fabs(acol)) || std::fabs(acol) < kDualPivotTol) {
+        clear_all(p, d);
+        if (ic.itsinv > 0) {
+            ic.inverr = 1;
+            return kDualIterRefactor;
+        }
+        d->rejectedRows[r] = 1;
+        return kDualIterRejected;
+    }
+    // Dual update: d_j -= t sigma alpha_j.
+    const double sigma = ic.ifouub ? 1.0 : -1.0;
+    const double t = dc.ddjin;
+    double *dj = w->reduced_costs;
+    if (t != 0.0) {
+        const double ts = t * sigma;
+        for (int32_t k = 1; k <= d->nupdj; ++k) {
+            const int32_t j = w->seq_marks[k];
+            dj[j] -= ts * w->seq_values[j];
+        }
+    }
+    dj[q] = 0.0;
+    dj[out] = -t * sigma;
+    // Bound flips, then sign checks of the updated reduced costs.
+    dual_update_bfrt(p);
+    const double dtol = p->ca.dssv.optimalitytol;
+    for (int32_t k = 1; k <= d->nupdj; ++k) {
+        const int32_t j = w->seq_marks[k];
+        const int32_t s = w->mckey[j];
+        if (j == q || (s & kVsNeverPriced)) continue;
+        if (s & kVsAtUpper) {
+            if (dj[j] > dtol) dual_shift_cost(p, j, -dj[j]);
+        } else if (dj[j] < -dtol) {
+            dual_shift_cost(p, j, -dj[j]);
+        }
+    }
+    // Steepest-edge update vector tau = B^-1 rho.
+    DualVector &tau = d->tauVec;
+    dual_vector_clear(p, &tau);
+    for (int32_t k = 1; k <= rho.nnz; ++k) {
+        const int32_t i = rho.idx[k];
+        tau.val[i] = rho.val[i];
+        tau.idx[k] = i;
+    }
+    tau.nnz = rho.nnz;
+    tau.mode = kWvIndexed;
+    dual_ftran(p, &tau, 0, nullptr);
+    dual_update_primal(p, weight);
+    int st = 0;
+    if (spike == 0) dual_lu_update(p, &st);
+    else st = spike;
+    clear_all(p, d);
+    d->itersSinceRestart += 1;
+    if (st != 0) return kDualIterRefactor;
+    return kDualIterOk;
+}

@@ -1,0 +1,21 @@
+// dualloop: one pass of the dual simplex between two factorisations.
+//
+// dual_iterate factorises the basis, recomputes the basic values and the
+// reduced costs from scratch, restores dual feasibility by bound flips, then
+// runs serial iterations until the pass must end: refactorisation (istate
+// stays 3), a final result (istate 4 with the letter in qmstat: 'O'
+// optimal, 'N' infeasible, 'Z' iteration limit, 'C' stopped), or the cutoff
+// (istate 6, 'D'). At an optimum of perturbed or shifted costs it removes
+// them and goes on. status: 0, 1 after a stop, -1 after a failure.
+// Called by dual_simplex. Owns nothing.
+#pragma once
+#include "qlvo.h"
+
+// Most restarts after removing perturbation and shifts.
+constexpr int kDualMaxRestarts = 10;
+// Iterations between two cutoff checks.
+constexpr int kDualCutoffEvery = 10;
+
+void dual_iterate(QLVOprob p, int *mode, int *status);
+// Refactorisation frequency of the dual for a problem of nrow rows.
+int dual_invert_frequency(int nrow);

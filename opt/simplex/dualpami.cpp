@@ -1,0 +1,207 @@
+// dualpami: transformation and update kernels of the dual simplex (see
+// dualpami.h).
+#include "simplex/dualpami.h"
+
+#include <cmath>
+
+#include "core/problem.h"
+#include "simplex/dualchuzr.h"
+#include "simplex/simplex_work.h"
+#include "simplex/spxcore.h"
+
+void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status) {
+    int st = 0;
+    if (v->mode == kWvZero) {
+        if (status) *status = 0;
+        return;
+    }
+    basis_ftran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 1, p->ca.dssv.etatol, keep_spike, 0, &st);
+    if (v->mode != kWvIndexed || v->nnz < 0) {
+        v->mode = kWvDense;
+        dual_vector_sparsify(p, v);
+    }
+    if (status) *status = st;
+}
+
+void dual_btran(QLVOprob p, DualVector *v) {
+    if (v->mode == kWvZero) return;
+    basis_btran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 0);
+    if (v->mode != kWvIndexed || v->nnz < 0) {
+        v->mode = kWvDense;
+        dual_vector_sparsify(p, v);
+    }
+}
+
+void dual_clear_pivot_row(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    for (int32_t t = 1; t <= d->nupdj; ++t) w->seq_values[w->seq_marks[t]] = 0.0;
+    d->nupdj = 0;
+}
+
+void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    const double tol = p->ca.dssv.etatol;
+    double *row = w->seq_values;
+    int32_t *list = w->seq_marks;
+    int32_t *key = w->mckey;
+    int32_t n = 0;
+    const int32_t c = rho->nnz;
+    uint64_t reads = 0;
+    // Slack part: the unit columns.
+    for (int32_t t = 1; t <= c; ++t) {
+        const int32_t i = rho->idx[t];
+        if (key[i] & kVsNeverPriced) continue;
+        const double v = rho->val[i];
+        if (std::fabs(v) <= tol) continue;
+        row[i] = v;
+        list[++n] = i;
+    }
+    // Row-wise work: the row counts of rho's nonzeros; column-wise work: the
+    // entries of the nonbasic columns.
+    int64_t rowWork = 0;
+    for (int32_t t = 1; t <= c; ++t) rowWork += w->rw_count[rho->idx[t]];
+    if (static_cast<double>(rowWork) > kDualRowWiseShare * static_cast<double>(w->ps.nonbasic_column_entries) &&
+        c > kDualDenseRho * w->nrow) {
+        // Column-wise over the nonbasic columns.
+        const double *r = rho->val;
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            if (key[j] & kVsNeverPriced) continue;
+            double s = 0.0;
+            for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k) s += r[w->row_index[k]] * w->value[k];
+            reads += static_cast<uint64_t>(w->col_count[j]);
+            if (std::fabs(s) > tol) {
+                row[j] = s;
+                list[++n] = j;
+            }
+        }
+    } else {
+        // Row-wise over rho's nonzeros.
+        const int32_t first = n;
+        for (int32_t t = 1; t <= c; ++t) {
+            const int32_t i = rho->idx[t];
+            const double v = rho->val[i];
+            for (int64_t k = w->rw_start[i], e = k + w->rw_count[i]; k < e; ++k) {
+                const int32_t j = w->rw_col[k];
+                if (key[j] & kVsNeverPriced) continue;
+                if (!(key[j] & kVsRowMark)) {
+                    key[j] |= kVsRowMark;
+                    list[++n] = j;
+                }
+                row[j] += v * w->rw_value[k];
+            }
+            reads += static_cast<uint64_t>(w->rw_count[i]);
+        }
+        int32_t m = first;
+        for (int32_t t = first + 1; t <= n; ++t) {
+            const int32_t j = list[t];
+            key[j] &= ~kVsRowMark;
+            if (std::fabs(row[j]) <= tol) row[j] = 0.0;
+            else list[++m] = j;
+        }
+        n = m;
+    }
+    d->nalpha = c;
+    d->nupdj = n;
+    spx_charge(p, 3 * reads + 7ull * c, 3ull * n);
+}
+
+void dual_update_bfrt(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    if (d->nRatioHeap == 0) return;
+    DualVector &f = d->flipVec;
+    dual_vector_clear(p, &f);
+    f.mode = kWvIndexed;
+    const auto &dc = p->ca.dcom;
+    double dobj = 0.0;
+    for (int32_t t = 0; t < d->nRatioHeap; ++t) {
+        const int32_t j = d->ratioCol[d->flipStart + t];
+        int32_t &k = w->mckey[j];
+        // Change of x_j: to the other bound.
+        const double b = (k & kVsAtUpper) ? w->dvlb[j] - w->dvub[j] : w->dvub[j] - w->dvlb[j];
+        k ^= kVsAtUpper;
+        dobj += w->reduced_costs[j] * b;
+        if (j <= w->nrow) {
+            if (f.val[j] == 0.0) f.idx[++f.nnz] = j;
+            f.val[j] += b;
+            if (f.val[j] == 0.0) f.val[j] = 1e-100;
+        } else {
+            for (int64_t q = w->col_start[j], e = q + w->col_count[j]; q < e; ++q) {
+                const int32_t r = w->row_index[q];
+                if (f.val[r] == 0.0) f.idx[++f.nnz] = r;
+                f.val[r] += b * w->value[q];
+                if (f.val[r] == 0.0) f.val[r] = 1e-100;
+            }
+        }
+    }
+    (void)dc;
+    dual_ftran(p, &f, 0, nullptr);
+    for (int32_t t = 1; t <= f.nnz; ++t) {
+        const int32_t i = f.idx[t];
+        w->basic_values[i] -= f.val[i];
+        dual_rekey_row(p, i);
+    }
+    dual_vector_clear(p, &f);
+}
+
+void dual_update_primal(QLVOprob p, double weight_r) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    const int32_t r = ic.irowp, q = ic.jcolp, out = ic.jout;
+    DualVector &col = d->colVec;
+    DualVector &tau = d->tauVec;
+    const double arq = col.val[r];
+    const double bound = ic.ifouub ? w->dbdme[out] : w->dlbme[out];
+    const double theta = (w->basic_values[r] - bound) / arq;
+    const int32_t kq = w->mckey[q];
+    const double xq = (kq & kVsAtValue) ? w->nonbasic_values[q] : (kq & kVsAtUpper) ? w->dvub[q] : w->dvlb[q];
+    double *x = w->basic_values, *wt = w->dual_weights;
+    const bool haveTau = tau.mode == kWvIndexed;
+    const double *tv = tau.val;
+    for (int32_t t = 1; t <= col.nnz; ++t) {
+        const int32_t i = col.idx[t];
+        if (i == r) continue;
+        const double a = col.val[i];
+        x[i] -= theta * a;
+        const double ratio = a / arq;
+        double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
+        if (nw < kDualMinWeight) nw = kDualMinWeight;
+        wt[i] = nw;
+    }
+    x[r] = xq + theta;
+    double wr = weight_r / (arq * arq);
+    if (wr < kDualMinWeight) wr = kDualMinWeight;
+    wt[r] = wr;
+    p->ca.dcom.dtheta = theta;
+    // The basis change.
+    w->basis_header[r] = q;
+    w->mckey[q] = (kq & ~(kVsAtUpper | kVsAtValue)) | kVsBasic;
+    int32_t &ko = w->mckey[out];
+    ko &= ~(kVsBasic | kVsAtUpper | kVsAtValue);
+    if (ic.ifouub) ko |= kVsAtUpper;
+    if (q >= w->kscol) {
+        w->ps.nonbasic_column_entries -= w->col_count[q];
+        ic.nbscol += 1;
+    }
+    if (out >= w->kscol) {
+        w->ps.nonbasic_column_entries += w->col_count[out];
+        ic.nbscol -= 1;
+    }
+    ic.itsinv += 1;
+    ic.itcnt += 1;
+    w->ps.pivot_count += 1;
+    // The heap follows the changed values and weights.
+    for (int32_t t = 1; t <= col.nnz; ++t) dual_rekey_row(p, col.idx[t]);
+    dual_rekey_row(p, r);
+    spx_charge(p, 3ull * col.nnz, 3ull * col.nnz);
+}
+
+void dual_lu_update(QLVOprob p, int *status) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    p->ca.dcom.dalpha = d->colVec.val[p->ca.icom.irowp];
+    basis_rank1_update(p, status);
+}

@@ -1,0 +1,32 @@
+// dualpami: the dual's transformation and update kernels.
+//
+// dual_ftran / dual_btran transform a DualVector through the factor (sparse
+// kernels while it is indexed) and leave it indexed; dual_compute_pivot_row
+// forms the pivot row alpha_r = rho^T N (row-wise over rho's nonzeros, or
+// column-wise when rho is dense) into seq_values / seq_marks;
+// dual_update_bfrt applies the bound flips of the ratio test to the basic
+// values; dual_update_primal moves the basic values along the entering
+// column, updates the steepest-edge weights and changes the basis;
+// dual_lu_update updates the factor. Called by the serial iteration.
+// Owns nothing.
+#pragma once
+#include <cstdint>
+
+#include "qlvo.h"
+#include "simplex/dualinit.h"
+
+// rho counts as dense beyond this share of the rows.
+constexpr double kDualDenseRho = 0.1;
+// The pivot row is formed row-wise while its work stays below this share of
+// the column-wise work.
+constexpr double kDualRowWiseShare = 0.6;
+// Smallest dual steepest-edge weight kept.
+constexpr double kDualMinWeight = 1e-6;
+
+void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status);
+void dual_btran(QLVOprob p, DualVector *v);
+void dual_compute_pivot_row(QLVOprob p, const DualVector *rho);
+void dual_clear_pivot_row(QLVOprob p);
+void dual_update_bfrt(QLVOprob p);
+void dual_update_primal(QLVOprob p, double weight_r);
+void dual_lu_update(QLVOprob p, int *status);

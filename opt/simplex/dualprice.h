@@ -1,0 +1,29 @@
+// dualprice: the dual's pricing routines: duals and reduced costs from
+// scratch, dual feasibility by bound flips, cost perturbation and its removal,
+// cost shifts of the ratio test.
+//
+// dual_compute_duals fills reduced_costs (work_costs - y^T a_j, rows with
+// their unit columns; basic sequences 0) from y = B^-T c_B;
+// dual_make_feasible moves nonbasic variables to the bound their reduced
+// cost asks for and counts those it cannot move (DUALINFEAS);
+// dual_perturb_costs / dual_remove_perturbation change work_costs and put
+// them back to dcs; dual_shift_cost records one cost shift. Called by the
+// dual iteration loop and the driver. Owns nothing.
+#pragma once
+#include <cstdint>
+
+#include "qlvo.h"
+
+// Relative size of the cost perturbation.
+constexpr double kDualPerturbRelative = 1e-5;
+// Absolute part of the cost perturbation.
+constexpr double kDualPerturbAbsolute = 1e-6;
+
+void dual_compute_duals(QLVOprob p);
+// Returns the number of bound flips made; DUALINFEAS gets the variables
+// that stay dual infeasible.
+int32_t dual_make_feasible(QLVOprob p);
+void dual_perturb_costs(QLVOprob p);
+void dual_remove_perturbation(QLVOprob p);
+// Shifts sequence j's working cost by delta (and its reduced cost).
+void dual_shift_cost(QLVOprob p, int32_t j, double delta);

@@ -1,0 +1,158 @@
+// primend: the primal end-of-pass decisions: what to do when pricing finds no
+// entering candidate (end of a phase, perturbation removal, tolerance
+// tightening, the final status, the stall test with its perturbation
+// decision) and at the refactorisation exit (pricing adaptation, perturbation
+// after a run of small steps). Run inside primal_iterate. Owns nothing.
+#include <algorithm>
+#include <cmath>
+
+#include "simplex/perturb.h"
+#include "simplex/ppricon.h"
+#include "simplex/primiter.h"
+
+namespace {
+
+// Checks without progress the stall test allows.
+constexpr int32_t kStallChecks = 10;
+// Weight of the perturbation test by strategy.
+constexpr double kWeightDevex = 10.0;
+constexpr double kWeightList = 1.0;
+// Tightening of FEASTOL after a removal that left infeasibilities.
+constexpr double kTightenFactor = 0.25;
+constexpr double kTightenShare = 0.04;
+constexpr double kTightenCap = 1e-6;
+constexpr double kZpetrbShare = 0.1;
+// itstat bit set by a tightening.
+constexpr int32_t kItstatTightened = 0x8;
+// Answers a run may withhold to price rejected candidates again.
+constexpr int32_t kFinalRetries = 5;
+// Largest number of perturbations in one run.
+constexpr int32_t kMaxPerturbations = 7;
+
+// Thresholds of primal_should_perturb by columns against rows (from the top).
+struct ShapeRow {
+    double mult;       // d > mult x e
+    double feasible;   // threshold when ninf = 0
+    double infeasible; // threshold otherwise
+};
+constexpr ShapeRow kShapes[] = {{50, 0.95, 0.95}, {30, 0.9, 0.95}, {10, 0.85, 0.95}, {8, 0.8, 0.9},
+                                {5, 0.7, 0.85},  {4, 0.7, 0.8},   {3, 0.7, 0.75},  {2, 0.65, 0.7},
+                                {1, 0.6, 0.65},  {0, 0.4, 0.6}};
+
+PassNext final_decision(PrimalLp *lp, bool check_refactor) {
+    if (lp->ifsndj > 0 && lp->final_retries < kFinalRetries) {
+        // Candidates rejected on numerical grounds may still be attractive:
+        // no answer is given before they were priced again on fresh duals.
+        lp->final_retries++;
+        lp->istate = 3;
+        lp->ps.reject_pause = 0;
+        simplex_release_rejected(lp);
+        return lp->itsinv > 0 ? PassNext::RefactorExit : PassNext::RecomputeDuals;
+    }
+    lp->istate = 3;
+    // The answer is given on a fresh factorisation (REFACTOR > 0 asks for it
+    // after INVERTMIN updates; any update at all is enough otherwise).
+    const int32_t age = lp->c.refactor > 0 ? lp->c.invertmin : 0;
+    if (check_refactor && lp->itsinv > age) return PassNext::RefactorExit;
+    if (lp->ninf == 0)
+        lp->qmstat = 'O';
+    else if (lp->iubigm) {
+        lp->iubigm = 0;
+        return PassNext::RefactorExit;
+    } else
+        lp->qmstat = 'N';
+    lp->istate = 4;
+    return PassNext::Finished;
+}
+
+PassNext after_removal(PrimalLp *lp) {
+    lp->istate = 2;
+    simplex_remove_perturbation(lp);
+    if (lp->istate == 4) return final_decision(lp, false);
+    if (lp->ninf > 0) {
+        if (lp->c.feastol > kTightenShare * std::min(kTightenCap, lp->ztlzes)) {
+            lp->c.feastol *= kTightenFactor;
+            lp->c.zpetrb = lp->c.feastol * kZpetrbShare;
+            simplex_mark_primal_infeasibilities(lp);
+            lp->itstat |= kItstatTightened;
+        }
+    }
+    if (lp->istate <= 2) {
+        simplex_release_rejected(lp);
+        return PassNext::RecomputeDuals;
+    }
+    return final_decision(lp, true);
+}
+
+PassNext stall_test(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    const bool improved = lp->sumprimalinf < ps.best_suminf ||
+                          (lp->sumprimalinf == ps.best_suminf && lp->lpobjval < ps.best_objective);
+    ps.stall_count = improved ? 0 : ps.stall_count + 1;
+    if (ps.stall_count <= kStallChecks) {
+        ps.best_suminf = std::min(ps.best_suminf, lp->sumprimalinf);
+        if (lp->sumprimalinf == 0.0) ps.best_objective = std::min(ps.best_objective, lp->lpobjval);
+        return PassNext::Return;
+    }
+    if (primal_should_perturb(lp)) {
+        if (lp->ninf == 0)
+            simplex_perturb_basics(lp);
+        else
+            simplex_perturb_columns(lp);
+        ps.stall_count--;
+        return PassNext::Return;
+    }
+    return final_decision(lp, false);
+}
+
+}  // namespace
+
+PassNext primal_no_candidate(PrimalLp *lp, int32_t m) {
+    (void)m;
+    if (lp->ifsndj > 0 && lp->itsinv > lp->c.invertmin) return stall_test(lp);
+    const double w = (lp->ps.strategy == kPriceDevex || lp->ps.strategy == kPriceSteepest) ? kWeightDevex : kWeightList;
+    if (lp->ninf > 0 && lp->ipetst == 1) {
+        if (w * lp->nrow * lp->dptrbd > lp->sumprimalinf) {
+            simplex_adjust_perturbation(lp);
+            return PassNext::RecomputeDuals;
+        }
+        return after_removal(lp);
+    }
+    if (lp->ipetst != 0 || (lp->istate <= 2 && lp->ishift != 0) ||
+        (lp->ztlzes > lp->c.feastol && lp->sumprimalinf <= lp->ninf * lp->ztlzes))
+        return after_removal(lp);
+    if (lp->ifsndj == 0 || lp->istate > 2) return final_decision(lp, true);
+    lp->istate = 3;
+    lp->ps.reject_pause = 0;
+    simplex_release_rejected(lp);
+    return PassNext::RecomputeDuals;
+}
+
+int primal_should_perturb(PrimalLp *lp) {
+    if (lp->ipetst >= kMaxPerturbations) return 0;
+    int stall = 0;
+    const int32_t l_etas = lp->factor ? lp->factor->n_l_etas : 0, r_etas = lp->factor ? lp->factor->n_r_etas : 0;
+    if (3 * lp->nstick > 4 * (lp->nbscol - lp->lbscol) || 25 * (lp->nstick + lp->lbscol - lp->nbscol) > lp->itsinv ||
+        (lp->nstick >= l_etas && lp->nstick >= r_etas))
+        stall = 1;
+    const double e = lp->nrow, d = lp->nseq - lp->kscol + 1, c = lp->ps.avg_column_count;
+    for (const ShapeRow &row : kShapes)
+        if (d > row.mult * e || row.mult == 0) {
+            const double t = lp->ninf == 0 ? row.feasible : row.infeasible;
+            if (c > t * e) return 1;
+            break;
+        }
+    return stall;
+}
+
+void primal_refactor_exit(PrimalLp *lp) {
+    if (lp->c.pricingalg == 0 && lp->ps.strategy == kPricePartial) pricing_review(lp);
+    if (lp->c.autoperturb && lp->nstick >= lp->itsinv && lp->itsinv > 0) {
+        if (primal_should_perturb(lp)) {
+            if (lp->ninf == 0)
+                simplex_perturb_basics(lp);
+            else
+                simplex_perturb_columns(lp);
+        }
+    }
+}

@@ -1,0 +1,485 @@
+// primiter: the primal iteration driver (see primiter.h).
+#include "simplex/primiter.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "msg/messaging.h"
+#include "simplex/chkdj.h"
+#include "simplex/chuzr.h"
+#include "simplex/luupdate.h"
+#include "simplex/perturb.h"
+#include "simplex/ppricon.h"
+#include "simplex/pricing_devex.h"
+#include "simplex/pricing_list.h"
+#include "simplex/pricing_partial.h"
+#include "simplex/pricing_polish.h"
+#include "simplex/pricing_se.h"
+#include "simplex/primstep.h"
+
+namespace {
+
+// Updates on one factorisation after which a doubtful reduced cost or pivot
+// sends the run to a refactorisation instead of rejecting the candidate.
+constexpr int32_t kOldFactor = 75;
+// Updates after which a refactorisation is due (INVERTFREQ <= 0).
+constexpr int32_t kRefactorUpdates = 74;
+// Growth rule: refactorise when the R etas outgrow this multiple of the
+// factor size per update.
+constexpr int64_t kEtaGrowth = 30;
+// Markowitz thresholds below which a large reduced-cost error also raises
+// the factorisation's tolerance.
+constexpr double kMarkowitzDevex = 0.89999999;
+constexpr double kMarkowitzList = 0.14999999;
+// Pivot action words.
+constexpr int32_t kActReject = 0x1;
+constexpr int32_t kActRejectRaise = 0x19;
+constexpr int32_t kActTakeBackRefactor = 0x6;
+constexpr int32_t kActTakeBackRaise = 0x1b;
+constexpr int32_t kActReturn = 0x8;
+// Weights of the running averages.
+constexpr double kAvgKeep = 0.99;
+// The row-wise devex update is used while the pivot row's rows hold less
+// than 1 / kRowwiseShare of the matrix entries.
+constexpr int64_t kRowwiseShare = 3;
+// Full cost-change list: recompute the duals.
+constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
+
+enum class At { Restart, Duals, Checks, NoCandidate, Candidate, Ratio, Step, Status, Apply, Again, Refactor, Stop };
+
+bool devex_like(const PrimalLp *lp) {
+    return lp->ps.strategy == kPriceDevex || lp->ps.strategy == kPriceSteepest;
+}
+
+}  // namespace
+
+bool primal_row_is_short(const PrimalLp *lp) {
+    const int32_t n = lp->lu.nspare, m = lp->nrow;
+    if (20 * n < m + 200 || 20 * n < 9 * m) return true;
+    // Also short when the rows it meets hold few of the matrix entries: the
+    // row-wise update then touches less than a column pass reads.
+    int64_t o = 0;
+    for (int32_t k = 1; k <= n; ++k) o += lp->row_count[lp->mspare[k]];
+    return kRowwiseShare * o < lp->nelem;
+}
+
+void primal_price_full(PrimalLp *lp) {
+    switch (lp->ps.strategy) {
+        case kPriceSteepest: steepest_edge_pricing_full(lp); break;
+        case kPricePartial: partial_pricing_full(lp); break;
+        case kPriceList: list_pricing_build(lp); break;
+        default: devex_pricing_full(lp); break;
+    }
+    lp->ps.dj_threshold = lp->ddjin;
+}
+
+void primal_price_after_pivot(PrimalLp *lp) {
+    switch (lp->ps.strategy) {
+        case kPriceSteepest: steepest_edge_pricing(lp); break;
+        case kPricePartial: partial_pricing_after_pivot(lp); break;
+        case kPriceList: list_pricing_after_pivot(lp); break;
+        default:
+            if (primal_row_is_short(lp))
+                devex_pricing_rowwise(lp);
+            else
+                devex_pricing(lp);
+            break;
+    }
+    lp->ps.dj_threshold = lp->ddjin;
+}
+
+void primal_price_again(PrimalLp *lp) {
+    switch (lp->ps.strategy) {
+        case kPriceSteepest: steepest_edge_pricing_chain(lp); break;
+        case kPricePartial: partial_pricing_choose(lp); break;
+        case kPriceList: list_pricing_choose(lp); break;
+        default: devex_pricing_chain(lp); break;
+    }
+}
+
+void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
+    const int32_t m = std::abs(*mode);
+    const double opttol = lp->c.optimalitytol;
+    const int32_t im = lp->c.invertmin;
+    const int32_t ncols = lp->nseq - lp->kscol + 1;
+    *out = 0;
+    simplex_clear_vector(lp);
+    lp->irowp = lp->lrowp;
+    lp->ifpiv = 0;
+    lp->cost_change[0] = 0;
+    lp->dsmsav = lp->sumprimalinf;
+    if (lp->ipetst < -5000) lp->ipetst = 0;
+    if (lp->factor) lp->factor->r_eta_entries = 0;
+    if (lp->ps.strategy == kPriceDevex)
+        zq_reset(lp);
+    else if (lp->ps.strategy == kPriceSteepest && lp->ps.se_error_count > 0)
+        steepest_edge_reset(lp);
+    else if (lp->ps.se_update_pending == 1)
+        lp->ps.se_update_pending = 0;  // the refactorisation recomputes from scratch
+
+    int32_t flips = 0, since_full = 0;
+    bool due = false, polish = false;
+    char letter = 'C';
+    int code = 0;
+    At at = At::Restart;
+    for (;;) {
+        switch (at) {
+            case At::Restart:
+                if (lp->ps.strategy == kPriceDevex && lp->irowp > 0 && lp->jcolp > 0 && lp->jcolp <= lp->nseq) {
+                    lp->cost_change[0] = 0;
+                    simplex_pivot_row_rhs(lp);
+                    primal_btran_y(lp, 0);
+                    kern_pricing_filter_list(lp, lp->c.etatol);
+                    devex_update_weights(lp);
+                    simplex_clear_vector(lp);
+                }
+                lp->irowp = 0;
+                at = At::Duals;
+                break;
+            case At::Duals: {
+                simplex_clear_vector(lp);
+                simplex_basic_cost_vector(lp);
+                primal_btran_y(lp, 0);
+                double *y = lp->y.data();
+                for (int32_t i = 1; i <= lp->nrow; ++i) {
+                    lp->reduced_costs[i] = y[i];
+                    y[i] = 0.0;
+                }
+                lp->lu.istaty = 3;
+                lp->lu.nspare = 0;
+                lp->cost_change[0] = 0;
+                since_full = 0;
+                primal_price_full(lp);
+                at = At::Checks;
+                break;
+            }
+            case At::Checks: {
+                int stop = 0;
+                chkovr(lp, &stop);
+                if (stop) {
+                    letter = 'C';
+                    at = At::Stop;
+                    break;
+                }
+                if (lp->itcnt >= lp->c.lpiterlimit || lp->itcnt >= lp->c.lpitermax) {
+                    letter = 'Z';
+                    at = At::Stop;
+                    break;
+                }
+                if (lp->linf && lp->ninf == 0) {
+                    lp->ps.weight_flags &= ~1u;
+                    zq_reset(lp);
+                    lp->istate = 2;
+                    lp->linf = 0;
+                    at = At::Duals;
+                    break;
+                }
+                if (lp->linf == 0 && lp->ninf) {
+                    lp->istate = 1;
+                    lp->linf = lp->ninf;
+                }
+                polish = false;
+                if (!lp->jcolp && m == kPrimalModePolish) {
+                    primal_polish_pricing(lp);
+                    polish = lp->jcolp != 0;
+                }
+                at = lp->jcolp ? At::Candidate : At::NoCandidate;
+                break;
+            }
+            case At::NoCandidate:
+                switch (primal_no_candidate(lp, m)) {
+                    case PassNext::RecomputeDuals: at = At::Duals; break;
+                    case PassNext::Restart: lp->irowp = 0; at = At::Restart; break;
+                    case PassNext::RefactorExit: at = At::Refactor; break;
+                    case PassNext::Return: lp->lrowp = 0; return;
+                    case PassNext::Finished: lp->lrowp = 0; return;
+                }
+                break;
+            case At::Candidate: {
+                if ((lp->mckey[lp->jcolp] & kStAtValue) && lp->ddjin > 0) {
+                    lp->ddjin = -lp->ddjin;
+                    lp->ifinub = 1;
+                }
+                if (lp->iterop_last_iteration != lp->itcnt) {
+                    int stop = 0;
+                    primal_iteration_log(lp, 0, &stop);
+                    if (stop) {
+                        letter = 'C';
+                        at = At::Stop;
+                        break;
+                    }
+                }
+                simplex_load_column(lp, lp->jcolp);
+                int st = 0;
+                primal_ftran_y(lp, 1, lp->ifinub, &st);
+                if (st) {
+                    if (lp->itsinv == 0) {
+                        primal_raise(lp, "primiter", MSG_ETAOVERFLOW);
+                        *out = 1;
+                        return;
+                    }
+                    at = At::Refactor;
+                    break;
+                }
+                if (polish) {
+                    at = At::Ratio;
+                    break;
+                }
+                chkdj(lp, &code);
+                if (code == kChkdjBigM) {
+                    at = At::Duals;
+                    break;
+                }
+                if (code == kChkdjOk) {
+                    if (lp->ddjin <= -opttol) {
+                        at = At::Ratio;
+                        break;
+                    }
+                    if (devex_like(lp)) {
+                        if (lp->itsinv >= kOldFactor) {
+                            at = At::Refactor;
+                            break;
+                        }
+                        lp->reduced_costs[lp->jcolp] = lp->ifinub ? -lp->ddjin : lp->ddjin;
+                        at = At::Again;
+                        break;
+                    }
+                    if (since_full > 0) {
+                        at = At::Duals;
+                        break;
+                    }
+                    // Stale prices of list or partial pricing: recompute once
+                    // more from fresh duals, then take the next candidate.
+                    lp->reduced_costs[lp->jcolp] = lp->ifinub ? -lp->ddjin : lp->ddjin;
+                    at = At::Again;
+                    break;
+                }
+                at = At::Status;
+                break;
+            }
+            case At::Ratio: {
+                lp->ps.pivot_row_ready = 0;
+                int st = 0;
+                chuzr(lp, lp->y.data(), lp->mspare.data(), lp->lu.nspare, 0.0, &st);
+                if (st == kChuzrFailed && lp->c.ifmsg > 0) primal_raise(lp, "primiter", MSG_DBERROR, lp->itcnt, lp->jcolp);
+                if (lp->irowp == -1) {
+                    if (++flips > ncols) {
+                        lp->mckey[lp->jcolp] |= kStRejected;
+                        lp->ps.reject_pause = 1;
+                        lp->ifsndj++;
+                        if (lp->c.ifmsg)
+                            primal_raise(lp, "primiter", MSG_DISPLAYCSTRING,
+                                         "Warning: unstable bound flips, breaking possibly numerical cycle");
+                    }
+                } else
+                    flips = 0;
+                if (st) {
+                    if (m == kPrimalModePolish) lp->mckey[lp->jcolp] |= kStPolish;
+                    if (lp->itsinv > kOldFactor) {
+                        at = At::Refactor;
+                        break;
+                    }
+                    if (lp->istate > 2 && lp->nnegdj <= 1) {
+                        const double keep = lp->ztolrp;
+                        lp->ztolrp = 0.0;
+                        chuzr(lp, lp->y.data(), lp->mspare.data(), lp->lu.nspare, 0.0, &st);
+                        lp->ztolrp = keep;
+                        if (st == 0) {
+                            at = At::Step;
+                            break;
+                        }
+                    }
+                    lp->ifpiv = kActReject;
+                    at = At::Apply;
+                    break;
+                }
+                if (polish) {
+                    int pc = 0;
+                    polish_step_check(lp, &pc);
+                    if (pc) {
+                        lp->mckey[lp->jcolp] |= kStPolish;
+                        at = At::Again;
+                        break;
+                    }
+                }
+                lp->ps.avg_column_count = kAvgKeep * lp->ps.avg_column_count + (1.0 - kAvgKeep) * lp->lu.nspare;
+                at = At::Step;
+                break;
+            }
+            case At::Step: {
+                if (lp->irowp == 0) {
+                    if (lp->ninf > 0) {
+                        lp->mckey[lp->jcolp] |= kStRejected;
+                        lp->ifsndj++;
+                        at = At::Again;
+                        break;
+                    }
+                    // A ray in phase 2: confirmed on a fresh factorisation.
+                    lp->ray_seq = lp->jcolp;
+                    lp->ray_down = lp->ifinub;
+                    lp->ray.assign(lp->nrow + 1, 0.0);
+                    for (int32_t k = 1; k <= lp->lu.nspare; ++k) {
+                        const int32_t i = lp->mspare[k];
+                        lp->ray[i] = lp->y[i];
+                    }
+                    lp->istate = 3;
+                    if (lp->ipetst || lp->ishift) simplex_remove_perturbation(lp);
+                    if (lp->itsinv) {
+                        at = At::Refactor;
+                        break;
+                    }
+                    lp->qmstat = 'U';
+                    lp->istate = 4;
+                    return;
+                }
+                if (lp->ifinub)
+                    for (int32_t k = 1; k <= lp->lu.nspare; ++k) lp->y[lp->mspare[k]] = -lp->y[lp->mspare[k]];
+                if (lp->ps.strategy == kPriceDevex) devex_entering_weight(lp);
+                if (lp->ps.strategy == kPriceSteepest && lp->irowp > 0) steepest_edge_prepare_update(lp);
+                primal_take_step(lp);
+                if (lp->irowp == -1) {
+                    lp->ifpiv = 0;
+                    at = At::Apply;
+                    break;
+                }
+                due = false;
+                if (lp->c.invertfreq > 0)
+                    due = lp->itsinv + 1 >= lp->c.invertfreq;
+                else if (lp->factor)
+                    due = (lp->ifstab == 0 && lp->itsinv >= kRefactorUpdates) || lp->itsinv >= kRefactorUpdates ||
+                          kEtaGrowth * static_cast<int64_t>(lp->factor->factor_size) <
+                              static_cast<int64_t>(lp->factor->r_eta_entries) * lp->itsinv;
+                if (due) {
+                    lp->ifpiv = 0;
+                    at = At::Apply;
+                    break;
+                }
+                int st = 0;
+                basis_rank1_update(lp, &st);
+                if (st == kLuUpdateOk) {
+                    if (lp->ps.se_update_pending == 1) steepest_edge_update(lp);
+                    at = At::Apply;
+                    break;
+                }
+                code = st;
+                at = At::Status;
+                break;
+            }
+            case At::Status: {
+                // code: 1, 2, 4 (update), 3, 11 (chkdj).
+                if (code == kChkdjUnreliable) {
+                    if (lp->itsinv >= kOldFactor || (lp->istate <= 2 && lp->itsinv >= im)) {
+                        at = At::Refactor;
+                        break;
+                    }
+                    if (lp->istate > 2 && lp->ddjin <= -opttol) {
+                        at = At::Ratio;
+                        break;
+                    }
+                    if (devex_like(lp)) lp->nnegdj--;
+                    lp->ifpiv = kActReject;
+                } else if (code == kChkdjLarge) {
+                    if (lp->itsinv >= im) {
+                        at = At::Refactor;
+                        break;
+                    }
+                    if (lp->istate > 2 && lp->ddjin <= -opttol) {
+                        at = At::Ratio;
+                        break;
+                    }
+                    lp->nnegdj--;
+                    lp->ifpiv = kActReject;
+                    const double th = (lp->istate <= 2) == devex_like(lp) ? kMarkowitzDevex : kMarkowitzList;
+                    if (lp->dtolri < th) lp->ifpiv = kActRejectRaise;
+                } else if (code == kLuUpdateUnstable || code == kLuUpdateTinyPivot) {
+                    lp->ifpiv = (lp->itsinv < im && lp->itsinv < 1) ? kActTakeBackRaise : kActTakeBackRefactor;
+                } else {
+                    if (lp->itsinv == 0) {
+                        primal_raise(lp, "primiter", MSG_ETAOVERFLOW);
+                        *out = 1;
+                        return;
+                    }
+                    lp->ifpiv = kActReturn;
+                }
+                at = At::Apply;
+                break;
+            }
+            case At::Apply: {
+                simplex_apply_pivot(lp);
+                if (lp->ifpiv) {
+                    const int32_t f = lp->ifpiv;
+                    lp->ifpiv = 0;
+                    if (f & 0x4) {
+                        at = At::Refactor;
+                        break;
+                    }
+                    if (f & 0x8) {
+                        lp->lrowp = 0;
+                        return;
+                    }
+                    at = At::Again;
+                    break;
+                }
+                int stop = 0;
+                chkovr(lp, &stop);
+                if (stop || lp->itcnt >= lp->c.lpiterlimit || lp->itcnt >= lp->c.lpitermax) {
+                    letter = stop ? 'C' : 'Z';
+                    at = At::Stop;
+                    break;
+                }
+                if (due) {
+                    due = false;
+                    at = At::Refactor;
+                    break;
+                }
+                if (lp->irowp == -1 && lp->cost_change[0] == 0) {
+                    at = At::Again;
+                    break;
+                }
+                if (lp->cost_change[0] >= kCostChangeFull) {
+                    lp->cost_change[0] = 0;
+                    lp->irowp = 0;
+                    at = At::Duals;
+                    break;
+                }
+                ++since_full;
+                if (lp->ps.strategy == kPriceSteepest && lp->linf == 0 && lp->ninf == 0 &&
+                    lp->ps.pivot_row_ready) {
+                    // The kept pivot row updates the reduced costs directly.
+                    primal_price_after_pivot(lp);
+                    at = At::Checks;
+                    break;
+                }
+                simplex_pivot_row_rhs(lp);
+                primal_btran_y(lp, 0);
+                kern_pricing_filter_list(lp, lp->c.etatol);
+                primal_price_after_pivot(lp);
+                simplex_clear_vector(lp);
+                at = At::Checks;
+                break;
+            }
+            case At::Again:
+                simplex_clear_vector(lp);
+                if (m == kPrimalModePolish) {
+                    // A polish run prices its next candidate afresh.
+                    lp->jcolp = 0;
+                    at = At::Checks;
+                    break;
+                }
+                primal_price_again(lp);
+                at = At::Checks;
+                break;
+            case At::Refactor:
+                lp->lrowp = lp->irowp;
+                simplex_clear_vector(lp);
+                primal_refactor_exit(lp);
+                return;
+            case At::Stop:
+                lp->qmstat = letter;
+                if (lp->ipetst || lp->ishift) simplex_remove_perturbation(lp);
+                pricing_clear_list(lp);
+                lp->istate = 4;
+                return;
+        }
+    }
+}

@@ -1,0 +1,30 @@
+// primiter: the primal iteration driver. primal_iterate runs the iterations
+// between two refactorisations: prices, transforms the entering column,
+// checks its reduced cost (chkdj), runs the ratio test (chuzr), takes the
+// step, updates the factorisation, applies the pivot and prices again from
+// the pivot row, until the run ends, a refactorisation is due, or a numerical
+// event asks the driver to refactorise. Phase changes, the bound-flip guard
+// and the iteration limits live here; the end-of-pass decisions are in
+// primend. Caller: the primal driver (ppricon). Owns nothing.
+#pragma once
+#include "simplex/primal.h"
+
+// Outcome of the end-of-pass decisions (primend).
+enum class PassNext { RecomputeDuals, Restart, RefactorExit, Return, Finished };
+
+// mode: the driver's run mode (read only); *out = 1 when the factor overflows
+// straight after a refactorisation (the driver stops).
+void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out);
+
+// Pricing by the active strategy: after fresh duals, after a pivot (y holds
+// the change of the duals), and again after a rejection.
+void primal_price_full(PrimalLp *lp);
+void primal_price_after_pivot(PrimalLp *lp);
+void primal_price_again(PrimalLp *lp);
+// True when the pivot row in y is short enough for the row-wise update.
+bool primal_row_is_short(const PrimalLp *lp);
+
+// End-of-pass decisions (primend.cpp).
+PassNext primal_no_candidate(PrimalLp *lp, int32_t m);
+void primal_refactor_exit(PrimalLp *lp);
+int primal_should_perturb(PrimalLp *lp);

@@ -1,0 +1,65 @@
+// spxcore: the simplex core's shared entry points over the problem object.
+//
+// The factorisation (basis_invert, basis_rank1_update, basis_factor_counts,
+// the dense and sparse FTRAN/BTRAN, basis_free_factor, save/restore), the
+// stop test (chkovr, stop_state), the pivot bookkeeping
+// (simplex_apply_pivot, simplex_release_rejected,
+// simplex_repair_basis_header), the iteration log, the basic cost vector, the
+// pivot-row right-hand side, the objective (simplex_compute_objective) and
+// the slack crash basis. They work on the problem's SimplexWork record
+// (simplex_work.h), whose factor view `lu` carries the scalars the factor
+// modules read; spx_sync_view/spx_sync_attrs copy those scalars between the
+// view and the problem's attributes. Callers: the primal and dual simplex,
+// the sparse solve and pivoting interfaces. Owns nothing beyond the record.
+#pragma once
+#include <cstdint>
+
+#include "qlvo.h"
+#include "simplex/lufactor_alloc.h"
+#include "simplex/simplex_work.h"
+
+// Action bits of ifpiv read by simplex_apply_pivot.
+constexpr int32_t kPivReject = 0x1;     // reject the entering candidate
+constexpr int32_t kPivUndo = 0x2;       // take the started iteration back
+constexpr int32_t kPivInvert = 0x4;     // refactorise next
+constexpr int32_t kPivReturn = 0x8;     // return to the driver next
+constexpr int32_t kPivRaiseTol = 0x10;  // raise the Markowitz tolerance
+
+// The record chkovr keeps.
+struct StopState {
+    int32_t deterministic_managed;  // 1: time checks suspended (deterministic concurrent run)
+    int32_t reason;                 // stop reason; 4: iteration limit in a deterministic run
+};
+StopState *stop_state(QLVOprob p);
+
+// Copies the problem's controls and attributes into the factor view / back.
+void spx_sync_view(QLVOprob p);
+void spx_sync_attrs(QLVOprob p);
+
+void basis_invert(QLVOprob p);
+void basis_rank1_update(QLVOprob p, int *status);
+void basis_factor_counts(QLVOprob p);
+void basis_ftran_dense(QLVOprob p, double *vec, int keep_spike, int negate, int *status);
+void basis_ftran_sparse(QLVOprob p, double *values, int32_t *list, int32_t *count, int32_t *mode, int drop,
+                        double drop_tol, int keep_spike, int negate, int *status);
+void basis_btran_dense(QLVOprob p, double *vec, int skip_upper);
+void basis_btran_sparse(QLVOprob p, double *values, int32_t *list, int32_t *count, int32_t *mode, int skip_upper);
+void basis_free_factor(QLVOprob p);
+// Saves the basis with its valid factorisation; status 0 saved, 1 none valid, 2 no memory.
+int basis_save_factor(QLVOprob p, SavedFactor *saved, int *status);
+int basis_restore_factor(QLVOprob p, SavedFactor *saved, int *status);
+void basis_saved_free(QLVOprob p, SavedFactor *saved);
+
+void chkovr(QLVOprob p, int *stop);
+void simplex_release_rejected(QLVOprob p);
+void simplex_apply_pivot(QLVOprob p);
+int simplex_repair_basis_header(QLVOprob p);
+void simplex_iteration_log(QLVOprob p, int mode, int *stop);
+void simplex_basic_cost_vector(QLVOprob p);
+void simplex_pivot_row_rhs(QLVOprob p);
+void simplex_compute_objective(QLVOprob p);
+// All-slack basis: slacks basic in their own rows, columns at a finite bound
+// (lower first) or free at zero; nonbasic_values cleared.
+void simplex_slack_basis(QLVOprob p);
+// Charges reads and writes to the problem's deterministic timer (each when nonzero).
+void spx_charge(QLVOprob p, uint64_t reads, uint64_t writes);
