@@ -82,4 +82,38 @@ TEST_F(CallbackEntries, GlobalEnvironmentKindAndMessageHandlers) {
   EXPECT_EQ(QLVO_nml_destroy(list), 0);
 }
 
+TEST_F(CallbackEntries, GlobalEnvironmentListOrderAndSizes) {
+  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_a), tag(1), 5), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_b), tag(1), 7), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_c), tag(1), 5), 0);
+  int n = 0;
+  Cf_CallbackFcn fns[4] = {};
+  void *datas[4] = {};
+  int prios[4] = {};
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 4, fns, datas, prios), 0);
+  ASSERT_EQ(n, 3);
+  const Cf_CallbackFcn order[3] = {fn(cb_b), fn(cb_a), fn(cb_c)};
+  const int prio[3] = {7, 5, 5};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(fns[k], order[k]) << k;
+    EXPECT_EQ(prios[k], prio[k]) << k;
+  }
+  // One slot: one entry written, the count of all.
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 1, fns, datas, prios), 0);
+  EXPECT_EQ(n, 3);
+  // The sized entry: a short context array is refused (957, several checks: 1); a NULL one is not checked.
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event_witharraysizes(nullptr, nullptr, &n, 4, fns, 4, datas, 3, prios, 4), 1);
+  int code = 0, len = 0;
+  char text[512] = "";
+  QLVO_ge_getlasterror(&code, text, sizeof text, &len);
+  EXPECT_NE(std::string(text).find("Input array 'r_context_values' to function QLVO_ge_getcbarraythread_event too "
+                                   "small - expected size 4, actual size 3"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event_witharraysizes(nullptr, nullptr, &n, 4, fns, 4, nullptr, 3, prios, 4), 0);
+  EXPECT_EQ(QLVO_ge_removecbthread_event(nullptr, nullptr), 0);
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 0);
+}
+
 }  // namespace
