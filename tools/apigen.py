@@ -642,15 +642,8 @@ def main():
     cpp += ['    default: return 0;', '  }', '}']
     h.insert(5, '#include <cstddef>\n#include "api/cf_sizes_support.h"\n')
     if any(f.flags.get('cbop') for f in fns):
-        h.insert(6, '\n'.join([
-            '// The callback core behind the registration functions of the callback families.',
-            'constexpr int CBCORE_KIND_MSGHANDLER = -1;',
-            'int cbcore_set(void *object, int kind, void *fn, void *data);',
-            'int cbcore_get(void *object, int kind, void **fn, void **data);',
-            'int cbcore_add(void *object, int kind, void *fn, void *data, int priority);',
-            'int cbcore_remove(void *object, int kind, void *fn, void *data);',
-            'int cbcore_getarray(void *object, int kind, void *fnFilter, void *dataFilter, int *count, int size,',
-            '                    void **fns, void **datas, int *priorities);', '']))
+        # The callback core behind the registration functions of the callback families.
+        h.insert(6, '#include "callback/cbcore.h"')
     pub += ['#ifdef __cplusplus', '}', '#endif', '#endif']
     for name, lines in (('cf_generated.h', h), ('cf_tables.cpp', cpp), ('qlvo_functions.h', pub)):
         with open('%s/%s' % (outdir, name), 'w') as fh:

@@ -120,22 +120,31 @@ void ge_controls_release() {
 // ---- the exported family: each calls one slot of the group's table
 #define QLVO_GE_GUARD \
     if (!g_ready) return kGeNotInitialised
-extern "C" {
-QLVO_API int QLVO_ge_getcalist(int **ids, const char ***names, int **typeCodes, int **listingFlags) {
+// A plain export written here: its arguments are table pointers, which the
+// interface description has no type for.
+extern "C" QLVO_API int QLVO_ge_getcalist(int **ids, const char ***names, int **typeCodes, int **listingFlags) {
     QLVO_GE_GUARD;
     ops()->getfieldtables(group(), ids, names, typeCodes, listingFlags);
     return 0;
 }
-#define QLVO_GE_TYPED(tag, OUT, IN)                                                                            \
-    QLVO_API int QLVO_ge_get##tag(int id, OUT value) { QLVO_GE_GUARD; return ops()->get##tag(group(), id, value); } \
-    QLVO_API int QLVO_ge_get##tag##2(const char *name, OUT value) {                                            \
-        QLVO_GE_GUARD;                                                                                         \
-        return ops()->get##tag##2(group(), name, value);                                                       \
-    }                                                                                                          \
-    QLVO_API int QLVO_ge_set##tag(int id, IN value) { QLVO_GE_GUARD; return ops()->set##tag(group(), id, value); }  \
-    QLVO_API int QLVO_ge_set##tag##2(const char *name, IN value) {                                             \
-        QLVO_GE_GUARD;                                                                                         \
-        return ops()->set##tag##2(group(), name, value);                                                       \
+// Implementations of the plain exports QLVO_ge_get<tag>, _get<tag>2,
+// _set<tag>, _set<tag>2 (generated from the interface description).
+#define QLVO_GE_TYPED(tag, OUT, IN)                                                                      \
+    int QLVO_ge_get##tag##_internal(int id, OUT value) {                                                 \
+        QLVO_GE_GUARD;                                                                                   \
+        return ops()->get##tag(group(), id, value);                                                      \
+    }                                                                                                    \
+    int QLVO_ge_get##tag##2_internal(const char *name, OUT value) {                                      \
+        QLVO_GE_GUARD;                                                                                   \
+        return ops()->get##tag##2(group(), name, value);                                                 \
+    }                                                                                                    \
+    int QLVO_ge_set##tag##_internal(int id, IN value) {                                                  \
+        QLVO_GE_GUARD;                                                                                   \
+        return ops()->set##tag(group(), id, value);                                                      \
+    }                                                                                                    \
+    int QLVO_ge_set##tag##2_internal(const char *name, IN value) {                                       \
+        QLVO_GE_GUARD;                                                                                   \
+        return ops()->set##tag##2(group(), name, value);                                                 \
     }
 QLVO_GE_TYPED(intattrib, int *, int)
 QLVO_GE_TYPED(intcontrol, int *, int)
@@ -144,16 +153,15 @@ QLVO_GE_TYPED(dblcontrol, double *, double)
 QLVO_GE_TYPED(strattrib, char *, const char *)
 QLVO_GE_TYPED(strcontrol, char *, const char *)
 #undef QLVO_GE_TYPED
-QLVO_API int QLVO_ge_setdefaults(void) {
+int QLVO_ge_setdefaults_internal() {
     QLVO_GE_GUARD;
     return ops()->setdefaults(group());
 }
-QLVO_API int QLVO_ge_setdefaultcontrol(int id) {
+int QLVO_ge_setdefaultcontrol_internal(int id) {
     QLVO_GE_GUARD;
     return ops()->setdefaultcontrol(group(), id);
 }
-QLVO_API int QLVO_ge_setdefaultcontrol2(const char *name) {
+int QLVO_ge_setdefaultcontrol2_internal(const char *name) {
     QLVO_GE_GUARD;
     return ops()->setdefaultcontrol2(group(), name);
-}
 }

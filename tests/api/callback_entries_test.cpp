@@ -1,0 +1,119 @@
+// The generated registration functions of the callback families through
+// their exports: set, get, add, remove and list for a problem kind, a
+// global-environment kind and the message handlers of several object types,
+// with the frame's object checks and the caller sizes of the list entries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qlvo_functions.h"
+
+namespace {
+
+void cb_a() {}
+void cb_b() {}
+void cb_c() {}
+Cf_CallbackFcn fn(void (*f)()) { return reinterpret_cast<Cf_CallbackFcn>(f); }
+void *tag(int k) { return reinterpret_cast<void *>(static_cast<uintptr_t>(k)); }
+
+class CallbackEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QLVOinit(nullptr), 0);
+    ASSERT_EQ(QLVOcreateprob(&prob), 0);
+  }
+  void TearDown() override {
+    QLVOdestroyprob(prob);
+    QLVOfree();
+  }
+  QLVOprob prob = nullptr;
+};
+
+TEST_F(CallbackEntries, ProblemKind) {
+  Cf_CallbackFcn got = nullptr;
+  void *data = nullptr;
+  EXPECT_EQ(QLVOsetcblplog(prob, fn(cb_a), tag(1)), 0);
+  EXPECT_EQ(QLVOgetcblplog(prob, &got, &data), 0);
+  EXPECT_EQ(got, fn(cb_a));
+  EXPECT_EQ(data, tag(1));
+  // Added entries are listed by priority (the head is not listed).
+  EXPECT_EQ(QLVOaddcblplog(prob, fn(cb_b), tag(2), 1), 0);
+  EXPECT_EQ(QLVOaddcblplog(prob, fn(cb_c), tag(3), 5), 0);
+  int n = -1;
+  Cf_CallbackFcn fns[4] = {};
+  void *datas[4] = {};
+  int prios[4] = {};
+  EXPECT_EQ(QLVOgetcbarraylplog(prob, nullptr, nullptr, &n, 4, fns, datas, prios), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(fns[0], fn(cb_c));
+  EXPECT_EQ(prios[0], 5);
+  EXPECT_EQ(datas[1], tag(2));
+  // A caller array shorter than it says it needs: 957 through the sized entry.
+  EXPECT_EQ(QLVOgetcbarraylplog_witharraysizes(prob, nullptr, nullptr, &n, 4, fns, 3, datas, 4, prios, 4), 1);
+  EXPECT_EQ(QLVOremovecblplog(prob, fn(cb_b), nullptr), 0);
+  EXPECT_EQ(QLVOgetcbarraylplog(prob, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  // The object checks of the frame.
+  EXPECT_EQ(QLVOsetcblplog(nullptr, fn(cb_a), nullptr), 32);
+  EXPECT_EQ(QLVOgetcbarraylplog(nullptr, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 1);
+}
+
+TEST_F(CallbackEntries, GlobalEnvironmentKindAndMessageHandlers) {
+  Cf_CallbackFcn got = nullptr;
+  void *data = nullptr;
+  EXPECT_EQ(QLVO_ge_setcbobject_destroyed(fn(cb_a), tag(7)), 0);
+  EXPECT_EQ(QLVO_ge_getcbobject_destroyed(&got, &data), 0);
+  EXPECT_EQ(got, fn(cb_a));
+  EXPECT_EQ(data, tag(7));
+  EXPECT_EQ(QLVO_ge_setcbobject_destroyed(nullptr, nullptr), 0);
+  // Message handlers of a problem and of a name list.
+  EXPECT_EQ(QLVOaddcbmsghandler(prob, fn(cb_b), tag(4), 0), 0);
+  int n = -1;
+  EXPECT_EQ(QLVOgetcbarraymsghandler(prob, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(QLVOremovecbmsghandler(prob, nullptr, nullptr), 0);
+  QLVOnamelist list = nullptr;
+  ASSERT_EQ(QLVO_nml_create(&list), 0);
+  EXPECT_EQ(QLVO_nml_addcbmsghandler(list, fn(cb_c), tag(5), 0), 0);
+  EXPECT_EQ(QLVO_nml_getcbarraymsghandler(list, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  // A problem is not a name list: 788.
+  EXPECT_EQ(QLVO_nml_addcbmsghandler(reinterpret_cast<QLVOnamelist>(prob), fn(cb_c), nullptr, 0), 32);
+  EXPECT_EQ(QLVO_nml_destroy(list), 0);
+}
+
+TEST_F(CallbackEntries, GlobalEnvironmentListOrderAndSizes) {
+  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_a), tag(1), 5), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_b), tag(1), 7), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_c), tag(1), 5), 0);
+  int n = 0;
+  Cf_CallbackFcn fns[4] = {};
+  void *datas[4] = {};
+  int prios[4] = {};
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 4, fns, datas, prios), 0);
+  ASSERT_EQ(n, 3);
+  const Cf_CallbackFcn order[3] = {fn(cb_b), fn(cb_a), fn(cb_c)};
+  const int prio[3] = {7, 5, 5};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(fns[k], order[k]) << k;
+    EXPECT_EQ(prios[k], prio[k]) << k;
+  }
+  // One slot: one entry written, the count of all.
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 1, fns, datas, prios), 0);
+  EXPECT_EQ(n, 3);
+  // The sized entry: a short context array is refused (957, several checks: 1); a NULL one is not checked.
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event_witharraysizes(nullptr, nullptr, &n, 4, fns, 4, datas, 3, prios, 4), 1);
+  int code = 0, len = 0;
+  char text[512] = "";
+  QLVO_ge_getlasterror(&code, text, sizeof text, &len);
+  EXPECT_NE(std::string(text).find("Input array 'r_context_values' to function QLVO_ge_getcbarraythread_event too "
+                                   "small - expected size 4, actual size 3"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event_witharraysizes(nullptr, nullptr, &n, 4, fns, 4, nullptr, 3, prios, 4), 0);
+  EXPECT_EQ(QLVO_ge_removecbthread_event(nullptr, nullptr), 0);
+  EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace
