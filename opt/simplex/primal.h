@@ -295,7 +295,7 @@ bool primal_view_current(QLVOprob prob, const PrimalLp *lp);
 // Drops the view kept for a problem.
 void primal_detach_view(QLVOprob prob);
 
-// ---- basic-solution kernels over the view (primal_standins.cpp) -------------------
+// ---- basic-solution kernels over the view (primal_view.cpp) -------------------
 // Factorises the basis in basis_header (repairing it from the status words
 // first); itsinv = 0; PRESOLVESTATE bit 0x200 marks the valid factor.
 void basis_invert(PrimalLp *lp);

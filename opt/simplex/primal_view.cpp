@@ -1,4 +1,4 @@
-// primal_standins: the view of an LP that the primal simplex runs on, and the
+// primal_view: the view of an LP that the primal simplex runs on, and the
 // basic-solution kernels it needs from the simplex core, over that view.
 //
 // Loads a problem (or plain arrays) into a PrimalLp: column-wise matrix with
