@@ -6,15 +6,7 @@
 #include <stdio.h>
 
 #include "qlvo.h"
-
-static int fails = 0;
-#define CHECK(cond)                                                         \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++fails;                                                        \
-        }                                                                   \
-    } while (0)
+#include "ctest_check.h"
 
 enum { kRows = 27, kCols = 32 };
 
