@@ -28,6 +28,8 @@ constexpr int kSeveralChecksFailed = 1;
 // set while a logging or message callback runs).
 constexpr int kContextBitBarrier = 1;
 constexpr int kContextBitLoggingCallback = 2;
+// Public number of the "object in use" message.
+constexpr int kObjectInUseNumber = 786;
 // Room for the formatted context warning (function names are short).
 constexpr int kContextWarningBytes = 192;
 // Highest object kind that names a live object (0 problem .. 8 work queue).
@@ -84,7 +86,15 @@ int in_use_or_link(void *handle, int access, ObjectRef *ref, const ObjectRef *ow
   int conflict = 0;
   for (const ObjectRef *r = h->refs; r; r = r->next) {
     if (r >= own && r < own + nown) continue;
-    if (r->kind == kRefCallback) break;  // a callback of the object runs: its calls may use it
+    if (r->kind == kRefCallback) {
+      // A callback of the object runs: calls from a thread serving one of its
+      // callbacks may use the object; any other thread has to wait its turn.
+      bool served = false;
+      for (const ObjectRef *c = r; c && !served; c = c->next)
+        served = c->kind == kRefCallback && c->ownerThread == scan.ownerThread;
+      conflict = served ? 0 : 1;
+      break;
+    }
     if (r->kind == kRefExclusive || (r->kind == kRefShared && access == CF_ACCESS_MODIFY)) {
       conflict = 1;
       break;
@@ -122,9 +132,17 @@ int cf_hook_check_object(void *primary, void *handle, const Cf_ArgDescriptor *ar
   }
   if (arg->access == CF_ACCESS_NONE) return 0;
   if (in_use_or_link(handle, arg->access, ref, own, nown)) {
-    raise_on(handle, MSG_OBJECTINUSE, arg->name, fname);
-    if (int r = check_outcome(handle, single)) return r;
-    // The message is switched off for this problem: the call goes on, holding its reference.
+    // The object's error record belongs to the call that holds it (a solve on
+    // another thread would read this refusal as its own failure), so the
+    // refusal is told on the global environment; a problem that has the
+    // message switched off lets the call go on.
+    int enabled = 1;
+    if (is_problem(handle))
+      QLVOgetmessagestatus_internal(&static_cast<qlvo_problem_s *>(handle)->ms, kObjectInUseNumber, &enabled);
+    if (enabled) {
+      raise_on(nullptr, MSG_OBJECTINUSE, arg->name, fname);
+      return check_outcome(nullptr, single);
+    }
     auto *h = static_cast<QLVOobjectheader *>(handle);
     ObjectRef scan{};
     zq_ObjectHeader_Enter(h, &scan);

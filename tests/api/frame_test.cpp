@@ -289,9 +289,11 @@ TEST_F(Frame, ObjectInUse) {
     int v = 0;
     EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), c.get_result) << c.held;
     if (c.get_result) {
-      EXPECT_NE(prob_error(prob).find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently "
-                                      "being used by the optimizer"),
+      // Told on the global environment: the problem's error record belongs to the holding call.
+      EXPECT_NE(global_error().find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently "
+                                    "being used by the optimizer"),
                 std::string::npos);
+      EXPECT_EQ(prob->ms.err.errorCode, 0);
     }
     EXPECT_EQ(QLVOsetintcontrol(prob, 8001, 100), c.set_result) << c.held;
     if (c.callback_top) zq_ObjectHeader_RemoveRef(h, &cb);
@@ -334,8 +336,8 @@ TEST_F(Frame, ModifyingCallOnAnotherThread) {
   while (!g_inside.load()) std::this_thread::yield();
   int v = 0;
   EXPECT_EQ(QLVOgetintcontrol(prob, 8001, &v), 32);
-  EXPECT_NE(prob_error(prob).find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently being "
-                                  "used by the optimizer"),
+  EXPECT_NE(global_error().find("Object passed as parameter 'prob' of function QLVOgetintcontrol is currently being "
+                                "used by the optimizer"),
             std::string::npos);
   g_release = 1;
   t.join();

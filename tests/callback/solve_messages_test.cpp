@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "callback/cbkinds.h"
@@ -75,3 +76,48 @@ TEST_F(SolveMessages, AQueuedSolveDeliversTheLogOnTheCallersThread) {
 }
 
 }  // namespace
+
+namespace {
+// While a log callback of a problem runs, the callback's own thread may call
+// on the problem; a call from any other thread is refused as "in use" (786).
+struct CrossThread {
+    int calls = 0;
+    int sameThread = -1;
+    int otherThread = -1;
+};
+
+int probe_from_callback(QLVOprob prob, void *data) {
+    auto *c = static_cast<CrossThread *>(data);
+    if (c->calls++ > 0) return 0;
+    double obj = 0;
+    c->sameThread = QLVOgetobj(prob, &obj, 0, 0);
+    std::thread other([&] { c->otherThread = QLVOgetobj(prob, &obj, 0, 0); });
+    other.join();
+    return 0;
+}
+}  // namespace
+
+TEST(CallbackInUse, OtherThreadsAreRefusedWhileACallbackRuns) {
+    ASSERT_EQ(QLVOinit(nullptr), 0);
+    QLVOprob p = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&p), 0);
+    ASSERT_EQ(QLVOreadprob(p, (kDir + "/netlib/afiro").c_str(), ""), 0);
+    ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPLOG, 1), 0);
+    CrossThread seen;
+    ASSERT_EQ(QLVOaddcblplog(p, reinterpret_cast<Cf_CallbackFcn>(probe_from_callback), &seen, 0), 0);
+    const int rc = QLVOlpoptimize(p, "");
+    char err[512] = "";
+    QLVOgetlasterror(p, err);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.sameThread, 0);
+    EXPECT_NE(seen.otherThread, 0);
+    // Once the solve is over the other thread's call goes through.
+    double obj = 0;
+    int after = -1;
+    std::thread later([&] { after = QLVOgetobj(p, &obj, 0, 0); });
+    later.join();
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(QLVOdestroyprob(p), 0);
+    EXPECT_EQ(QLVOfree(), 0);
+}
