@@ -4,15 +4,7 @@
 #include <unistd.h>
 
 #include "qlvo.h"
-
-static int fails = 0;
-#define CHECK(c)                                              \
-    do {                                                      \
-        if (!(c)) {                                           \
-            printf("failed at line %d: %s\n", __LINE__, #c); \
-            ++fails;                                          \
-        }                                                     \
-    } while (0)
+#include "ctest_check.h"
 
 int main(void) {
     QLVOprob prob = NULL;

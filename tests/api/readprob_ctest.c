@@ -5,15 +5,7 @@
 #include <string.h>
 
 #include "qlvo.h"
-
-static int fails = 0;
-#define CHECK(cond)                                                         \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++fails;                                                        \
-        }                                                                   \
-    } while (0)
+#include "ctest_check.h"
 
 int main(void) {
     QLVOprob p = NULL;
