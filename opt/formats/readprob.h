@@ -3,7 +3,7 @@
 // one, else name.ext for each extension of the list, then each in upper case),
 // chooses the reader by the extension found, runs it with the format controls
 // protected and marks the problem loaded when the reader succeeds.
-// Callers: the exported entry point (readapi.cpp), tests.
+// Callers: the generated entry QLVOreadprob, tests.
 // Owns nothing.
 #pragma once
 

@@ -3,7 +3,7 @@
 // order), the set member sort, the argument check that refuses a call before
 // anything is unloaded, and the implementations behind QLVOloadlp,
 // QLVOloadglobal, QLVOloadqp and their 64-bit variants. Callers: the exported
-// entry points (loadapi.cpp, later the generated entry frame), file readers.
+// entry points (through the generated entry frame), file readers.
 // Owns: nothing beyond the problem's slots it fills; temporary 64-bit start
 // copies of the 32-bit entries are freed before returning.
 #pragma once

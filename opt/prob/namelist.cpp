@@ -6,7 +6,7 @@
 // behind one table of seven operations; the QLVO_nml_*_internal functions do
 // the range checks and call the table. Indices of a list count from 0; a view
 // converts to and from its problem's CSTYLE.
-// Entry points: see namelist.h. Callers: namesapi, the problem (views), the
+// Entry points: see namelist.h. Callers: the generated name-list entries, the problem (views), the
 // object manager (lists left over at the global release).
 // Owns: stand-alone records and their managers and messaging units; the views
 // block of a problem (NameListViews) until the problem is freed.

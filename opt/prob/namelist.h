@@ -5,7 +5,7 @@
 // Entry points: the QLVO_nml_*_internal implementations of the exported
 // name-list functions, QLVOgetnamelistobject_internal, nml_init_problem_view,
 // nml_free_problem_views, nml_destroy_object (object manager).
-// Callers: namesapi, the problem (frees its views), the object manager.
+// Callers: the generated name-list entries, the problem (frees its views), the object manager.
 // Owns: a stand-alone list owns its record, names manager and messaging unit;
 // a problem owns its three views (created on first request).
 #pragma once

@@ -2,7 +2,7 @@
 // generated, in the current (possibly presolved or dual) numbering or in the
 // original one; the names interface behind QLVOaddnames, QLVOgetnames,
 // QLVOgetnamelist, QLVOgetindex and friends; the report of names-manager codes.
-// Callers: the exported name functions (namesapi), the problem loaders, the
+// Callers: the generated name entries, the problem loaders, the
 // file readers and writers, the name-list views, message texts.
 // Owns nothing: the names live in the problem's three names managers.
 #pragma once

@@ -5,7 +5,7 @@
 // QLVOgetnames_internal, QLVOgetnamelist_internal,
 // QLVOgetnamepointer_internal, QLVOresetnames_internal, QLVOgetindex_internal,
 // prob_find_name_index, prob_copy_names_range, names_report_error.
-// Callers: the exported entry points (namesapi), the name-list views, the MPS
+// Callers: the generated name entries, the name-list views, the MPS
 // reader, the whole-problem copy-out. Owns nothing.
 //
 // Indices follow CSTYLE: 0-based when it is 1, 1-based when it is 0; every

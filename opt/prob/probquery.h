@@ -2,7 +2,7 @@
 // bounds, the matrix by columns and by rows, single coefficients, row and
 // column types. Values leave unscaled, indices in CSTYLE numbering; queries
 // read the problem in its current form. Callers: the exported entry points
-// (loadapi.cpp, later the generated entry frame) and the whole-problem
+// (through the generated entry frame) and the whole-problem
 // copy-out. Owns nothing; the row-wise fetch leaves the row-wise copy built.
 #pragma once
 #include <cstdint>
