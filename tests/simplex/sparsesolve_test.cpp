@@ -94,6 +94,14 @@ TEST_F(SparseSolve, BadIndicesAreRefused) {
         int n = static_cast<int>(c.ind.size());
         EXPECT_NE(QLVOsparseftran_internal(p, val.data(), ind.data(), &n), 0);
     }
+    // Missing arrays and counts outside 0..ROWS are refused before any work.
+    std::vector<int> ind(static_cast<size_t>(w->nrow), 0);
+    int n = 0, tooMany = w->nrow + 1, negative = -1;
+    EXPECT_EQ(QLVOsparseftran_internal(p, nullptr, ind.data(), &n), 32);
+    EXPECT_EQ(QLVOsparsebtran_internal(p, val.data(), nullptr, &n), 32);
+    EXPECT_EQ(QLVOsparseftran_internal(p, val.data(), ind.data(), nullptr), 32);
+    EXPECT_EQ(QLVOsparseftran_internal(p, val.data(), ind.data(), &tooMany), 32);
+    EXPECT_EQ(QLVOsparsebtran_internal(p, val.data(), ind.data(), &negative), 32);
 }
 
 TEST(SparseSolveNoProblem, Refused) {
