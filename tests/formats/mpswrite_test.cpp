@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "two_problems_fixture.h"
 #include "core/problem.h"
 #include "formats/mpsout.h"
 #include "formats/readprob.h"
@@ -32,25 +33,8 @@ constexpr int kMsgNoProblemPrinted = 91;   // printed number of "No problem has 
 constexpr int kMsgBadNamePrinted = 796;    // printed number of the name-character refusal
 constexpr int kMsgNoQpDualPrinted = 1071;  // printed number of "Unable to dualize problems with quadratic coefficients"
 
-class MpsWrite : public testing::Test {
+class MpsWrite : public TwoProblemsInTempDir {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-        ASSERT_EQ(QLVOcreateprob(&q), 0);
-        p->ms.msg.quietLevel = 1;
-        q->ms.msg.quietLevel = 1;
-        char tmpl[] = "/tmp/mpswriteXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp = tmpl;
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOdestroyprob(q), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-        std::system(("rm -rf '" + tmp + "'").c_str());
-    }
-    std::string path(const std::string &n) const { return tmp + "/" + n; }
     static std::string slurp(const std::string &f) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream s;
@@ -78,8 +62,6 @@ class MpsWrite : public testing::Test {
                                           lb, ub, nents, 0, etypes, ecols, lims, nullptr, nullptr, nullptr, nullptr),
                   0);
     }
-    QLVOprob p = nullptr, q = nullptr;
-    std::string tmp;
 };
 
 // Every array of two loaded problems, bit for bit.

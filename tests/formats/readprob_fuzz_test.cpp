@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "two_problems_fixture.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "formats/writeprob.h"
@@ -78,24 +79,8 @@ std::string GzipStored(const std::string &text) {
     return out;
 }
 
-class ReadProbFuzz : public testing::Test {
+class ReadProbFuzz : public TwoProblemsInTempDir {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-        ASSERT_EQ(QLVOcreateprob(&q), 0);
-        p->ms.msg.quietLevel = 1;
-        q->ms.msg.quietLevel = 1;
-        char tmpl[] = "/tmp/readfuzzXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp = tmpl;
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOdestroyprob(q), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-        std::system(("rm -rf '" + tmp + "'").c_str());
-    }
     // Reads text as a plain and as a gzip file (whole and cut short).
     void ReadAllWays(const std::string &text) {
         const std::string plain = tmp + "/in.mps";
@@ -138,8 +123,6 @@ class ReadProbFuzz : public testing::Test {
             }
         }
     }
-    QLVOprob p = nullptr, q = nullptr;
-    std::string tmp;
 };
 
 TEST_F(ReadProbFuzz, MutatedFilesReadIntoAProblem) {

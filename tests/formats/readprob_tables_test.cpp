@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "two_problems_fixture.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "model_sets.h"
@@ -24,31 +25,13 @@ namespace {
 constexpr double kInf = 1.0e20;
 constexpr int kColTypeInteger = 'I', kColTypeBinary = 'B', kColTypeContinuous = 'C';
 
-class ReadTables : public testing::Test {
+class ReadTables : public TwoProblemsInTempDir {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-        ASSERT_EQ(QLVOcreateprob(&q), 0);
-        p->ms.msg.quietLevel = 1;
-        q->ms.msg.quietLevel = 1;
-        char tmpl[] = "/tmp/readtablesXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp = tmpl;
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOdestroyprob(q), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-        std::system(("rm -rf '" + tmp + "'").c_str());
-    }
     std::string write(const std::string &name, const std::string &text) {
         const std::string f = tmp + "/" + name;
         std::ofstream(f, std::ios::binary) << text;
         return f;
     }
-    QLVOprob p = nullptr, q = nullptr;
-    std::string tmp;
 };
 
 // One column X (continuous, or inside integer markers) with the given BOUNDS lines.
