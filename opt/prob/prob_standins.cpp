@@ -1,13 +1,10 @@
 // prob_standins: the smallest forms of routines the problem-modification
 // modules call whose owners have not landed yet. Each is weak so the real
-// routine replaces it at link time: basis_free_factor (simplex core) and
-// NodeChangeBound (node management). Owns nothing.
+// routine replaces it at link time: NodeChangeBound (node management).
+// Owns nothing.
 #include "core/problem.h"
 #include "prob/probchg.h"
 #include "prob/probmatrix.h"
-
-// The factorisation is not kept by this build: only its validity bit goes.
-__attribute__((weak)) void basis_free_factor(QLVOprob p) { p->ca.icom.probstatus &= ~kStFactorOk; }
 
 // Without node data the working bound is the column's bound itself.
 __attribute__((weak)) int NodeChangeBound(QLVOprob p, int seq, double value, int side, int, void *) {

@@ -319,23 +319,6 @@ void lp_compute_violations(QLVOprob p) {
 }
 
 // ---- objective and row activities ----------------------------------------------------------
-// The simplex core, which keeps the basic values and working costs of a running
-// simplex, may define its own; this one reads the solve area's record.
-__attribute__((weak)) void simplex_compute_objective(QLVOprob p) {
-    const auto &ic = p->ca.icom;
-    auto &dc = p->ca.dcom;
-    LpSol *s = lpsol_of(p);
-    double x = dc.dobjbd + dc.dobjsh;
-    if (s) {
-        // The solve area keeps no separate working costs: the stored costs serve both forms.
-        for (int32_t i = 1; i <= ic.nrow; ++i) {
-            const int32_t k = s->header[i];
-            if (k >= ic.kscol) x += s->value[k] * p->a.dobj_v[k];
-        }
-    }
-    dc.lpobjval = x + dc.objrhs;
-}
-
 void lp_objective_of_vector(QLVOprob p, int, int valuesUnscaled, int, const double *values, double *out) {
     const auto &ic = p->ca.icom;
     // Without presolve the problem as it stands is also the original problem.
