@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "saved_fuzz_inputs.h"
 #include "mps_mutate.h"
 #include "mpsread_testclient.h"
 
@@ -102,20 +103,10 @@ TEST(MpsReadFuzz, MutatedFilesNeverCrashOrHang) {
 }
 
 TEST(MpsReadFuzz, SavedInputs) {
-    const std::string dir = std::string(QLVO_TEST_DATA_DIR) + "/mpsread_fuzz";
-    DIR *d = opendir(dir.c_str());
-    ASSERT_NE(d, nullptr);
-    int n = 0;
-    while (dirent *e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".mps") != 0) continue;
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
+    const auto inputs = SavedFuzzInputs();
+    EXPECT_FALSE(inputs.empty());
+    for (const auto &[name, text] : inputs) {
         SCOPED_TRACE(name);
-        ReadAllWays(ss.str());
-        ++n;
+        ReadAllWays(text);
     }
-    closedir(d);
-    EXPECT_GT(n, 0);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "saved_fuzz_inputs.h"
 #include "two_problems_fixture.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
@@ -179,22 +180,12 @@ TEST_F(ReadProbFuzz, DamagedGzipModels) {
 }
 
 TEST_F(ReadProbFuzz, SavedInputs) {
-    const std::string dir = std::string(QLVO_TEST_DATA_DIR) + "/mpsread_fuzz";
-    DIR *d = opendir(dir.c_str());
-    ASSERT_NE(d, nullptr);
-    int n = 0;
-    while (dirent *e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".mps") != 0) continue;
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
+    const auto inputs = SavedFuzzInputs();
+    EXPECT_FALSE(inputs.empty());
+    for (const auto &[name, text] : inputs) {
         SCOPED_TRACE(name);
-        ReadAllWays(ss.str());
-        ++n;
+        ReadAllWays(text);
     }
-    closedir(d);
-    EXPECT_GT(n, 0);
 }
 
 }  // namespace

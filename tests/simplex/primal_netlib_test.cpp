@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "library_problem_fixture.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "qlvo.h"
@@ -41,19 +42,8 @@ std::map<std::string, double> References(const std::string &set) {
     return m;
 }
 
-class PrimalModels : public testing::Test {
+class PrimalModels : public LibraryProblem {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-        p->ms.msg.quietLevel = 1;
-    }
-    void TearDown() override {
-        primal_detach_view(p);
-        simplex_work_release(p);
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-    }
     // Solves set/name with the given PRICINGALG; returns the view's status.
     char Solve(const std::string &set, const std::string &name, int alg, double *obj, int *iters) {
         EXPECT_EQ(QLVOreadprob(p, (kDir + "/" + set + "/" + name).c_str(), ""), 0);
@@ -68,7 +58,6 @@ class PrimalModels : public testing::Test {
         primal_lp_free(&lp);
         return s;
     }
-    QLVOprob p = nullptr;
 };
 
 struct Case {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library_problem_fixture.h"
 #include "core/problem.h"
 #include "qlvo.h"
 #include "msg/messaging.h"
@@ -27,19 +28,8 @@ constexpr int kAlreadyBasic = 425;
 constexpr int kNotEligible = 426;
 constexpr int kNoSolution = 422;
 
-class PrimalPivot : public testing::Test {
+class PrimalPivot : public LibraryProblem {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-        p->ms.msg.quietLevel = 1;
-    }
-    void TearDown() override {
-        primal_detach_view(p);
-        simplex_work_release(p);
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-    }
     void Read() { ASSERT_EQ(QLVOreadprob(p, (kDir + "/netlib/afiro").c_str(), ""), 0); }
     int rows() const { return p->ca.icom.nrow; }
     int cols() const { return p->ca.icom.ncol; }
@@ -53,7 +43,6 @@ class PrimalPivot : public testing::Test {
         all.insert(all.end(), x.begin(), x.end());
         return all;
     }
-    QLVOprob p = nullptr;
 };
 
 TEST_F(PrimalPivot, StepsAgreeWithTheirPredictionAndTheOrder) {
