@@ -248,6 +248,15 @@ struct PrimalLp {
     std::vector<double> semi_limit;
     // Counters kept for tests and bench.
     int64_t refactor_count = 0;
+    // Controls of the iteration driver (read from the view's problem at each
+    // pass when it has one): SOLVEUNTILCHANGE, OBJCHANGETHRESH, DETERMINISTIC.
+    int32_t solveuntilchange = 0;
+    double objchangethresh = 1e-7;
+    int32_t deterministic = 1;
+    // The stop record of a view without a problem: the flag of a run managed
+    // by a deterministic concurrent solve and the stop reason recorded.
+    int32_t deterministic_managed = 0;
+    int32_t stop_reason = 0;
 };
 
 // Run modes of primal_run.
