@@ -253,9 +253,8 @@ void list_pricing_mark(PrimalLp *lp) {
     const int32_t e = ps.list_count;
     int32_t j = e, i = e, removed = 0;
     uint64_t reads = 0, writes = 0;
-    auto touch = [&](int32_t s) {
-        const int32_t st = key[s];
-        if (st & kMarkMask) return;
+    // The slow part of a touch (the mask test is done inline by the caller).
+    auto touch = [&](int32_t s, int32_t st) {
         if (st & kStListed) {
             const int32_t p = lpos[s];
             if (heap) {
@@ -283,10 +282,26 @@ void list_pricing_mark(PrimalLp *lp) {
     };
     const double *y = lp->y.data();
     const int32_t n = lp->lu.nspare;
+    // The change of each touched column's reduced cost is gathered row by
+    // row here (seq_work), so the merge need not read the columns again.
+    double *acc = lp->seq_work.data();
+    const int32_t *ci = lp->col_index.data();
+    const double *rv = lp->row_value.data();
     auto visit_row = [&](int32_t r) {
         const int64_t b = lp->row_start[r], end = b + lp->row_count[r];
-        for (int64_t q = b; q < end; ++q) touch(lp->col_index[q]);
-        touch(r);
+        const double yr = y[r];
+        for (int64_t q = b; q < end; ++q) {
+            const int32_t c = ci[q];
+            const int32_t st = key[c];
+            if (st & kStNoPrice) continue;
+            if (st & kStTouched) {
+                acc[c] += rv[q] * yr;
+                continue;
+            }
+            touch(c, st);
+            acc[c] = rv[q] * yr;
+        }
+        if (!(key[r] & kMarkMask)) touch(r, key[r]);
         reads += 4 + 2 * static_cast<uint64_t>(lp->row_count[r]);
     };
     for (int32_t q = 1; q <= n; ++q) visit_row(lp->mspare[q]);
@@ -331,13 +346,21 @@ void list_pricing_merge(PrimalLp *lp) {
         reads += 3 * static_cast<uint64_t>(n);
     }
     reads += 4 * static_cast<uint64_t>(L - n > 1 ? L - n : 1) + 4 * static_cast<uint64_t>(e - L > 1 ? e - L : 1);
-    auto keep = [&](int32_t s, double d, bool relisted) {
+    // div: the column's divisor when computed by the caller (0: compute).
+    auto keep = [&](int32_t s, double d, bool relisted, double div) {
         const double v = price_candidate_value(key[s], d, tol);
         if (v == 0.0) {
             lp->list_position[s] = 0;
             return;
         }
-        const double pr = s <= lp->nrow ? v : v / divisor_of(lp, s, &reads);
+        double pr = v;
+        if (s > lp->nrow) {
+            if (div > 0.0) {
+                pr = v / div;
+                reads += 3 * static_cast<uint64_t>(lp->col_count[s]) + 2;
+            } else
+                pr = v / divisor_of(lp, s, &reads);
+        }
         append(lp, &k, s, pr);
         writes += relisted ? 4 : 6;
         if (heap) {
@@ -349,36 +372,49 @@ void list_pricing_merge(PrimalLp *lp) {
             ps.best_pos = k;
         }
     };
+    const bool fc = !lp->ps.use_price_scale;
+    const int32_t *ri = lp->row_index.data();
+    const double *av = lp->value.data();
+    const int32_t *cnt = lp->factor_counts.data();
+    const double *acc = lp->seq_work.data();
+    (void)y;
     for (int32_t p = n + 1; p <= L; ++p) {
         const int32_t s = list[p];
+        double div = 0.0;
         if (s > lp->nrow) {
-            double d = dj[s];
-            const int64_t b = lp->col_start[s], end = b + lp->col_count[s];
-            for (int64_t q = b; q < end; ++q) {
-                const double a = y[lp->row_index[q]];
-                if (a != 0.0) d += lp->value[q] * a;
-            }
-            dj[s] = d;
+            // The dot product of the column with the pivot row was gathered
+            // row by row when the column was marked.
+            dj[s] += acc[s];
             reads += 5 * static_cast<uint64_t>(lp->col_count[s]);
             writes += 2;
         }
         key[s] &= ~(kStListed | kStTouched);
         ++ps.examined;
         writes += 2;
-        keep(s, dj[s], true);
+        keep(s, dj[s], true, div);
     }
     for (int32_t p = L + 1; p <= e; ++p) {
         const int32_t s = list[p];
         key[s] &= ~kStTouched;
         writes += 1;
         if (key[s] & kStNoPrice) continue;
+        double div = 0.0;
         if (s > lp->nrow) {
-            dj[s] = price_column_from_duals(lp, s, costs);
+            double d = costs ? lp->work_costs[s] * lp->objsense : 0.0;
+            int64_t sum = 1;
+            const int64_t b = lp->col_start[s], end = b + lp->col_count[s];
+            for (int64_t q = b; q < end; ++q) {
+                const int32_t r = ri[q];
+                d += av[q] * dj[r];
+                sum += (key[r] & kStBasic) ? 0 : cnt[r];
+            }
+            if (fc) div = static_cast<double>(sum);
+            dj[s] = d;
             reads += 5 * static_cast<uint64_t>(lp->col_count[s]);
             writes += 2;
         }
         ++ps.examined;
-        keep(s, dj[s], false);
+        keep(s, dj[s], false, div);
     }
     ps.list_count = k;
     if (heap) {

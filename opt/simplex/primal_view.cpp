@@ -35,8 +35,6 @@ namespace {
 
 // PRESOLVESTATE bit of a valid factorisation.
 constexpr int32_t kStateValidFactor = 0x200;
-// Phase-1 cost of an infeasible basic variable (per unit of violation).
-constexpr double kPhase1Cost = 1.0;
 // Multiplier and increment of the view's linear congruential generator.
 constexpr uint64_t kRandMul = 6364136223846793005ULL;
 constexpr uint64_t kRandInc = 1442695040888963407ULL;
@@ -540,7 +538,7 @@ void simplex_basic_cost_vector(PrimalLp *lp) {
         const int32_t j = lp->basis_header[i];
         double c = phase1 ? 0.0 : lp->work_costs[j] * lp->objsense;
         if (lp->ninf > 0) {
-            const double w = lp->iubigm ? lp->c.bigm : kPhase1Cost;
+            const double w = lp->c.bigm;  // phase-1 costs weigh BIGM
             if (lp->mrkey[i] & kRkBelow) c -= w;
             if (lp->mrkey[i] & kRkAbove) c += w;
         }
@@ -554,7 +552,7 @@ void simplex_pivot_row_rhs(PrimalLp *lp) {
     double *y = lp->y.data();
     int32_t *idx = lp->mspare.data();
     int32_t n = 0;
-    const double w = lp->iubigm ? lp->c.bigm : kPhase1Cost;
+    const double w = lp->c.bigm;  // phase-1 cost changes in units of BIGM
     const int32_t cnt = std::min(lp->cost_change[0], kPrimalCostChangeMax);
     for (int32_t k = 1; k + 1 <= cnt; k += 2) {
         const int32_t p = lp->cost_change[k];
