@@ -383,6 +383,7 @@ void primal_run(PrimalLp *lp, int32_t *mode) {
     const int32_t m = std::abs(*mode);
     PrimalPricing &ps = lp->ps;
     lp->error_code = 0;
+    lp->run_mode = *mode;
     ps.weight_flags = 0;
     ps.pivot_row_ready = 0;
     ps.pivot_row_count = 0;

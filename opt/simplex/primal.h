@@ -227,6 +227,7 @@ struct PrimalLp {
     int32_t iterop_last_iteration = -1;  // iteration of the last log line  // answers withheld because rejected candidates remained
     int32_t presolvestate = 0;
     int32_t error_code = 0;
+    int32_t run_mode = 0;  // the mode of the current run (its sign allows the dual switch)
     char qmstat = 'I';
     double lpobjval = 0.0, sumprimalinf = 0.0, objective_start = 0.0;
     double ddjin = 0.0, ddjinf = 0.0, ddjfs = 0.0, ddjchg = 0.0, dphsfq = 1.0, dalpha = 0.0, dalabs = 0.0;
@@ -285,8 +286,17 @@ void primal_run(PrimalLp *lp, int32_t *mode);
 void primal_lp_solution(const PrimalLp *lp, double *x, double *slack);
 // The primal driver on a loaded problem: runs primal_run on the problem's
 // view, kept for the pivoting interface; a kept view of the same size is
-// reused with its basis (a warm start); 0 or the problem's error code.
+// reused with its basis (a warm start), and a basis another algorithm left
+// in the problem's simplex record is taken over as a clean-up run; 0 or the
+// problem's error code.
 int primal_simplex(QLVOprob prob);
+// The same run under the caller's run mode (read only): positive a fresh
+// run, negative a clean-up for another algorithm (the dual's clean-up passes
+// minus its mode magnitude), 4 polish. The iteration count goes on from the
+// problem's; the outcome is in qmstat, LPOBJVAL, PRIMALINFEAS and the
+// problem's error record; the final basis is left in the status words and
+// the simplex record.
+void primal_simplex(QLVOprob prob, int32_t *mode);
 // The view the problem's last primal run used (null when none).
 PrimalLp *primal_attached_view(QLVOprob prob);
 // Loads a new view of the problem (slack basis) and keeps it; null after a
@@ -298,6 +308,9 @@ bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp);
 // Leaves the view's basis in the problem's simplex record (when it has one
 // of this size); the record's factorisation is then no longer valid.
 void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp);
+// True when the view's problem has a simplex record of the view's shape
+// bound to it (the dual simplex can then run from the view's basis).
+bool primal_record_ready(const PrimalLp *lp);
 // True when a kept view still describes the problem's loaded data (sizes
 // and the coefficient block it was read from).
 bool primal_view_current(QLVOprob prob, const PrimalLp *lp);

@@ -24,6 +24,7 @@
 #include "simplex/luupdate.h"
 #include "msg/messaging.h"
 #include "simplex/primal.h"
+#include "prob/probmatrix.h"
 #include "prob/probquery.h"
 #include "simplex/simplex_work.h"
 
@@ -252,6 +253,7 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
     k.refactor = i.refactor;
     k.autoperturb = i.autoperturb;
     k.ishfmx = i.ishfmx;
+    k.primalunshift = i.primalunshift;
     k.ifmsg = i.ifmsg;
     k.iquiet = i.iquiet;
     k.idbdc = i.idbdc;
@@ -722,8 +724,11 @@ namespace {
 
 // Basis bits a hand-over copies (basic, at upper, at its own value).
 constexpr int32_t kHandOverBits = kStBasic | kStAtUpper | kStAtValue;
-// Scale exponent bias of the status words' top byte (0 reads as unscaled).
-constexpr uint32_t kScaleBias = 64;
+// itstat bits a run takes from the problem (the dual switch is not allowed,
+// the dual was run from here) and the one it leaves there (the end-of-pass
+// decisions acted).
+constexpr int32_t kItstatTaken = 0x1 | 0x2;
+constexpr int32_t kItstatLeft = 0x8;
 
 // The problem's sequence of a view sequence, and back (the problem may keep
 // spare rows between its rows and its first column).
@@ -735,6 +740,18 @@ inline int32_t view_seq(const PrimalLp *lp, int32_t j) {
     return j < lp->source_kscol ? 0 : lp->kscol + (j - lp->source_kscol);
 }
 
+// The record may hold the scaled problem while the view holds it unscaled:
+// a column's value is the record's times its power-of-two factor, a row
+// slack's the record's divided by it (both exact).
+inline double value_to_view(const SimplexWork *w, int32_t j, double v) {
+    const double f = mat_scale_factor(w->mckey[j]);
+    return j <= w->nrow ? v / f : v * f;
+}
+inline double value_to_record(const SimplexWork *w, int32_t j, double v) {
+    const double f = mat_scale_factor(w->mckey[j]);
+    return j <= w->nrow ? v * f : v / f;
+}
+
 bool record_matches(const SimplexWork *w, QLVOprob prob, const PrimalLp *lp) {
     return w && w->prob == prob && w->nrow == lp->nrow && w->kscol == lp->source_kscol &&
            w->nseq - w->kscol == lp->nseq - lp->kscol && w->mckey && w->basis_header;
@@ -742,8 +759,11 @@ bool record_matches(const SimplexWork *w, QLVOprob prob, const PrimalLp *lp) {
 
 }  // namespace
 
-// The record may hold the scaled problem: statuses and the header carry
-// over, values are recomputed from the view's own data.
+bool primal_record_ready(const PrimalLp *lp) {
+    return lp->owner && record_matches(simplex_work(lp->owner), lp->owner, lp) &&
+           simplex_work(lp->owner)->nonbasic_values != nullptr;
+}
+
 bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp) {
     SimplexWork *w = simplex_work(prob);
     if (!record_matches(w, prob, lp)) return false;
@@ -759,16 +779,8 @@ bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp) {
         if (s > lp->nrow && s < lp->kscol) continue;
         const int32_t j = problem_seq(lp, s);
         int32_t k = (lp->mckey[s] & ~kHandOverBits) | (w->mckey[j] & kHandOverBits);
-        if ((k & kStAtValue) && !(k & kStBasic)) {
-            const uint32_t e = static_cast<uint32_t>(w->mckey[j]) >> 24;
-            if ((e == 0 || e == kScaleBias) && w->nonbasic_values)
-                lp->nonbasic_values[s] = w->nonbasic_values[j];
-            else if (k & (kStHasLower | kStHasUpper))
-                k &= ~kStAtValue;  // a scaled value: the nearer finite bound serves
-            else
-                lp->nonbasic_values[s] = 0.0;
-            if (!(k & kStAtValue) && !(k & kStHasLower)) k |= kStAtUpper;
-        }
+        if ((k & kStAtValue) && !(k & kStBasic))
+            lp->nonbasic_values[s] = w->nonbasic_values ? value_to_view(w, j, w->nonbasic_values[j]) : 0.0;
         if ((k & kStAtUpper) && !(k & kStHasUpper)) k &= ~kStAtUpper;
         lp->mckey[s] = k;
     }
@@ -784,12 +796,19 @@ void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp) {
         if (s > lp->nrow && s < lp->kscol) continue;
         const int32_t j = problem_seq(lp, s);
         w->mckey[j] = (w->mckey[j] & ~kHandOverBits) | (lp->mckey[s] & kHandOverBits);
+        if (w->nonbasic_values && (lp->mckey[s] & kStAtValue) && !(lp->mckey[s] & kStBasic))
+            w->nonbasic_values[j] = value_to_record(w, j, lp->nonbasic_values[s]);
     }
     for (int32_t i = 1; i <= lp->nrow; ++i) w->basis_header[i] = problem_seq(lp, lp->basis_header[i]);
     prob->ca.icom.probstatus &= ~0x200;
 }
 
-int primal_simplex(QLVOprob prob) {
+namespace {
+
+// One primal run on the problem's view. mode null: a fresh run, or the
+// clean-up of the basis another algorithm left in the record; otherwise the
+// caller's mode, and the iteration count goes on from the problem's.
+int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
     if (!prob) return 32;
     // The problem's data are read afresh; the basis of a kept view of the
     // same size carries over (a warm start after pivoting by hand).
@@ -819,17 +838,35 @@ int primal_simplex(QLVOprob prob) {
     // algorithm the run is its clean-up.
     const bool handed = primal_take_record_basis(prob, lp);
     int32_t mode = handed ? kPrimalModeCleanup : kPrimalModeFresh;
+    auto &ic = prob->ca.icom;
+    if (mode_in) {
+        mode = *mode_in;
+        lp->itcnt = ic.itcnt;
+    }
+    lp->itstat = (lp->itstat & ~kItstatTaken) | (ic.itstat & kItstatTaken);
     lp->c.pricingalg = prob->ca.issv.pricingalg;
     lp->c.cstyle = prob->ca.issv.cstyle;
     lp->istate = 1;
     primal_run(lp, &mode);
     primal_give_record_basis(prob, lp);
+    ic.itstat |= lp->itstat & kItstatLeft;
     prob->ca.dcom.lpobjval = lp->lpobjval;
     prob->ca.dcom.sumprimalinf = lp->sumprimalinf;
-    prob->ca.icom.ninf = lp->ninf;
-    prob->ca.icom.itcnt = lp->itcnt;
+    ic.ninf = lp->ninf;
+    ic.itcnt = lp->itcnt;
+    if (mode_in) ic.nnegdj = lp->nnegdj;
     prob->ca.ccom.qmstat = lp->qmstat;
     return lp->error_code;
+}
+
+}  // namespace
+
+int primal_simplex(QLVOprob prob) { return run_on_problem(prob, nullptr); }
+
+void primal_simplex(QLVOprob prob, int32_t *mode) {
+    if (!prob || !mode) return;
+    const int rc = run_on_problem(prob, mode);
+    if (rc && !prob->ms.err.errorCode) prob->ms.err.errorCode = rc;
 }
 
 void primal_lp_solution(const PrimalLp *lp, double *x, double *slack) {
