@@ -189,8 +189,10 @@ PassNext primal_no_candidate(PrimalLp *lp, int32_t m) {
             simplex_adjust_perturbation(lp);
             return PassNext::RecomputeDuals;
         }
+        if (lp->iubigm) return primal_enlarge_bigm(lp);  // big-M phase 1
         return after_removal(lp, m);
     }
+    if (lp->ninf > 0 && lp->iubigm) return primal_enlarge_bigm(lp);  // big-M phase 1
     if (lp->ipetst != 0 || (lp->istate <= 2 && lp->ishift != 0) ||
         (lp->ztlzes > lp->c.feastol && lp->sumprimalinf <= lp->ninf * lp->ztlzes))
         return after_removal(lp, m);
@@ -220,6 +222,7 @@ int primal_should_perturb(PrimalLp *lp) {
 
 void primal_refactor_exit(PrimalLp *lp) {
     if (lp->c.pricingalg == 0 && lp->ps.strategy == kPricePartial) pricing_review(lp);
+    if (primal_refactor_bigm(lp)) return;  // big-M phase 1
     if (lp->c.autoperturb && lp->nstick >= lp->itsinv && lp->itsinv > 0) {
         if (primal_should_perturb(lp)) {
             if (lp->ninf == 0)

@@ -158,6 +158,49 @@ bool primal_row_is_short(const PrimalLp *lp) {
     return kRowwiseShare * o < lp->nelem;
 }
 
+namespace {
+
+// Ends the big-M phase: the pure phase 1 goes on with the saved BIGM.
+void end_bigm(PrimalLp *lp) {
+    lp->iubigm = 0;
+    lp->c.bigm = lp->dbigm1;
+}
+
+// Doubles BIGM, or ends the phase beyond bigmmx; the message of the strategy.
+void grow_bigm(PrimalLp *lp, bool short_message) {
+    if (lp->c.bigm > lp->bigmmx)
+        end_bigm(lp);
+    else
+        lp->c.bigm *= 2.0;
+    if (!lp->c.ifmsg) return;
+    if (short_message)
+        primal_raise(lp, "primiter", MSG_BIGM2);
+    else
+        primal_raise(lp, "primiter", MSG_BIGM, lp->c.bigm, lp->objsense);
+}
+
+}  // namespace
+
+PassNext primal_enlarge_bigm(PrimalLp *lp) {
+    grow_bigm(lp, false);
+    simplex_release_rejected(lp);
+    return PassNext::Restart;
+}
+
+bool primal_refactor_bigm(PrimalLp *lp) {
+    if (lp->ninf == 0 || !lp->iubigm) return false;
+    if (lp->c.autoperturb && lp->itsinv > 0 && lp->nstick >= lp->itsinv) {
+        end_bigm(lp);
+        if (lp->c.ifmsg) primal_raise(lp, "primiter", MSG_BIGM, lp->c.bigm, lp->objsense);
+        return true;
+    }
+    if (lp->dsmsav - lp->sumprimalinf <= lp->c.optimalitytol) {
+        grow_bigm(lp, list_like(lp));
+        return true;
+    }
+    return false;
+}
+
 void primal_price_full(PrimalLp *lp) {
     switch (lp->ps.strategy) {
         case kPriceSteepest: steepest_edge_pricing_full(lp); break;

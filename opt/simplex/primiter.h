@@ -24,6 +24,15 @@ void primal_price_again(PrimalLp *lp);
 // True when the pivot row in y is short enough for the row-wise update.
 bool primal_row_is_short(const PrimalLp *lp);
 
+// The big-M phase 1 at the end of a pass: doubles BIGM, or ends the phase
+// (iubigm = 0, BIGM = dbigm1) once BIGM exceeds bigmmx; then releases the
+// rejected candidates; the iteration restarts.
+PassNext primal_enlarge_bigm(PrimalLp *lp);
+// The big-M phase at a refactorisation: ends it after a pass of small steps
+// only (AUTOPERTURB), enlarges it after a pass without progress. True when
+// it decided (the exit then takes no other decision).
+bool primal_refactor_bigm(PrimalLp *lp);
+
 // End-of-pass decisions (primend.cpp).
 PassNext primal_no_candidate(PrimalLp *lp, int32_t m);
 void primal_refactor_exit(PrimalLp *lp);
