@@ -48,6 +48,11 @@ constexpr int64_t kRowwiseShare = 3;
 constexpr int64_t kIdleStepsPerSeq = 4;
 // Full cost-change list: recompute the duals.
 constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
+// itstat bit of the perturbation module: bound shifting stopped.
+constexpr int32_t kItstatShiftsStopped = 0x10;
+// Sum of infeasibilities after restoring the bound marks that always asks
+// for another pass.
+constexpr double kMarksInfeasibleSum = 0.001;
 // Pivot action words of a plain rejection under list pricing with an
 // empty list: reject and refactorise, or reject and return.
 constexpr int32_t kActRejectRefactor = 0x5;
@@ -199,6 +204,24 @@ bool primal_refactor_bigm(PrimalLp *lp) {
         return true;
     }
     return false;
+}
+
+void primal_restore_bound_marks(PrimalLp *lp) {
+    for (int32_t j = lp->kscol; j <= lp->nseq; ++j) {
+        int32_t &k = lp->mckey[j];
+        if (!(k & kStHasUpper) && lp->dbdme[j] < kPlusInf) k = (k | kStHasUpper) & ~kStFree;
+        if (!(k & kStHasLower) && lp->dlbme[j] > kMinusInf) k = (k | kStHasLower) & ~kStFree;
+    }
+    simplex_mark_primal_infeasibilities(lp);
+}
+
+bool primal_phase_end_marks(PrimalLp *lp, int32_t m) {
+    if (m >= 3 || (lp->qmstat != 'O' && lp->qmstat != 'U') || (lp->itstat & kItstatMarksRestored)) return false;
+    lp->itstat |= kItstatMarksRestored;
+    if (lp->ps.qp_method != 1) primal_restore_bound_marks(lp);
+    if (lp->ninf == 0) return false;
+    lp->istate = 4;
+    return !(lp->itstat & kItstatShiftsStopped) || lp->sumprimalinf > kMarksInfeasibleSum;
 }
 
 void primal_price_full(PrimalLp *lp) {

@@ -202,6 +202,26 @@ TEST(PrimalPartialPricing, UpdateAddsThePivotRowAndTracksTheTouchedShare) {
     lp.y[2] = lp.y[3] = 0.0;
 }
 
+TEST(PrimalBoundMarks, AFiniteBoundWithoutItsMarkIsHonouredAfterThePhase) {
+    // min -x with x + s = 10, s >= 0, and 0 <= x <= 5, but the upper-bound
+    // mark of x missing: the phase ends at x = 10, the mark comes back and
+    // another pass ends at x = 5.
+    const char types[] = {'L'};
+    const double rhs[] = {10.0}, obj[] = {-1.0}, val[] = {1.0}, lb[] = {0.0}, ub[] = {5.0};
+    const int64_t start[] = {0, 1};
+    const int32_t ind[] = {0};
+    PrimalLp lp;
+    ASSERT_EQ(primal_lp_init(&lp, 1, 1, types, rhs, nullptr, obj, start, ind, val, lb, ub), 0);
+    lp.mckey[lp.kscol] &= ~kStHasUpper;
+    int32_t mode = kPrimalModeFresh;
+    primal_run(&lp, &mode);
+    EXPECT_EQ(lp.qmstat, 'O');
+    EXPECT_DOUBLE_EQ(lp.lpobjval, -5.0);
+    EXPECT_TRUE(lp.mckey[lp.kscol] & kStHasUpper);
+    EXPECT_TRUE(lp.itstat & 0x20);
+    primal_lp_free(&lp);
+}
+
 // ---- whole runs ------------------------------------------------------------------
 
 const std::string kDir = QLVO_SHARED_DATA_DIR;
