@@ -246,6 +246,7 @@ class PrimalPricingRuns : public LibraryProblem {
         char status;
         double obj;
         int iters;
+        uint64_t work[2];  // deterministic work counted by the run
     };
     // Runs set/name with PRICINGALG alg, the big-M phase on or off.
     Outcome Run(const std::string &name, int alg, int bigm, const std::string &set = "netlib") {
@@ -256,7 +257,7 @@ class PrimalPricingRuns : public LibraryProblem {
         lp.iubigm = bigm;
         int32_t mode = kPrimalModeFresh;
         primal_run(&lp, &mode);
-        Outcome o{lp.qmstat, lp.lpobjval, lp.itcnt};
+        Outcome o{lp.qmstat, lp.lpobjval, lp.itcnt, {lp.lu.detimer[0], lp.lu.detimer[1]}};
         primal_lp_free(&lp);
         return o;
     }
@@ -287,11 +288,14 @@ TEST_F(PrimalPricingRuns, InfeasibleModelsEndInfeasibleUnderTheBigMPhase) {
 
 TEST_F(PrimalPricingRuns, RunsRepeatExactly) {
     for (const char *name : {"scagr7", "bandm"})
-        for (int alg : {-2, -1})
+        for (int alg : {-2, -1, 1})
             for (int bigm : {0, 1}) {
                 const Outcome a = Run(name, alg, bigm), b = Run(name, alg, bigm);
                 EXPECT_EQ(a.obj, b.obj) << name << " " << alg << " " << bigm;
                 EXPECT_EQ(a.iters, b.iters) << name << " " << alg << " " << bigm;
+                EXPECT_GT(a.work[0], 0u);
+                EXPECT_EQ(a.work[0], b.work[0]) << name << " " << alg << " " << bigm;
+                EXPECT_EQ(a.work[1], b.work[1]) << name << " " << alg << " " << bigm;
             }
 }
 
