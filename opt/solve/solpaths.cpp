@@ -1,9 +1,11 @@
 // solpaths: the two solve paths under the LP solve driver. The simplex path
 // serves every LP (and QPs with LEGACYQP) on the problem as the driver scaled
 // it: the right-hand-side and objective factors, the matrix copies, the
-// iteration counters, consistent nonbasic statuses, then the dual simplex from
-// the basis in the status words (the last solve's or a loaded one; the slack
-// basis when there is none), with the primal as fall-back (from the slack
+// iteration counters, a crash basis when no basis is kept (primal crash for
+// the primal simplex, dual crash for the dual when CRASH asks for it),
+// consistent nonbasic statuses, then the dual simplex from the basis in the
+// status words (the last solve's, a loaded or crashed one; the slack basis
+// when there is none), with the primal as fall-back (from the slack
 // basis when the dual's final basis is further from feasible), the barrier or
 // the primal simplex, and a primal clean-up of an optimal result that still
 // shows infeasibilities; the factors come off again at the end.
@@ -26,6 +28,7 @@
 #include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "simplex/simplex_work.h"
+#include "simplex/crash.h"
 #include "simplex/dualdrv.h"
 #include "simplex/spxcore.h"
 
@@ -43,6 +46,30 @@ constexpr int32_t kScalingRhsBit = 0x2000;  // SCALING bit: scale the right-hand
 constexpr int kCodeError = 32;
 constexpr double kInfBound = 1e19;          // bounds at or beyond this magnitude are infinite
 constexpr double kSlackDecisionShare = 0.01;  // share of rows infeasible before the slack basis is considered
+constexpr int kDualCrashFrom = 2;             // CRASH from which the dual simplex gets a crash basis
+
+// The crash step of a new solve without a kept basis: a primal crash basis for
+// the primal simplex, whose nonbasic columns that can take the value 0 inside
+// their bounds are then held there; a dual crash basis for the dual simplex
+// when CRASH asks for it.
+void crash_step(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    const auto &ss = p->ca.issv;
+    if (ic.indual == kIndualPrimal && ss.crash != 0) {
+        basis_free_factor(p);
+        const CrashArrays a = crash_arrays_of(p);
+        kcrash_basis(p, ss.crash, ss.keepbasis, p->ca.dssv.pcrash, p->ca.dssv.ztcr, p->ca.dcom.objsense, a);
+        const double feastol = p->ca.dssv.feastol;
+        for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
+            int32_t &s = a.mstatus[j];
+            if ((s & kStatBasic) || !(a.dlb[j] < 0.0) || !(a.dub[j] > feastol)) continue;
+            s = (s & ~kStatAtUpper) | kStatAtValue;
+            if (a.held) a.held[j] = 0.0;
+        }
+    } else if (ic.indual == kIndualDual && ss.crash >= kDualCrashFrom) {
+        if (dcrash_basis(p) > 0) basis_free_factor(p);
+    }
+}
 
 void big_m_state(QLVOprob p) {
     p->ca.dcom.bigms = p->ca.dssv.dbigm;
@@ -140,6 +167,7 @@ int lp_run_primal(QLVOprob p) {
 void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     auto &ic = p->ca.icom;
     auto &ss = p->ca.issv;
+    const bool network = ic.indual & kNetworkBit;
     ic.indual &= ~kNetworkBit;
     *status = 0;
     p->ms.err.errorCode = 0;
@@ -158,6 +186,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
         ic.itcnt = 0;
         p->ca.ibar.nbiter = 0;
         p->ca.dcom.last_log_detime = 0.0;
+        if (ss.keepbasis == 0 && !network) crash_step(p);
         basis_fix_nonbasic_status(p);
         p->ca.dcom.ztolrp = p->ca.dssv.relpivottol;
         if (ss.refactor <= 0) ss.refactor = 1;
