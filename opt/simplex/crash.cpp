@@ -8,6 +8,9 @@
 // changes. The pivot must be at least a share of the largest entry of its
 // column: ZTCR in the first pass, relaxed towards PCRASH in later passes
 // (CRASH 1: one pass; 2 to 4: two passes; 11 and above: CRASH - 10 passes).
+// The primal crash at CRASH 1 and 2 replaces only the slacks of fixed rows
+// (equality rows, whose slacks can only be basic at one value); from CRASH 3
+// on it replaces any slack of a row with a bound.
 #include "simplex/crash.h"
 
 #include <algorithm>
@@ -22,6 +25,7 @@ namespace {
 constexpr const char *kModule = "crash";
 constexpr int kMsgCrashBasis = 123;
 constexpr int kLastSinglePassCrash = 1;   // CRASH 1: one pass
+constexpr int kLastFixedRowCrash = 2;     // CRASH up to this value: the primal crash covers fixed rows only
 constexpr int kLastTwoPassCrash = 10;     // CRASH up to this value: two passes
 constexpr int kPassCrashOffset = 10;      // CRASH above kLastTwoPassCrash: CRASH - 10 passes
 constexpr int kMaxPasses = 32;
@@ -172,6 +176,7 @@ int kcrash_basis(QLVOprob p, int crash, int keepbasis, double pcrash, double ztc
                      [](const Candidate &x, const Candidate &y) { return x.merit < y.merit; });
     Triangle t(a, nrow);
     const int passes = pass_count(crash);
+    const bool fixedRowsOnly = crash <= kLastFixedRowCrash;
     for (int pass = 0; pass < passes; ++pass) {
         const double share = pass_share(pass, passes, ztcr, pcrash);
         for (const Candidate &cand : order) {
@@ -190,6 +195,7 @@ int kcrash_basis(QLVOprob p, int crash, int keepbasis, double pcrash, double ztc
                 const double v = std::fabs(a.dmatval[q]);
                 if (v < kMinPivot) continue;
                 const bool fx = Triangle::fixed_row(a, i);
+                if (fixedRowsOnly && !fx) continue;
                 if (!best || (fx && !bestFixed) || (fx == bestFixed && v > bestAbs)) {
                     best = i;
                     bestVal = a.dmatval[q];

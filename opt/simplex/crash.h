@@ -32,7 +32,8 @@ struct CrashArrays {
 CrashArrays crash_arrays_of(QLVOprob p);
 
 // Builds a primal crash basis when crash is not 0 and keepbasis is 0: starts
-// from the slack basis and lets structurals replace slacks (ztcr: share of
+// from the slack basis and lets structurals replace slacks (of fixed rows only
+// when crash is 1 or 2, of any row with a bound from 3 on; ztcr: share of
 // the column's largest entry a pivot needs in the first pass; pcrash: that
 // share in the later passes; objsense: 1 minimise, -1 maximise). Reports
 // message 123 with the count unless quiet. Returns the number of structural

@@ -1,5 +1,5 @@
-// Crash bases: the primal crash covers fixed rows first and leaves a basis of
-// full size that is triangular (peels to nothing by row singletons); CRASH 0
+// Crash bases: the primal crash covers fixed rows (only those at CRASH 1 and
+// 2) and leaves a basis of full size that is triangular (peels to nothing by row singletons); CRASH 0
 // and a kept basis leave the status words alone; the dual crash lowers the sum
 // of dual infeasibilities of the slack basis; netlib models reach their
 // reference objectives from crash bases under every CRASH setting, and the
@@ -151,14 +151,23 @@ class Crash : public LibraryProblem {
 };
 
 TEST_F(Crash, PrimalCrashCoversTheFixedRowAndStaysTriangular) {
-    load_small();
-    const int made = kcrash_basis(p, 2, 0, p->ca.dssv.pcrash, p->ca.dssv.ztcr, 1.0, crash_arrays_of(p));
-    EXPECT_GE(made, 2);
-    EXPECT_EQ(basic_count(), p->ca.icom.nrow);
-    EXPECT_FALSE(p->a.mstatus_v[1] & kKcbBasic) << "the equality row's slack leaves first";
-    EXPECT_TRUE(p->a.mstatus_v[p->ca.icom.kscol + 3] & kKcbBasic) << "the free column enters first";
-    EXPECT_TRUE(triangular());
-    EXPECT_FALSE(p->ca.icom.probstatus & kStFactorOk);
+    // CRASH 1 and 2 replace the slack of the equality row only; from 3 on the
+    // free column (first in merit) takes an inequality row as well.
+    struct Case {
+        int crash, minMade, maxMade;
+        bool freeBasic;
+    } cases[] = {{1, 1, 1, false}, {2, 1, 1, false}, {3, 2, 4, true}, {12, 2, 4, true}};
+    for (const Case &c : cases) {
+        load_small();
+        const int made = kcrash_basis(p, c.crash, 0, p->ca.dssv.pcrash, p->ca.dssv.ztcr, 1.0, crash_arrays_of(p));
+        EXPECT_GE(made, c.minMade) << c.crash;
+        EXPECT_LE(made, c.maxMade) << c.crash;
+        EXPECT_EQ(basic_count(), p->ca.icom.nrow) << c.crash;
+        EXPECT_FALSE(p->a.mstatus_v[1] & kKcbBasic) << c.crash << ": the equality row's slack leaves";
+        EXPECT_EQ((p->a.mstatus_v[p->ca.icom.kscol + 3] & kKcbBasic) != 0, c.freeBasic) << c.crash;
+        EXPECT_TRUE(triangular()) << c.crash;
+        EXPECT_FALSE(p->ca.icom.probstatus & kStFactorOk);
+    }
 }
 
 TEST_F(Crash, NoCrashOrAKeptBasisLeavesTheStatusWordsAlone) {
@@ -204,7 +213,7 @@ TEST_F(Crash, NetlibModelsReachTheirReferencesFromCrashBases) {
     struct Setting {
         const char *flags;
         int crash;
-    } settings[] = {{"p", 1}, {"p", 2}, {"p", 4}, {"p", 13}, {"d", 2}, {"d", 12}};
+    } settings[] = {{"p", 1}, {"p", 2}, {"p", 3}, {"p", 13}, {"d", 2}, {"d", 12}};
     const char *models[] = {"afiro", "sc50a", "adlittle", "blend", "boeing2", "kb2", "recipe", "share2b", "scagr7",
                             "stocfor1", "beaconfd", "israel"};
     for (const Setting &s : settings)
