@@ -74,7 +74,10 @@ void crash_step(QLVOprob p) {
             if (a.held) a.held[j] = 0.0;
         }
     } else if (ic.indual == kIndualDual && ss.crash >= kDualCrashFrom) {
-        if (dcrash_basis(p) > 0) basis_free_factor(p);
+        // A dual crash that touched the basis leaves the factorisation invalid.
+        const bool factored = ic.probstatus & kPstateFactorOk;
+        dcrash_basis(p);
+        if (factored && !(ic.probstatus & kPstateFactorOk)) basis_free_factor(p);
     }
 }
 
