@@ -7,7 +7,8 @@
 // basis follow by one forward substitution and a pivot, once taken, never
 // changes. The pivot must be at least a share of the largest entry of its
 // column: ZTCR in the first pass, relaxed towards PCRASH in later passes
-// (CRASH 1: one pass; 2 to 4: two passes; 11 and above: CRASH - 10 passes).
+// (CRASH 1: one pass; 2 to 10: two passes, one for the dual crash; 11 and
+// above: CRASH - 10 passes).
 // The primal crash at CRASH 1 and 2 replaces only the slacks of fixed rows
 // (equality rows, whose slacks can only be basic at one value); from CRASH 3
 // on it replaces any slack of a row with a bound.
@@ -109,8 +110,8 @@ struct Triangle {
         for (int64_t q = a.mstart[j], e = q + a.mnel[j]; q < e; ++q) ++count[a.mrwind[q]];
         ++made;
     }
-    // Bixby's small-pivot rule: every entry of the column in a covered row is
-    // small against that row's pivot.
+    // The small-pivot rule: a pivot below the share is still taken when every
+    // entry of the column in a covered row is small against that row's pivot.
     bool small_in_covered_rows(int32_t j) const {
         for (int64_t q = a.mstart[j], e = q + a.mnel[j]; q < e; ++q) {
             const int32_t i = a.mrwind[q];
