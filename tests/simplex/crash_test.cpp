@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "formats/model_sets.h"
 #include "formats/readprob.h"
 #include "library_problem_fixture.h"
 #include "prob/loadprob.h"
@@ -25,15 +26,6 @@ namespace {
 
 const std::string kModels = QLVO_SHARED_DATA_DIR;
 constexpr double kInf = 1e20;
-
-std::map<std::string, double> netlib_references() {
-    std::map<std::string, double> r;
-    std::ifstream in(kModels + "/netlib/REFERENCE.tsv");
-    std::string name, value;
-    std::getline(in, name);
-    while (in >> name >> value) r[name] = std::strtod(value.c_str(), nullptr);
-    return r;
-}
 
 class Crash : public LibraryProblem {
   protected:
@@ -209,7 +201,7 @@ TEST_F(Crash, DualCrashOfADualFeasibleSlackBasisChangesNothing) {
 }
 
 TEST_F(Crash, NetlibModelsReachTheirReferencesFromCrashBases) {
-    const auto ref = netlib_references();
+    const auto ref = modelsets::References("netlib");
     struct Setting {
         const char *flags;
         int crash;

@@ -17,6 +17,7 @@
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "kkt_check.h"
+#include "simplex/library_problem_fixture.h"
 #include "msg/messaging.h"
 #include "prob/basisio.h"
 #include "prob/loadprob.h"
@@ -30,17 +31,8 @@ const std::string kModels = QLVO_SHARED_DATA_DIR;
 constexpr double kInf = 1e20;
 constexpr int kMsgBuildingDual = 911;
 
-class Dualize : public testing::Test {
+class Dualize : public LibraryProblem {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-        p->ms.msg.quietLevel = 1;
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-    }
     void read(const std::string &set, const std::string &model) {
         ASSERT_EQ(QLVOreadprob_internal(p, (kModels + "/" + set + "/" + model).c_str(), ""), 0) << model;
     }
@@ -62,7 +54,6 @@ class Dualize : public testing::Test {
         throughDual = zq_Messaging_RaisedCount(kMsgBuildingDual) > before;
     }
     bool throughDual = false;
-    QLVOprob p = nullptr;
 };
 
 TEST_F(Dualize, NetlibModelsSolvedThroughTheDualMatchThePlainSolve) {

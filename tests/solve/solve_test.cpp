@@ -25,6 +25,7 @@
 #include "prob/basisio.h"
 #include "prob/loadprob.h"
 #include "prob/probquery.h"
+#include "formats/model_sets.h"
 #include "qlvo.h"
 #include "solve/concmgr.h"
 #include "solve/detimer.h"
@@ -37,15 +38,6 @@
 namespace {
 
 const std::string kModels = QLVO_SHARED_DATA_DIR;
-
-std::map<std::string, double> references() {
-    std::map<std::string, double> r;
-    std::ifstream in(kModels + "/netlib/REFERENCE.tsv");
-    std::string name, value;
-    std::getline(in, name);
-    while (in >> name >> value) r[name] = std::strtod(value.c_str(), nullptr);
-    return r;
-}
 
 class Solve : public testing::Test {
   protected:
@@ -77,7 +69,7 @@ class Solve : public testing::Test {
 };
 
 TEST_F(Solve, NetlibModelsReachTheirReferences) {
-    const auto ref = references();
+    const auto ref = modelsets::References("netlib");
     const char *models[] = {"afiro", "sc50a", "sc50b", "adlittle", "kb2", "sc105", "recipe", "stocfor1",
                             "share2b", "blend", "beaconfd", "agg", "boeing2", "scagr7"};
     for (const char *m : models) {
