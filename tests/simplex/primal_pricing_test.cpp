@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/problem.h"
+#include "formats/model_sets.h"
 #include "library_problem_fixture.h"
 #include "qlvo.h"
 #include "simplex/pricing_list.h"
@@ -226,20 +224,6 @@ TEST(PrimalBoundMarks, AFiniteBoundWithoutItsMarkIsHonouredAfterThePhase) {
 
 const std::string kDir = QLVO_SHARED_DATA_DIR;
 
-std::map<std::string, double> References() {
-    std::map<std::string, double> m;
-    std::ifstream in(kDir + "/netlib/REFERENCE.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string name;
-        double x;
-        if (ls >> name >> x) m[name] = x;
-    }
-    return m;
-}
-
 class PrimalPricingRuns : public LibraryProblem {
   protected:
     struct Outcome {
@@ -264,7 +248,7 @@ class PrimalPricingRuns : public LibraryProblem {
 };
 
 TEST_F(PrimalPricingRuns, NetlibUnderListAndPartialPricingWithAndWithoutBigM) {
-    const auto ref = References();
+    const auto ref = modelsets::References("netlib");
     const char *models[] = {"afiro", "sc50a", "adlittle", "blend", "share2b", "scagr7", "israel",
                             "brandy", "e226",  "bandm",    "sctap1", "ship04s", "scfxm1", "grow7"};
     for (const char *name : models) {
