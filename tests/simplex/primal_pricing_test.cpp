@@ -272,7 +272,7 @@ TEST_F(PrimalPricingRuns, InfeasibleModelsEndInfeasibleUnderTheBigMPhase) {
 
 TEST_F(PrimalPricingRuns, RunsRepeatExactly) {
     for (const char *name : {"scagr7", "bandm"})
-        for (int alg : {-2, -1, 1})
+        for (int alg : {-2, -1, 1, 2})
             for (int bigm : {0, 1}) {
                 const Outcome a = Run(name, alg, bigm), b = Run(name, alg, bigm);
                 EXPECT_EQ(a.obj, b.obj) << name << " " << alg << " " << bigm;
