@@ -195,16 +195,20 @@ void list_pricing_build(PrimalLp *lp) {
     double best = 0.0;
     uint64_t reads = static_cast<uint64_t>(lp->nrow) + static_cast<uint64_t>(lp->nseq - lp->kscol + 1);
     uint64_t writes = 0, computed = 0, listed = 0;
+    if (lp->list_stale.size() < static_cast<size_t>(lp->nseq) + 2) lp->list_stale.assign(lp->nseq + 2, 0);
+    uint8_t *stale = lp->list_stale.data();
     auto visit = [&](int32_t j) {
         if (key[j] & kStNoPrice) {
             key[j] &= ~kStListed;
             lp->list_position[j] = 0;
+            stale[j] = (key[j] & kStBasic) ? 0 : 1;
             return;
         }
         double d = dj[j];
         if (j > lp->nrow) {
             d = price_column_from_duals(lp, j, costs);
             dj[j] = d;
+            stale[j] = 0;
             reads += 5 * static_cast<uint64_t>(lp->col_count[j]);
             ++computed;
         }
@@ -287,13 +291,20 @@ void list_pricing_mark(PrimalLp *lp) {
     double *acc = lp->seq_work.data();
     const int32_t *ci = lp->col_index.data();
     const double *rv = lp->row_value.data();
+    if (lp->list_stale.size() < static_cast<size_t>(lp->nseq) + 2) lp->list_stale.assign(lp->nseq + 2, 1);
+    uint8_t *stale = lp->list_stale.data();
     auto visit_row = [&](int32_t r) {
         const int64_t b = lp->row_start[r], end = b + lp->row_count[r];
         const double yr = y[r];
         for (int64_t q = b; q < end; ++q) {
             const int32_t c = ci[q];
             const int32_t st = key[c];
-            if (st & kStNoPrice) continue;
+            if (st & kStNoPrice) {
+                // A nonbasic column passed over misses this update (a basic
+                // one gets its reduced cost again when it leaves).
+                if (!(st & kStBasic)) stale[c] = 1;
+                continue;
+            }
             if (st & kStTouched) {
                 acc[c] += rv[q] * yr;
                 continue;
@@ -377,6 +388,8 @@ void list_pricing_merge(PrimalLp *lp) {
     const double *av = lp->value.data();
     const int32_t *cnt = lp->factor_counts.data();
     const double *acc = lp->seq_work.data();
+    if (lp->list_stale.size() < static_cast<size_t>(lp->nseq) + 2) lp->list_stale.assign(lp->nseq + 2, 1);
+    uint8_t *stale = lp->list_stale.data();
     (void)y;
     for (int32_t p = n + 1; p <= L; ++p) {
         const int32_t s = list[p];
@@ -400,16 +413,21 @@ void list_pricing_merge(PrimalLp *lp) {
         if (key[s] & kStNoPrice) continue;
         double div = 0.0;
         if (s > lp->nrow) {
-            double d = costs ? lp->work_costs[s] * lp->objsense : 0.0;
-            int64_t sum = 1;
-            const int64_t b = lp->col_start[s], end = b + lp->col_count[s];
-            for (int64_t q = b; q < end; ++q) {
-                const int32_t r = ri[q];
-                d += av[q] * dj[r];
-                sum += (key[r] & kStBasic) ? 0 : cnt[r];
-            }
-            if (fc) div = static_cast<double>(sum);
-            dj[s] = d;
+            if (stale[s]) {
+                // Priced afresh from the duals.
+                double d = costs ? lp->work_costs[s] * lp->objsense : 0.0;
+                int64_t sum = 1;
+                const int64_t b = lp->col_start[s], end = b + lp->col_count[s];
+                for (int64_t q = b; q < end; ++q) {
+                    const int32_t r = ri[q];
+                    d += av[q] * dj[r];
+                    sum += (key[r] & kStBasic) ? 0 : cnt[r];
+                }
+                if (fc) div = static_cast<double>(sum);
+                dj[s] = d;
+                stale[s] = 0;
+            } else
+                dj[s] += acc[s];  // kept current: the pivot row's change suffices
             reads += 5 * static_cast<uint64_t>(lp->col_count[s]);
             writes += 2;
         }

@@ -258,6 +258,9 @@ struct PrimalLp {
     // by a deterministic concurrent solve and the stop reason recorded.
     int32_t deterministic_managed = 0;
     int32_t stop_reason = 0;
+    // List pricing: 1 for a column whose stored reduced cost missed a pivot
+    // (it was rejected when the pivot row touched it).
+    std::vector<uint8_t> list_stale;
 };
 
 // Run modes of primal_run.
