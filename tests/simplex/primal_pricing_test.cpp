@@ -127,6 +127,37 @@ TEST(PrimalListPricing, MarkAndMergeRepriceWhatThePivotRowTouches) {
     }
 }
 
+TEST(PrimalListPricing, AColumnTouchedWhileRejectedIsPricedAfreshFromTheDuals) {
+    for (int heap : {0, 1}) {
+        SmallView v({-8.0, -4.0, -1.5});
+        PrimalLp &lp = v.lp;
+        lp.ps.heap_mode = heap;
+        list_pricing_build(&lp);
+        ASSERT_EQ(lp.jcolp, v.col(1));
+        lp.mckey[v.col(1)] |= kStRejected;  // the choice is rejected
+        auto pivot = [&](int32_t row, double change) {
+            lp.y[row] = change;
+            lp.mspare[1] = row;
+            lp.lu.nspare = 1;
+            lp.irowp = 0;
+            list_pricing_mark(&lp);
+            lp.reduced_costs[row] += change;
+            list_pricing_merge(&lp);
+            lp.y[row] = 0.0;
+        };
+        pivot(1, 5.0);  // passes over column 1; column 3 (-1.5) is chosen
+        EXPECT_EQ(lp.jcolp, v.col(3)) << heap;
+        lp.mckey[v.col(1)] &= ~kStRejected;  // released
+        pivot(2, 1.0);
+        // Column 1 from the duals: -8 + 5 + 1 = -2 (priority -0.5); column 3:
+        // -1.5 + 1 = -0.5 (priority -0.5): the tie goes to column 3.
+        EXPECT_DOUBLE_EQ(lp.reduced_costs[v.col(1)], -2.0) << heap;
+        EXPECT_DOUBLE_EQ(lp.reduced_costs[v.col(3)], -0.5) << heap;
+        EXPECT_EQ(lp.jcolp, v.col(3)) << heap;
+        EXPECT_EQ(lp.ps.list_count, 1);
+    }
+}
+
 // Partial pricing on n unit columns with reduced costs listed by hand.
 struct PartialView {
     PrimalLp lp;
