@@ -41,13 +41,15 @@ void chkdj(PrimalLp *lp, int *out) {
     lp->ddjinf = s;
     const double M = lp->c.bigm;
     double v;
+    // The objective's rate of change (user's sense, objective factor out).
+    const double rate = d * lp->objsense / lp->objfactor;
     if (lp->ninf && !lp->iubigm)
         v = s * M;
     else {
-        lp->ddjfs = d;
-        v = s * M + d * lp->objsense;
+        lp->ddjfs = rate;
+        v = s * M + d;
     }
-    if (lp->ninf) lp->ddjfs = d;
+    if (lp->ninf) lp->ddjfs = rate;
     if (lp->c.idbdc < 0) {
         *out = kChkdjOk;
         lp->ddjin = v;

@@ -37,6 +37,8 @@ constexpr int32_t kItstatNoDual = 0x1;
 constexpr double kDualSwitchSumInf = 100.0;
 constexpr int32_t kAlgorithmPrimal = 3;
 constexpr int kTimerPrimal = 1;
+// Error code of a failed hand-over.
+constexpr int32_t kErrorCode = 32;
 // Answers a run may withhold to price rejected candidates again.
 constexpr int32_t kFinalRetries = 5;
 // Largest number of perturbations in one run.
@@ -99,7 +101,7 @@ PassNext dual_switch(PrimalLp *lp, int32_t m) {
     const double keepTolri = dc.dtolri;
     if (listLike) dc.dtolri = std::max(dc.dtolri, p->ca.dssv.zsp001);
     ps.reject_pause = 0;
-    primal_give_record_basis(p, lp);
+    primal_unbind_record(lp);
     ic.itcnt = lp->itcnt;
     int dualMode = -m, out = 0;
     dual_simplex(p, &dualMode, &out);
@@ -111,14 +113,16 @@ PassNext dual_switch(PrimalLp *lp, int32_t m) {
     }
     lp->itstat |= kItstatDualRun;
     lp->itcnt = ic.itcnt;
-    if (p->ms.err.errorCode != 0) {
-        lp->error_code = p->ms.err.errorCode;
+    // The dual left its final basis in the record (bound afresh by it): the
+    // view follows, keeping its own tolerances, with fresh weights.
+    if (p->ms.err.errorCode != 0 || primal_bind_record(p, lp, true, false) != 0) {
+        lp->error_code = p->ms.err.errorCode ? p->ms.err.errorCode : kErrorCode;
         lp->qmstat = letter;
         lp->istate = 4;
         return PassNext::Finished;
     }
-    // The dual's final basis, factorised and valued on the view's data.
-    primal_take_record_basis(p, lp);
+    for (int32_t s = 1; s <= lp->nseq; ++s) lp->primal_weights[s] = 1.0;
+    simplex_repair_basis_header(lp);
     basis_invert(lp);
     if (lp->error_code) {
         lp->istate = 4;

@@ -19,6 +19,7 @@
 #include "simplex/primal.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
+#include "solve/optcon.h"
 
 namespace {
 
@@ -120,6 +121,57 @@ TEST_F(Handover, ARunModeGoesOnFromTheProblemsIterationCount) {
     primal_simplex(p, &mode);
     EXPECT_EQ(p->ca.ccom.qmstat, 'O');
     EXPECT_EQ(p->ca.icom.itcnt, its);
+}
+
+TEST_F(Handover, ThePrimalWorksOnTheProblemsRecord) {
+    Read("netlib", "afiro");
+    PrimalLp *lp = primal_view_of(p);
+    ASSERT_NE(lp, nullptr);
+    const SimplexWork *w = simplex_work(p);
+    struct Same {
+        const void *view, *record;
+        const char *what;
+    };
+    const Same cases[] = {{lp->mckey.data(), p->a.mstatus_v, "status words"},
+                          {lp->dlbme.data(), p->a.dlb_v, "lower bounds"},
+                          {lp->dbdme.data(), p->a.dub_v, "upper bounds"},
+                          {lp->value.data(), p->a.dmatval_v, "matrix"},
+                          {lp->dcs.data(), w->dcs, "costs"},
+                          {lp->work_costs.data(), w->work_costs, "working costs"},
+                          {lp->basis_header.data(), w->basis_header, "basis header"},
+                          {lp->basic_values.data(), w->basic_values, "basic values"},
+                          {lp->reduced_costs.data(), w->reduced_costs, "reduced costs"},
+                          {lp->rhs.data(), w->rhs, "right-hand side"},
+                          {lp->y.data(), w->y, "work vector"},
+                          {lp->mspare.data(), w->mspare, "its index list"},
+                          {lp->col_index.data(), w->rw_col, "row-wise copy"},
+                          {lp->factor, w->factor, "factor"}};
+    for (const Same &c : cases) EXPECT_EQ(c.view, c.record) << c.what;
+    // A run leaves its basis and values where the dual finds them.
+    ASSERT_EQ(primal_simplex(p), 0);
+    EXPECT_EQ(lp->qmstat, 'O');
+    w = simplex_work(p);
+    EXPECT_EQ(lp->basis_header.data(), w->basis_header);
+    for (int32_t i = 1; i <= w->nrow; ++i) EXPECT_TRUE(w->mckey[w->basis_header[i]] & kVsBasic) << i;
+}
+
+TEST_F(Handover, APrimalMaximumIsMinusTheMinimumOfTheNegatedObjective) {
+    for (const char *m : {"sc50a", "afiro"}) {
+        Read("netlib", m);
+        ASSERT_EQ(QLVOminim_internal(p, "p"), 0) << m;
+        const double minimum = p->ca.dcom.lpobjval;
+        EXPECT_TRUE(Near(minimum, Reference("netlib", m))) << m;
+        for (int j = p->ca.icom.kscol; j <= p->ca.icom.nseq; ++j) p->a.dobj_v[j] = -p->a.dobj_v[j];
+        p->ca.dcom.objrhs = -p->ca.dcom.objrhs;
+        ASSERT_EQ(QLVOmaxim_internal(p, "p"), 0) << m;
+        EXPECT_EQ(p->ca.dcom.objsense, -1.0) << m;
+        EXPECT_TRUE(Near(p->ca.dcom.lpobjval, -minimum)) << m << " " << p->ca.dcom.lpobjval;
+        // The primal driver alone, from the slack basis, on the maximisation.
+        ASSERT_NE(primal_attach_new_view(p), nullptr);
+        ASSERT_EQ(primal_simplex(p), 0) << m;
+        EXPECT_EQ(primal_attached_view(p)->qmstat, 'O') << m;
+        EXPECT_TRUE(Near(p->ca.dcom.lpobjval, -minimum)) << m << " " << p->ca.dcom.lpobjval;
+    }
 }
 
 }  // namespace
