@@ -3,9 +3,14 @@
 // checks its reduced cost (chkdj), runs the ratio test (chuzr), takes the
 // step, updates the factorisation, applies the pivot and prices again from
 // the pivot row, until the run ends, a refactorisation is due, or a numerical
-// event asks the driver to refactorise. Phase changes, the bound-flip guard
-// and the iteration limits live here; the end-of-pass decisions are in
-// primend. Caller: the primal driver (ppricon). Owns nothing.
+// event asks the driver to refactorise. Phase changes, the bound-flip guard,
+// the iteration limits (LPITERLIMIT only records stop reason 4 in a run
+// managed by a deterministic concurrent solve), the stop at an objective
+// change (SOLVEUNTILCHANGE, letter 'D'), the perturbation progress test, the
+// running cost estimates of list and partial pricing, the big-M phase 1
+// decisions and the restoring of bound marks after a phase live here; the
+// other end-of-pass decisions are in primend. Callers: the primal driver
+// (ppricon) and primend. Owns nothing.
 #pragma once
 #include "simplex/primal.h"
 
