@@ -251,6 +251,60 @@ TEST(PrimalBoundMarks, AFiniteBoundWithoutItsMarkIsHonouredAfterThePhase) {
     primal_lp_free(&lp);
 }
 
+// Partial pricing scans from an empty list: column k costs cost[k] (duals 0).
+struct ScanView {
+    PrimalLp lp;
+    explicit ScanView(const std::vector<double> &cost, int32_t sections, int32_t capacity) {
+        const int n = static_cast<int>(cost.size());
+        std::vector<char> t(n, 'L');
+        std::vector<double> rhs(n, 1.0), lb(n, 0.0), ub(n, kPlusInf), val(n, 1.0);
+        std::vector<int64_t> start(n + 1);
+        std::vector<int32_t> ind(n);
+        for (int i = 0; i <= n; ++i) start[i] = i;
+        for (int i = 0; i < n; ++i) ind[i] = i;
+        EXPECT_EQ(primal_lp_init(&lp, n, n, t.data(), rhs.data(), nullptr, cost.data(), start.data(), ind.data(),
+                                 val.data(), lb.data(), ub.data()),
+                  0);
+        lp.ninf = 0;
+        lp.ps.strategy = kPricePartial;
+        lp.ps.use_price_scale = 0;
+        lp.ps.list_count = 0;
+        lp.ps.section_count = sections;
+        lp.ps.current_section = 1;
+        lp.ps.target_size = 100;
+        lp.ps.list_capacity = capacity;
+        for (int32_t i = 1; i <= n; ++i) lp.reduced_costs[i] = 0.0;
+        lp.jcolp = 0;
+    }
+    ~ScanView() { primal_lp_free(&lp); }
+};
+
+TEST(PrimalPartialPricing, ScanTakesTheLaterOfEqualPrioritiesRefreshTheEarlier) {
+    ScanView v({-2.0, -1.0, -2.0, -1.0}, 1, 100);
+    PrimalLp &lp = v.lp;
+    partial_pricing_scan(&lp);
+    EXPECT_EQ(lp.jcolp, lp.kscol + 2);
+    EXPECT_EQ(lp.ddjin, -2.0);
+    EXPECT_EQ(lp.ps.list_count, 3);
+    EXPECT_EQ(lp.nnegdj, 3);
+    partial_pricing_refresh(&lp);
+    EXPECT_EQ(lp.jcolp, lp.kscol);  // the first of -2 (column 1) and the two -1
+    EXPECT_EQ(lp.ps.list_count, 3);
+    EXPECT_TRUE(lp.mckey[lp.kscol] & kStListed);
+}
+
+TEST(PrimalPartialPricing, AFullListStopsTheScanInsideASection) {
+    // Two sections: columns 1, 3, 5 and 2, 4, 6; room for two entries.
+    ScanView v({-1.0, -1.0, -1.0, -1.0, -1.0, -1.0}, 2, 2);
+    PrimalLp &lp = v.lp;
+    lp.jcolp = 0;
+    partial_pricing_scan(&lp);
+    EXPECT_EQ(lp.ps.current_section, 2);  // the next scan starts at the next section
+    EXPECT_FALSE(lp.mckey[lp.kscol + 4] & kStListed);  // column 5 never reached the list
+    EXPECT_EQ(lp.jcolp, lp.kscol + 2);  // equal priorities: the later position
+    EXPECT_EQ(lp.ps.list_count, 1);  // two listed, the choice removed
+}
+
 // ---- whole runs ------------------------------------------------------------------
 
 const std::string kDir = QLVO_SHARED_DATA_DIR;
