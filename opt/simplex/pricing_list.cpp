@@ -80,8 +80,8 @@ struct ListHeap {
     void remove(int32_t pos) {
         const int32_t node = where[list[pos]];
         where[list[pos]] = 0;
+        if (node <= 0 || node > lp->ps.heap_size || order[node] != pos) return;  // not in the heap
         const int32_t last = lp->ps.heap_size--;
-        if (node <= 0 || node > last) return;
         if (node == last) return;
         place(node, order[last]);
         if (node > 1 && before(order[node], order[node >> 1]))
