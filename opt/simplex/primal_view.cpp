@@ -870,10 +870,14 @@ constexpr int32_t kItstatLeft = 0x8;
 // iteration count goes on from the problem's.
 int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
     if (!prob) return 32;
+    auto &ic = prob->ca.icom;
+    if (!(ic.probstatus & kStLoaded) || ic.istate < 0) {
+        zq_Messaging_Raise(prob, "ppricon", __LINE__, 0, MSG_NOPROBLEMINPUT);
+        return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
+    }
     const bool fresh = !record_current(prob, simplex_work(prob));
     PrimalLp *lp = primal_view_of(prob, mode_in != nullptr);
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
-    auto &ic = prob->ca.icom;
     int32_t mode = fresh ? kPrimalModeFresh : kPrimalModeCleanup;
     if (mode_in) {
         mode = *mode_in;

@@ -15,6 +15,7 @@
 
 #include "library_problem_fixture.h"
 #include "core/problem.h"
+#include "msg/messaging.h"
 #include "qlvo.h"
 #include "simplex/primal.h"
 #include "simplex/simplex_work.h"
@@ -172,6 +173,25 @@ TEST_F(Handover, APrimalMaximumIsMinusTheMinimumOfTheNegatedObjective) {
         EXPECT_EQ(primal_attached_view(p)->qmstat, 'O') << m;
         EXPECT_TRUE(Near(p->ca.dcom.lpobjval, -minimum)) << m << " " << p->ca.dcom.lpobjval;
     }
+}
+
+TEST_F(Handover, NoProblemLoadedIsReported) {
+    int32_t mode = kPrimalModeFresh;
+    const long before = zq_Messaging_RaisedCount(MSG_NOPROBLEMINPUT);
+    primal_simplex(p, &mode);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_NOPROBLEMINPUT) - before, 1);
+    EXPECT_NE(p->ms.err.errorCode, 0);
+}
+
+TEST_F(Handover, AnLpWithoutRowsGoesToTheBoundsItsCostsAskFor) {
+    const double obj[] = {1.0, -1.0}, lb[] = {0.0, 0.0}, ub[] = {1.0, 2.0};
+    const int start[] = {0, 0, 0};
+    ASSERT_EQ(QLVOloadlp(p, "norows", 2, 0, nullptr, nullptr, nullptr, obj, start, nullptr, nullptr, nullptr, lb, ub), 0);
+    int32_t mode = kPrimalModeFresh;
+    primal_simplex(p, &mode);
+    EXPECT_EQ(p->ms.err.errorCode, 0);
+    EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+    EXPECT_DOUBLE_EQ(p->ca.dcom.lpobjval, -2.0);
 }
 
 }  // namespace
