@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "api/cf_arg_logging.h"
+#include "cf_generated.h"
+#include "qlvo_functions.h"
 #include "io/simplestream.h"
 #include "util/strutils.h"
 
@@ -700,4 +702,62 @@ TEST(ArgRead, MalformedTextsAreRefusedSafely) {
     EXPECT_TRUE(r == 0 || r == 1) << row.type << " " << text;
     scratch_list_destroy(sl);
   }
+}
+
+// A whole packed record through its generated bindings: every argument of
+// QLVOaddrows and of its 64-bit twin written as the call line shows it and
+// read back into an empty record.
+TEST(ArgRead, PackedRecordsThroughTheirBindings) {
+  const char rowtype[] = {'L', 'G'};
+  const double rhs[] = {1.5, -2.0 / 3}, rng[] = {0, 1e300};
+  const int start[] = {0, 2, 3}, ind[] = {0, 1, 1};
+  const double val[] = {1, 2, 3};
+  Cf_Args_QLVOaddrows a{134, sizeof(Cf_Args_QLVOaddrows), nullptr, 2, 3, rowtype, rhs, rng, start, ind, val};
+  Cf_ArrayArgSizes_QLVOaddrows s{134, sizeof(Cf_ArrayArgSizes_QLVOaddrows), 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(QLVOcf_getarraysizes(134, 0, &a, &s), 0);
+  Cf_Args_QLVOaddrows back{};
+  Cf_ArrayArgSizes_QLVOaddrows bs{};
+  ScratchList *sl = scratch_list_create();
+  const Cf_FunctionBindings *fb = cf_function_bindings(134);
+  ASSERT_NE(fb, nullptr);
+  std::string line;
+  for (int k = 0; k < fb->count; ++k) {
+    zq_String t{};
+    ASSERT_EQ(cf_arg_write_value(&fb->args[k], &a, &s, 0, 8, 0, &t), 0);
+    EXPECT_EQ(cf_arg_direction(&fb->args[k]), CF_DIR_IN);
+    ASSERT_EQ(cf_arg_read_value(nullptr, sl, 0, &fb->args[k], t.text, &back, &bs), 0) << t.text;
+    line += std::string(t.text) + " ";
+    zq_String_Free(&t);
+  }
+  EXPECT_EQ(back.prob, nullptr);
+  EXPECT_EQ(back.nrows, 2);
+  EXPECT_EQ(back.ncoeffs, 3);
+  EXPECT_EQ(std::memcmp(back._srowtype, rowtype, sizeof rowtype), 0);
+  EXPECT_EQ(std::memcmp(back._drhs, rhs, sizeof rhs), 0) << line;
+  EXPECT_EQ(std::memcmp(back._drng, rng, sizeof rng), 0);
+  EXPECT_EQ(s._mstart, 2);  // a start per row; ncoeffs ends the last
+  EXPECT_EQ(std::memcmp(back._mstart, start, 2 * sizeof(int)), 0);
+  EXPECT_EQ(std::memcmp(back._mclind, ind, sizeof ind), 0);
+  EXPECT_EQ(std::memcmp(back._dmatval, val, sizeof val), 0);
+  EXPECT_EQ(std::memcmp(&bs._srowtype, &s._srowtype, 6 * sizeof(int64_t)), 0);
+  // The twin: ncoeffs and the start array are 64-bit.
+  const long long start64[] = {0, 2, 3};
+  Cf_Args_QLVOaddrows64 w{135, sizeof(Cf_Args_QLVOaddrows64), nullptr, 2, 3, rowtype, rhs, rng, start64, ind, val};
+  Cf_ArrayArgSizes_QLVOaddrows64 ws{135, sizeof(Cf_ArrayArgSizes_QLVOaddrows64), 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(QLVOcf_getarraysizes(135, 0, &w, &ws), 0);
+  Cf_Args_QLVOaddrows64 wb{};
+  Cf_ArrayArgSizes_QLVOaddrows64 wbs{};
+  const Cf_FunctionBindings *wf = cf_function_bindings(135);
+  for (int k = 0; k < wf->count; ++k) {
+    zq_String t{};
+    ASSERT_EQ(cf_arg_write_value(&wf->args[k], &w, &ws, 0, 0, 0, &t), 0);
+    ASSERT_EQ(cf_arg_read_value(nullptr, sl, 0, &wf->args[k], t.text, &wb, &wbs), 0) << t.text;
+    if (k == 6) {
+      EXPECT_EQ(std::string(t.text), ptr_text(start64) + " [2] {0, 2}");
+    }
+    zq_String_Free(&t);
+  }
+  EXPECT_EQ(wb.ncoeffs, 3);
+  EXPECT_EQ(std::memcmp(wb._mstart, start64, 2 * sizeof(long long)), 0);
+  scratch_list_destroy(sl);
 }
