@@ -14,6 +14,7 @@
 #include "api/cf_arg_logging.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ constexpr size_t kOutBuffer = 4096;        // bytes gathered before one stream w
 constexpr int kPointerDigits = 16;         // hexadecimal digits of the pointer form
 constexpr const char kLineBreak[] = "\n    ";  // break between groups of array elements
 constexpr size_t kDoubleBytes = 8;         // bytes of one double
+constexpr int kDoubleDigits = 6;           // significant digits of the decimal double form
 constexpr size_t kScalarB64Buffer = 16;    // decode buffer of one double's Base64 text
 constexpr size_t kScalarB64MaxChars = 20;  // Base64 characters that fit that buffer
 constexpr size_t kTokenCopy = 128;         // longest scalar token copied for the C conversions
@@ -87,13 +89,14 @@ class Out {
   void i32(int v) { i64(v); }
   void i64(int64_t v) {
     char b[24];
-    const int k = std::snprintf(b, sizeof b, "%lld", static_cast<long long>(v));
-    put(b, static_cast<size_t>(k));
+    const auto res = std::to_chars(b, b + sizeof b, v);
+    put(b, static_cast<size_t>(res.ptr - b));
   }
+  // "%.6g": general form, six significant digits.
   void g6(double v) {
     char b[40];
-    const int k = std::snprintf(b, sizeof b, "%.6g", v);
-    put(b, static_cast<size_t>(k));
+    const auto res = std::to_chars(b, b + sizeof b, v, std::chars_format::general, kDoubleDigits);
+    put(b, static_cast<size_t>(res.ptr - b));
   }
   void ptr(const void *p) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -889,8 +892,10 @@ int read_pv(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBinding
 }
 
 // Reads the array elements of a value part into base (n elements).
+// count_only: the elements are only counted (a binary image replaces them).
 template <R K>
-void read_elements(Cf_ArgPlayback *pb, const Cf_ArgBinding *b, int r, Span val, void *base, int64_t n) {
+void read_elements(Cf_ArgPlayback *pb, const Cf_ArgBinding *b, int r, Span val, void *base, int64_t n,
+                   bool count_only) {
   size_t pos = 0;
   Span e;
   int64_t i = 0;
@@ -900,6 +905,10 @@ void read_elements(Cf_ArgPlayback *pb, const Cf_ArgBinding *b, int r, Span val, 
     if (i >= n) {
       extra = true;
       break;
+    }
+    if (count_only) {
+      ++i;
+      continue;
     }
     if constexpr (K == R::IntArray) static_cast<int *>(base)[i] = read_i32(e);
     else if constexpr (K == R::Int64Array) static_cast<int64_t *>(base)[i] = read_i64(e);
@@ -991,10 +1000,9 @@ int read_array(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBind
   }
   const bool read_them = parts.has_val && (user_supplied(b, r) || K == R::ResArray);
   if (!read_them || n == 0) return 0;
-  read_elements<K>(pb, b, r, parts.val, base, n);
-  if constexpr (K == R::DblArray) {
-    if (parts.has_extra) read_binary_doubles(pb, parts.extra, static_cast<double *>(base), n);
-  }
+  const bool binary = K == R::DblArray && parts.has_extra;
+  read_elements<K>(pb, b, r, parts.val, base, n, binary);
+  if (binary) read_binary_doubles(pb, parts.extra, static_cast<double *>(base), n);
   return 0;
 }
 
