@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kFuzzRounds = 30000;  // random texts read per fuzz test
+constexpr int kFuzzRounds = 200000;  // random texts read per fuzz test (about 0.2 s)
 constexpr int kLongCount = 100000;  // elements of the long-array cases
 
 // A binding of one argument type outside any record: value and size slot
@@ -671,6 +671,7 @@ TEST(ArgRead, MalformedTextsAreRefusedSafely) {
       {"int_array", 3, 0, 0},    {"int64_array", 3, 2, 0},    {"dbl_array", 3, 0, 0},     {"chr_array", 3, 2, 0},
       {"void_star_array", 3, 0, 0}, {"QLVOcut_array", 3, 0, 0}, {"QLVOCallbackFcn_array", 3, 2, 0},
       {"str_array", 4, 0, CF_NAMES_CONSECUTIVE}, {"str_array", 4, 0, CF_NAMES_FIXED},
+      {"const_chr_star_out", 0, 0, 0},
   };
   std::mt19937 rng(20261218);
   FakePlayback fp;
@@ -678,7 +679,8 @@ TEST(ArgRead, MalformedTextsAreRefusedSafely) {
   alignas(8) unsigned char lib[kLibBytes];
   for (int round = 0; round < kFuzzRounds; ++round) {
     const Row &row = rows[round % (sizeof rows / sizeof rows[0])];
-    const bool callback = (round / 2) % 2 == 1;
+    // const_chr_star_out never belongs to a callback type.
+    const bool callback = (round / 2) % 2 == 1 && std::strcmp(row.type, "const_chr_star_out") != 0;
     const int line = round % 3 == 0;
     std::string text;
     const int len = static_cast<int>(rng() % 40);
