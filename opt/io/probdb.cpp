@@ -1,6 +1,13 @@
 // probdb: the problem-database client (see probdb.h).
 #include "io/probdb.h"
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +28,13 @@ constexpr int64_t kReplyTtl = 60;              // seconds a server reply is reus
 constexpr int kStatusOk = 200;                 // the only status that answers a request
 constexpr size_t kMessageBytes = 2048;         // room of one message text
 constexpr int kLocateFields = 3;               // fields of a locate row: name, unused, value
+constexpr const char kUnzipProgram[] = "unzip";  // the archive program, looked for on PATH
+constexpr const char kUnzipVariable[] = "QLVO_UNZIP_PROGRAM";  // its fallback location
+constexpr const char kFailedListing[] = "non-existant_file.mat";  // member asked for after a failed listing
+constexpr size_t kListingLineBytes = 520;      // a listing line is handled in pieces of this
+constexpr size_t kMaxProgramOutput = 1u << 20; // output of the archive program kept at most
+
+extern "C" char **environ;
 
 std::mutex g_mutex;  // guards the settings and the reply cache
 std::string g_server;
@@ -112,6 +126,122 @@ bool plain_file_path(const std::string &p) {
   return true;
 }
 
+// The archive program: found on PATH, else the fallback location; "" when none.
+std::string unzip_program() {
+  const char *path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size() && !dirs.empty()) {
+    size_t e = dirs.find(':', start);
+    if (e == std::string::npos) e = dirs.size();
+    const std::string dir = dirs.substr(start, e - start);
+    const std::string cand = (dir.empty() ? std::string(".") : dir) + "/" + kUnzipProgram;
+    if (access(cand.c_str(), X_OK) == 0) return cand;
+    start = e + 1;
+  }
+  const char *fallback = std::getenv(kUnzipVariable);
+  if (fallback && *fallback && access(fallback, X_OK) == 0) return fallback;
+  return "";
+}
+
+// Runs program with args (no shell), its output and errors gathered in out.
+// 0 with the exit code in *code (-1 when it did not exit normally), or 1
+// when it could not be started.
+int run_program(const std::string &program, const std::vector<std::string> &args, std::string &out, int *code) {
+  int fds[2];
+  if (pipe(fds) != 0) return 1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  posix_spawn_file_actions_addclose(&fa, fds[1]);
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(program.c_str()));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  if (r != 0) {
+    close(fds[0]);
+    return 1;
+  }
+  char buf[kListingLineBytes];
+  for (;;) {
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (out.size() < kMaxProgramOutput) out.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return 0;
+}
+
+bool matrix_file(const std::string &name) {
+  return path_match_ext(name.c_str(), "mat") || path_match_ext(name.c_str(), "mps") ||
+         path_match_ext(name.c_str(), "lp");
+}
+
+// Takes the matrix file out of a zip archive into the current directory.
+// 0 with its name in member, or 1 after a message.
+int unpack(void *object, const char *archive, std::string &member) {
+  const std::string program = unzip_program();
+  if (program.empty()) {
+    message_text(object, "ERROR: Could not find command-line 'unzip' program in your PATH");
+    return 1;
+  }
+  std::string listing;
+  int code = 0;
+  if (run_program(program, {"-l", "-q", archive}, listing, &code) != 0) {
+    message(object, "ERROR: Unzip command failed for \"%s\"", archive);
+    return 1;
+  }
+  member.clear();
+  size_t pos = 0;
+  while (pos < listing.size()) {
+    size_t e = listing.find('\n', pos);
+    if (e == std::string::npos) e = listing.size();
+    std::string line = listing.substr(pos, e - pos);
+    pos = e + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const size_t sp = line.find_last_of(" \t");
+    const std::string last = sp == std::string::npos ? line : line.substr(sp + 1);
+    if (!last.empty() && matrix_file(last)) member = last;
+  }
+  if (code != 0) member = kFailedListing;
+  if (member.empty()) {
+    message(object, "ERROR: Could not find matrix file in archive \"%s\"", archive);
+    message_text(object, "");
+    return 1;
+  }
+  // The member lands in the current directory: nothing that climbs out of it.
+  if (member[0] == '/' || !plain_file_path(member)) {
+    message(object, "ERROR: Could not find matrix file in archive \"%s\"", archive);
+    message_text(object, "");
+    return 1;
+  }
+  message(object, "Found matrix file \"%s\" within \"%s\"", member.c_str(), archive);
+  std::string output;
+  const int r = run_program(program, {"-q", "-o", archive, member}, output, &code);
+  int result = 0;
+  if (r != 0) {
+    message(object, "ERROR: Unzip command failed for \"%s\"", archive);
+    result = 1;
+  } else if (code != 0) {
+    message(object, "ERROR: Unzip command failed for \"%s\"", archive);
+    message(object, "%s", output.c_str());
+    result = 1;
+  }
+  message_text(object, "");
+  return result;
+}
+
 }  // namespace
 
 void probdb_set_server(const char *host) {
@@ -178,9 +308,13 @@ int probdb_locate(void *object, const char *name, zq_String *usable) {
   filecache_copy_in(object, path.c_str(), local);
   message(object, "Found matrix at %s", local);
   if (path_match_ext(local, "zip")) {
-    message(object, "ERROR: Unzip command failed for \"%s\"", local);
-    message_text(object, "");
-    return 1;
+    std::string member;
+    if (unpack(object, local, member) != 0) return 1;
+    if (zq_String_Set(usable, member.c_str()) != 0) {
+      message_text(object, "Out of memory!");
+      return 1;
+    }
+    return 0;
   }
   message_text(object, "");
   if (zq_String_Set(usable, local) != 0) {

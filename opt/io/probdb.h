@@ -6,7 +6,10 @@
 // the environment variable QLVO_PROBDB_SERVER ("host" or "host:port").
 // Replies are kept 60 seconds in a process-wide reply cache (own mutex).
 // Entry points: QLVOfindprobdb_internal (exported QLVOfindprobdb),
-// probdb_locate. Archives (.zip) are not unpacked: they fail with a message.
+// probdb_locate. A file in a zip archive is taken out with the "unzip"
+// program (on PATH, else the location in QLVO_UNZIP_PROGRAM), run without a
+// shell, into the current directory; the usable path is then the member's
+// name. A member name that is absolute or climbs with ".." is refused.
 #pragma once
 
 struct zq_String;

@@ -219,3 +219,26 @@ TEST_F(ProbDb, FailurePaths) {
   probdb_set_server("127.0.0.1:1");  // nothing listens there
   EXPECT_EQ(QLVOfindprobdb_internal("p4", buf, sizeof buf, &reqd), 1);
 }
+
+// A problem stored in a zip archive is taken out into the current directory.
+TEST_F(ProbDb, UnpacksAZipArchive) {
+  if (std::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "zip and unzip are not installed";
+  const std::string member = "qlvo_probdb_" + std::to_string(getpid()) + ".mps";
+  const std::string inner = root + "/" + member;
+  FILE *f = std::fopen(inner.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("NAME z\nENDATA\n", f);
+  std::fclose(f);
+  const std::string zip = root + "/z.zip";
+  ASSERT_EQ(std::system(("cd '" + root + "' && zip -q z.zip '" + member + "' README 2>/dev/null; test -f z.zip").c_str()), 0);
+  TinyServer srv({ok("Path,x," + zip + "\n")});
+  probdb_set_server(srv.host().c_str());
+  char buf[1024];
+  int reqd = 0;
+  ASSERT_EQ(QLVOfindprobdb_internal("z", buf, sizeof buf, &reqd), 0);
+  EXPECT_EQ(std::string(buf), member);
+  struct stat st;
+  EXPECT_EQ(stat(member.c_str(), &st), 0);
+  std::remove(member.c_str());
+}
