@@ -120,25 +120,54 @@ bool send_all(int fd, const std::string &s) {
   return true;
 }
 
-// Reads to the end of the connection; false on a read error or an oversized reply.
-bool read_all(int fd, std::string &out) {
-  char buf[kReadChunk];
-  for (;;) {
-    const ssize_t got = recv(fd, buf, sizeof buf, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (out.size() + static_cast<size_t>(got) > kMaxReplyBytes) return false;
-    out.append(buf, static_cast<size_t>(got));
-  }
-}
-
 bool header_is(const std::string &line, const char *name) {
   const size_t n = std::strlen(name);
   if (line.size() <= n || line[n] != ':') return false;
   for (size_t i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
   return true;
+}
+
+// The body's framing from the headers: its length (-1 when not given) and
+// whether it is chunked.
+void framing(const std::string &raw, size_t head_end, long long &length, bool &chunked) {
+  length = -1;
+  chunked = false;
+  size_t pos = raw.find("\r\n") + 2;
+  while (pos < head_end) {
+    const size_t e = raw.find("\r\n", pos);
+    const std::string line = raw.substr(pos, e - pos);
+    if (header_is(line, "content-length")) length = std::atoll(line.c_str() + 15);
+    if (header_is(line, "transfer-encoding") && line.find("chunked") != std::string::npos) chunked = true;
+    pos = e + 2;
+  }
+}
+
+// Reads to the end of the reply, or until it is whole by its framing (a
+// server that keeps the connection open is not waited for); false on a
+// read error or an oversized reply.
+bool read_all(int fd, std::string &out) {
+  char buf[kReadChunk];
+  size_t head_end = std::string::npos;
+  long long length = -1;
+  bool chunked = false;
+  for (;;) {
+    const ssize_t got = recv(fd, buf, sizeof buf, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (out.size() + static_cast<size_t>(got) > kMaxReplyBytes) return false;
+    const size_t before = out.size();
+    out.append(buf, static_cast<size_t>(got));
+    if (head_end == std::string::npos) {
+      head_end = out.find("\r\n\r\n", before < 3 ? 0 : before - 3);
+      if (head_end == std::string::npos) continue;
+      framing(out, head_end, length, chunked);
+    }
+    if (chunked ? out.size() >= 5 && out.compare(out.size() - 5, 5, "0\r\n\r\n") == 0
+                : length >= 0 && out.size() - (head_end + 4) >= static_cast<unsigned long long>(length))
+      return true;
+  }
 }
 
 // Status and body of a whole reply; false when it is not an HTTP reply.
@@ -148,16 +177,9 @@ bool parse_reply(const std::string &raw, int &status, std::string &body) {
   const size_t sp = raw.find(' ');
   if (sp == std::string::npos || sp > head_end) return false;
   status = std::atoi(raw.c_str() + sp + 1);
-  bool chunked = false;
-  long long length = -1;
-  size_t pos = raw.find("\r\n") + 2;
-  while (pos < head_end) {
-    const size_t e = raw.find("\r\n", pos);
-    const std::string line = raw.substr(pos, e - pos);
-    if (header_is(line, "content-length")) length = std::atoll(line.c_str() + 15);
-    if (header_is(line, "transfer-encoding") && line.find("chunked") != std::string::npos) chunked = true;
-    pos = e + 2;
-  }
+  bool chunked;
+  long long length;
+  framing(raw, head_end, length, chunked);
   const size_t start = head_end + 4;
   body.clear();
   if (chunked) {

@@ -71,7 +71,12 @@ class TinyServer {
         std::lock_guard<std::mutex> g(m_);
         requests_.push_back(req);
       }
-      send(c, replies_[k].data(), replies_[k].size(), MSG_NOSIGNAL);
+      // A reply marked "HOLD:" keeps the connection open until the client closes it.
+      const bool hold = replies_[k].compare(0, 5, "HOLD:") == 0;
+      const std::string reply = hold ? replies_[k].substr(5) : replies_[k];
+      send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      while (hold && recv(c, buf, sizeof buf, 0) > 0) {
+      }
       close(c);
     }
   }
@@ -111,8 +116,8 @@ TEST(Http, EscapingAndUrls) {
 }
 
 TEST(Http, StatusBodiesAndTheReplyCache) {
-  TinyServer srv({ok("hello"), ok("missing", 404),
-                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", ok("once"),
+  TinyServer srv({"HOLD:" + ok("hello"), ok("missing", 404),
+                  "HOLD:HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", ok("once"),
                   ok("again")});
   zq_String reply{};
   int status = 0;
@@ -137,7 +142,7 @@ TEST(Http, StatusBodiesAndTheReplyCache) {
   ASSERT_EQ(http_get_cached(&cache, srv.host().c_str(), "/C", 0, &status, &reply), 0);
   EXPECT_STREQ(reply.text, "again");
   const auto reqs = srv.requests();
-  ASSERT_EQ(reqs.size(), 5u);
+  ASSERT_EQ(reqs.size(), 5u);  // the first server kept its connection open: the reply was whole all the same
   EXPECT_EQ(first_line(reqs[0]), "GET /a HTTP/1.1");
   EXPECT_NE(reqs[0].find("\r\nUser-Agent: Quelvo Optimizer\r\n"), std::string::npos);
   EXPECT_NE(reqs[0].find("\r\nAccept: text/plain\r\n"), std::string::npos);
