@@ -761,12 +761,22 @@ def emit_argtypes(path, described, cbkinds, index):
         f64 = '&cf_ArgTypeTable[%d]' % byname[sh[5]][0] if sh[5] else 'nullptr'
         out.append('  {%d, %d, %d, %d, %s, %s},' % (sh[0], sh[1], sh[2], sh[3], f32, f64))
     out.append('};')
+    # Descriptors of the callback types (their argument lists are not described yet).
+    out.append('static const Cf_FunctionDescriptor kCallbackTypes[%d] = {' % len(cbkinds))
+    out += ['  {1, "QLVOCallbackFcn_%s", 2, 0, -1, nullptr, FCXT_ANY, "_", "", 0, 0},' % k for k in cbkinds]
+    out.append('};')
+
+    def callback_of(r):
+        for i, k in enumerate(cbkinds):
+            if r[1] in ('QLVOCallbackFcn_' + k, 'QLVOCallbackFcn_%s_out' % k, 'QLVOCallbackFcn_%s_array' % k):
+                return '&kCallbackTypes[%d]' % i
+        return 'nullptr'
     out.append('const Cf_ArgType cf_ArgTypeTable[%d] = {' % ARGTYPE_COUNT)
     for r in recs:
         root = root_of(r)
-        out.append('  {%d, "%s", "%s", %s, &kShapes[%d], nullptr, %s, %s},' % (
+        out.append('  {%d, "%s", "%s", %s, &kShapes[%d], %s, %s, %s},' % (
             r[0], r[1], r[2], '&cf_ArgTypeTable[%d]' % root[0] if r[3] else 'nullptr',
-            shapes.index(root[4]), '&kEnums[%d]' % enums.index(r[5]) if r[5] else 'nullptr',
+            shapes.index(root[4]), callback_of(r), '&kEnums[%d]' % enums.index(r[5]) if r[5] else 'nullptr',
             '&kResources[%d]' % res.index(r[6]) if r[6] else 'nullptr'))
     out.append('};')
     out.append('const Cf_ArgTypeOps *const cf_ArgTypeOpsTable[%d] = {' % ARGTYPE_COUNT)

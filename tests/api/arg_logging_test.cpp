@@ -140,6 +140,11 @@ TEST(ArgTypeTable, RootsBasesAndFamilies) {
     EXPECT_STREQ(t.base->name, r.base);
   }
   EXPECT_STREQ(cf_ArgTypeTable[41].enumeration->name, "LPSTATUS");
+  ASSERT_NE(cf_ArgTypeTable[162].callback, nullptr);  // QLVOCallbackFcn_lplog_array
+  EXPECT_EQ(cf_ArgTypeTable[162].callback->kind, 1);
+  EXPECT_STREQ(cf_ArgTypeTable[162].callback->name, "QLVOCallbackFcn_lplog");
+  EXPECT_EQ(cf_ArgTypeTable[160].callback, cf_ArgTypeTable[161].callback);
+  EXPECT_EQ(cf_ArgTypeTable[157].callback, nullptr);
   EXPECT_STREQ(cf_ArgTypeTable[151].resource->name, "QLVOcut");
   const Cf_ArgShape *w = cf_ArgTypeTable[38].shape;  // int32or64_array
   EXPECT_EQ(w->kind, CF_SHAPE_WIDTH);
