@@ -3,9 +3,12 @@
 argument records, descriptors, id-to-name table, array-size rules and entry
 wrappers of the exported interface.
 
-Usage: apigen.py <interface.def> <output folder>
-Writes cf_generated.h, cf_tables.cpp and qlvo_functions.h. Fails the build
-when ids, names or counts of the description are inconsistent."""
+Usage: apigen.py <interface.def> <output folder> [<argtypes.def>]
+Writes cf_generated.h, cf_tables.cpp and qlvo_functions.h; with the argument
+type description also cf_argtypes.cpp (the call log's type table, shapes,
+operation table and the per-argument bindings of every packed record). Fails
+the build when ids, names or counts of the description are inconsistent."""
+import shlex
 import re
 import sys
 
@@ -243,7 +246,7 @@ def parse(path):
                 # Record sizes of the registration functions (without the object: 8 less).
                 sizes = [32, 32, 40, 32, 72] if not ge else [24, 24, 32, 24, 64]
                 for op, body, rec in zip(CB_OPS, bodies, sizes):
-                    cbflags = {'group': 'cb', 'rec': str(rec)}
+                    cbflags = {'group': 'cb', 'rec': str(rec), 'fkind': k}
                     if fam_impl:
                         cbflags.update({'impl': True, 'cbop': op, 'cbkind': str(kindno),
                                         'cbobj': None if ge else oarg})
@@ -648,6 +651,166 @@ def main():
     for name, lines in (('cf_generated.h', h), ('cf_tables.cpp', cpp), ('qlvo_functions.h', pub)):
         with open('%s/%s' % (outdir, name), 'w') as fh:
             fh.write('\n'.join(lines) + '\n')
+    if len(sys.argv) > 3:
+        lines = emit_argtypes(sys.argv[3], described, [k for _, k in cbtypes], index)
+        with open('%s/cf_argtypes.cpp' % outdir, 'w') as fh:
+            fh.write('\n'.join(lines) + '\n')
+
+
+ARGTYPE_COUNT = 343   # type ids 0-342
+ARGTYPE_ROOTS = 38    # types with their own operation entry
+
+
+def parse_argtypes(path, cbkinds):
+    """The argument-type records: (id, name, C type, base name or None,
+    shape tuple or None, enumeration name, resource kind name)."""
+    recs = []
+
+    def add(i, name, ctype, base=None, shape=None, enum=None, res=None):
+        if i != len(recs):
+            fail('%s: type id %d out of order (expected %d)' % (path, i, len(recs)))
+        recs.append((i, name, ctype, base, shape, enum, res))
+
+    for ln, line in enumerate(open(path), 1):
+        s = line.split('#', 1)[0].strip()
+        if not s:
+            continue
+        tok = shlex.split(s)
+        if tok[0] == 'root':
+            shape = tuple(int(x) for x in tok[4].split(','))
+            forms = tuple(tok[5].split(',')) if len(tok) > 5 else (None, None)
+            add(int(tok[1]), tok[2], tok[3], shape=shape + forms)
+        elif tok[0] == 'type':
+            res = tok[2].split('_')[0] if tok[4].startswith('QLVOresourceRef') else None
+            add(int(tok[1]), tok[2], tok[3], base=tok[4], res=res)
+        elif tok[:2] == ['family', 'enum']:
+            i = int(tok[2])
+            for n in tok[3:]:
+                add(i, n, 'int', base='int', enum=n)
+                add(i + 1, n + '_out', 'int*', base='int_out', enum=n)
+                i += 2
+        elif tok[:2] == ['family', 'object']:
+            i = int(tok[2])
+            for n in tok[3:]:
+                add(i, n, n, base='QLVOobject')
+                add(i + 1, n + '_out', n + '*', base='QLVOobject_out')
+                i += 2
+        elif tok[:2] == ['family', 'callback']:
+            i = int(tok[2])
+            for k in cbkinds:
+                n = 'QLVOCallbackFcn_' + k
+                add(i, n, n, base='QLVOCallbackFcn')
+                add(i + 1, n + '_out', n + ' *', base='QLVOCallbackFcn_out')
+                add(i + 2, n + '_array', n + ' *', base='QLVOCallbackFcn_array')
+                i += 3
+        else:
+            fail('%s line %d: unknown directive %s' % (path, ln, tok[0]))
+    byname = {r[1]: r for r in recs}
+    if len(recs) != ARGTYPE_COUNT or len(byname) != ARGTYPE_COUNT:
+        fail('%s: expected %d unique argument types, found %d' % (path, ARGTYPE_COUNT, len(recs)))
+    roots = [r for r in recs if r[4]]
+    if len(roots) != ARGTYPE_ROOTS:
+        fail('%s: expected %d root types, found %d' % (path, ARGTYPE_ROOTS, len(roots)))
+    for r in recs:
+        if r[3] and (r[3] not in byname or not byname[r[3]][4]):
+            fail('%s: base %s of %s is not a root type' % (path, r[3], r[1]))
+        if r[4] and r[4][4] and (r[4][4] not in byname or r[4][5] not in byname):
+            fail('%s: width forms of %s unknown' % (path, r[1]))
+    return recs, byname
+
+
+def table_type(arg, byname, fkind):
+    """The argument type of an interface argument: the interface's short log
+    names of callback pointers and text buffers resolved to table names."""
+    t = arg.type
+    if t.startswith('fnptr'):
+        suffix = t[len('fnptr'):]
+        for k in ([fkind, 'mse_' + fkind, fkind.replace('user_', '', 1)] if fkind else []):
+            if 'QLVOCallbackFcn_' + k in byname:
+                return 'QLVOCallbackFcn_' + k + suffix
+        return 'QLVOCallbackFcn' + suffix
+    if t == 'chr_star':
+        return 'chr_star_in_out' if arg.direction == 'inout' else 'chr_star'
+    if t not in byname:
+        fail('argument %s: log type %s has no argument type' % (arg.name, t))
+    return t
+
+
+def emit_argtypes(path, described, cbkinds, index):
+    recs, byname = parse_argtypes(path, cbkinds)
+    roots = [r for r in recs if r[4]]
+
+    def root_of(r):
+        return byname[r[3]] if r[3] else r
+
+    out = ['// Generated by tools/apigen.py from opt/api/argtypes.def and opt/api/interface.def. Do not edit.',
+           '#include "cf_generated.h"', '#include "api/cf_arg_logging.h"', '']
+    for r in roots:
+        out.append('extern const Cf_ArgTypeOps cf_argops_%s;' % r[1])
+    shapes = []
+    for r in roots:
+        if r[4] not in shapes:
+            shapes.append(r[4])
+    enums = [r[5] for r in recs if r[5] and not r[1].endswith('_out')]
+    res = sorted({r[6] for r in recs if r[6]})
+    out.append('static const Cf_ArgEnumInfo kEnums[%d] = {%s};' % (len(enums), ', '.join('{"%s"}' % e for e in enums)))
+    out.append('static const Cf_ArgResourceKind kResources[%d] = {%s};' % (len(res), ', '.join('{"%s"}' % e for e in res)))
+    out.append('static const Cf_ArgShape kShapes[%d] = {' % len(shapes))
+    for sh in shapes:
+        f32 = '&cf_ArgTypeTable[%d]' % byname[sh[4]][0] if sh[4] else 'nullptr'
+        f64 = '&cf_ArgTypeTable[%d]' % byname[sh[5]][0] if sh[5] else 'nullptr'
+        out.append('  {%d, %d, %d, %d, %s, %s},' % (sh[0], sh[1], sh[2], sh[3], f32, f64))
+    out.append('};')
+    # Descriptors of the callback types (their argument lists are not described yet).
+    out.append('static const Cf_FunctionDescriptor kCallbackTypes[%d] = {' % len(cbkinds))
+    out += ['  {1, "QLVOCallbackFcn_%s", 2, 0, -1, nullptr, FCXT_ANY, "_", "", 0, 0},' % k for k in cbkinds]
+    out.append('};')
+
+    def callback_of(r):
+        for i, k in enumerate(cbkinds):
+            if r[1] in ('QLVOCallbackFcn_' + k, 'QLVOCallbackFcn_%s_out' % k, 'QLVOCallbackFcn_%s_array' % k):
+                return '&kCallbackTypes[%d]' % i
+        return 'nullptr'
+    out.append('const Cf_ArgType cf_ArgTypeTable[%d] = {' % ARGTYPE_COUNT)
+    for r in recs:
+        root = root_of(r)
+        out.append('  {%d, "%s", "%s", %s, &kShapes[%d], %s, %s, %s},' % (
+            r[0], r[1], r[2], '&cf_ArgTypeTable[%d]' % root[0] if r[3] else 'nullptr',
+            shapes.index(root[4]), callback_of(r), '&kEnums[%d]' % enums.index(r[5]) if r[5] else 'nullptr',
+            '&kResources[%d]' % res.index(r[6]) if r[6] else 'nullptr'))
+    out.append('};')
+    out.append('const Cf_ArgTypeOps *const cf_ArgTypeOpsTable[%d] = {' % ARGTYPE_COUNT)
+    out += ['  &cf_argops_%s,' % root_of(r)[1] for r in recs]
+    out.append('};')
+    out.append('const int cf_ArgTypeRootIds[%d] = {%s};' % (ARGTYPE_ROOTS, ', '.join(str(r[0]) for r in roots)))
+    out.append('')
+    # Bindings: one per argument of every packed record, the 64-bit twins with their own offsets.
+    rows = []
+    for f in described:
+        if not f.args or f.id > 717:
+            continue
+        d = f.desc
+        sized = f.sized_args()
+        out.append('static const Cf_ArgBinding kBind_%s[%d] = {' % (f.name, len(f.args)))
+        for k, a in enumerate(f.args):
+            tid = byname[table_type(a, byname, d.flags.get('fkind'))][0]
+            size_off = 'offsetof(Cf_ArrayArgSizes_%s, %s)' % (f.name, a.slots()[0]) if a in sized else '-1'
+            layout = 0 if a.type != 'str_array' else (1 if a.opts['names'].startswith('fixed') else 2)
+            out.append('  {&cf_descriptors[%d], &cf_descriptors[%d].args[%d], %d, %d, &cf_ArgTypeOpsTable[%d], '
+                       'offsetof(Cf_Args_%s, %s), %s, %d},' % (index[d.id], index[d.id], k, 1 if f.wide else 0, tid,
+                                                               tid, f.name, a.name, size_off, layout))
+        out.append('};')
+        rows.append((f.id, f.name, len(f.args)))
+    out.append('static const Cf_FunctionBindings kBindings[%d] = {' % len(rows))
+    out += ['  {%d, kBind_%s, %d},' % (i, n, c) for i, n, c in rows]
+    out.append('};')
+    out.append('const Cf_FunctionBindings *cf_function_bindings(int func_id) {')
+    out.append('  static const short kIndex[718] = {%s};' % ','.join(
+        str(next((j for j, row in enumerate(rows) if row[0] == i), -1)) for i in range(718)))
+    out.append('  if (func_id < 1 || func_id > 717 || kIndex[func_id] < 0) return nullptr;')
+    out.append('  return &kBindings[kIndex[func_id]];\n}')
+    out.append('const int cf_function_bindings_count = %d;' % len(rows))
+    return out
 
 
 if __name__ == '__main__':
