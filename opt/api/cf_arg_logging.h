@@ -36,9 +36,9 @@ constexpr int CF_ARGTYPE_COUNT = 343;
 constexpr int CF_ARGTYPE_ROOT_COUNT = 38;
 
 // Shape kinds and modes.
-constexpr int CF_SHAPE_VALUE = 1;      // a single value
-constexpr int CF_SHAPE_POINTER = 2;    // reached through a pointer
-constexpr int CF_SHAPE_WIDTH = 3;      // integer whose width follows the binding
+constexpr int CF_SHAPE_VALUE = 1;    // a single value
+constexpr int CF_SHAPE_POINTER = 2;  // reached through a pointer
+constexpr int CF_SHAPE_WIDTH = 3;    // integer whose width follows the binding
 constexpr int CF_MODE_VALUE = 1;
 constexpr int CF_MODE_OUT = 2;
 constexpr int CF_MODE_INOUT = 3;
@@ -58,38 +58,38 @@ constexpr int CF_ALERT_WARNING = 64;
 constexpr int CF_ALERT_ERROR = 128;
 
 struct Cf_ArgShape {
-  int kind;                 // CF_SHAPE_*
-  int mode;                 // CF_MODE_*, 0 for CF_SHAPE_WIDTH
-  int object_flag;          // 1 for objects and resource references
-  int cls;                  // 8, 16, 32, 64, 128 or 0 (not used by the log)
-  const Cf_ArgType *form32; // CF_SHAPE_WIDTH: the 32-bit and the 64-bit form
-  const Cf_ArgType *form64;
+    int kind;                  // CF_SHAPE_*
+    int mode;                  // CF_MODE_*, 0 for CF_SHAPE_WIDTH
+    int object_flag;           // 1 for objects and resource references
+    int cls;                   // 8, 16, 32, 64, 128 or 0 (not used by the log)
+    const Cf_ArgType *form32;  // CF_SHAPE_WIDTH: the 32-bit and the 64-bit form
+    const Cf_ArgType *form64;
 };
 
 struct Cf_ArgEnumInfo {
-  const char *name;
+    const char *name;
 };
 struct Cf_ArgResourceKind {
-  const char *name;
+    const char *name;
 };
 
 struct Cf_ArgType {
-  int64_t id;
-  const char *name;
-  const char *ctype;                      // declaration text, descriptive only
-  const Cf_ArgType *base;                 // root this type refines, or null for a root
-  const Cf_ArgShape *shape;
-  const Cf_FunctionDescriptor *callback;  // callback types: their descriptor (null until described)
-  const Cf_ArgEnumInfo *enumeration;      // enumeration types and their _out forms
-  const Cf_ArgResourceKind *resource;     // resource-reference types
+    int64_t id;
+    const char *name;
+    const char *ctype;       // declaration text, descriptive only
+    const Cf_ArgType *base;  // root this type refines, or null for a root
+    const Cf_ArgShape *shape;
+    const Cf_FunctionDescriptor *callback;  // callback types: their descriptor (null until described)
+    const Cf_ArgEnumInfo *enumeration;      // enumeration types and their _out forms
+    const Cf_ArgResourceKind *resource;     // resource-reference types
 };
 
 // The call log's recorder settings the write operations read.
 constexpr uint32_t CF_LOGFLAG_NO_BINARY_DOUBLES = 1u << 2;  // "dump_binary_doubles" "off"
 struct Cf_LoggingState {
-  SimpleStream *stream;       // the log
-  int32_t elements_per_line;  // array elements per line (<= 0: one line)
-  uint32_t flags;             // CF_LOGFLAG_*
+    SimpleStream *stream;       // the log
+    int32_t elements_per_line;  // array elements per line (<= 0: one line)
+    uint32_t flags;             // CF_LOGFLAG_*
 };
 
 // Blocks owned by one replayed call, freed together after it.
@@ -108,39 +108,39 @@ int scratch_list_count(const ScratchList *list);
 // What a read needs of playback. Null services act as: alerts dropped,
 // lookups fail, registrations succeed, placeholders unavailable (null).
 struct Cf_ArgPlayback {
-  void *session;
-  int little_endian;  // byte order the log was written in
-  void (*report_alert)(void *session, int level, const char *text);
-  int (*find_object)(void *session, const Cf_ObjectId *id, void **object);       // 0 when found
-  int (*register_object)(void *session, const Cf_ObjectId *id, void *object);    // stores the id, registers
-  int (*find_resource)(void *session, const char *text, void **ref);             // 0 when found
-  int (*register_resource)(void *session, const char *text, void *ref);
-  Cf_CallbackFcn (*make_placeholder)(void *session, uint64_t logged);            // same value, same placeholder
+    void *session;
+    int little_endian;  // byte order the log was written in
+    void (*report_alert)(void *session, int level, const char *text);
+    int (*find_object)(void *session, const Cf_ObjectId *id, void **object);     // 0 when found
+    int (*register_object)(void *session, const Cf_ObjectId *id, void *object);  // stores the id, registers
+    int (*find_resource)(void *session, const char *text, void **ref);           // 0 when found
+    int (*register_resource)(void *session, const char *text, void *ref);
+    Cf_CallbackFcn (*make_placeholder)(void *session, uint64_t logged);  // same value, same placeholder
 };
 
 struct Cf_ArgTypeOps {
-  int (*direction)(const Cf_ArgBinding *b);
-  int (*write)(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b, const void *value,
-               const int64_t *sizes);
-  int (*read)(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b,
-              const char *text, void *value, int64_t *sizes);
+    int (*direction)(const Cf_ArgBinding *b);
+    int (*write)(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b, const void *value,
+                 const int64_t *sizes);
+    int (*read)(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
+                void *value, int64_t *sizes);
 };
 
 struct Cf_ArgBinding {
-  const Cf_FunctionDescriptor *function;  // kind 0 exported function, 1 callback type
-  const Cf_ArgDescriptor *arg;
-  int is64;                               // the 64-bit twin's record
-  int type_id;
-  const Cf_ArgTypeOps *const *ops;        // slot in cf_ArgTypeOpsTable
-  int64_t value_offset;                   // in Cf_Args_<function>
-  int64_t size_offset;                    // first size slot in Cf_ArrayArgSizes_<function>, or -1
-  int names_layout;                       // str_array: CF_NAMES_*, else 0
+    const Cf_FunctionDescriptor *function;  // kind 0 exported function, 1 callback type
+    const Cf_ArgDescriptor *arg;
+    int is64;  // the 64-bit twin's record
+    int type_id;
+    const Cf_ArgTypeOps *const *ops;  // slot in cf_ArgTypeOpsTable
+    int64_t value_offset;             // in Cf_Args_<function>
+    int64_t size_offset;              // first size slot in Cf_ArrayArgSizes_<function>, or -1
+    int names_layout;                 // str_array: CF_NAMES_*, else 0
 };
 
 struct Cf_FunctionBindings {
-  int func_id;
-  const Cf_ArgBinding *args;
-  int count;
+    int func_id;
+    const Cf_ArgBinding *args;
+    int count;
 };
 
 extern const Cf_ArgType cf_ArgTypeTable[CF_ARGTYPE_COUNT];
@@ -155,10 +155,9 @@ const Cf_ArgType *cf_arg_type_by_name(const char *name);
 
 // The operations of a binding, on whole records.
 int cf_arg_direction(const Cf_ArgBinding *b);
-int cf_arg_write(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b, const void *args,
-                 const void *sizes);
-int cf_arg_read(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b,
-                const char *text, void *args, void *sizes);
+int cf_arg_write(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b, const void *args, const void *sizes);
+int cf_arg_read(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
+                void *args, void *sizes);
 
 // One argument's text on its own: the value of binding b in the packed
 // record (and its sizes record, or null) as a line would show it, appended

@@ -15,6 +15,8 @@
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "core/standins.h"
+#include "io/localfilecache.h"
+#include "io/probdb.h"
 #include "msg/messaging.h"
 #include "msg/messagingtools.h"
 #include "msg/wrtty.h"
@@ -218,6 +220,8 @@ void QLVO_ge_release() {
         g->interfaces = nullptr;
     }
     runtime_assert_slots_free();
+    file_info_memo_free();
+    probdb_cache_free();
     g->probdbList = nullptr;
     if (g->Mutex_CreateOrDestroyUserProblem)
         zq_ThreadSync01_Sglt_Mutex_Destroy(&g->Mutex_CreateOrDestroyUserProblem, kModule, __LINE__);

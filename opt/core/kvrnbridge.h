@@ -27,20 +27,20 @@ typedef void (*KvrnFunction)(void);
 
 // The shared table layout (the library hands over one of the same layout).
 struct KvrnInterface {
-  uint64_t size;                  // KVRN_TABLE_BYTES, 0: not loaded
-  int32_t count;                  // KVRN_DECLARATION_COUNT
-  int32_t bound;                  // declarations bound
-  const char *const *declarations;  // KVRN_DECLARATION_COUNT texts and a null end
-  KvrnFunction slots[KVRN_DECLARATION_COUNT];
-  KvrnFunction *slot_pointers[KVRN_DECLARATION_COUNT];
+    uint64_t size;                    // KVRN_TABLE_BYTES, 0: not loaded
+    int32_t count;                    // KVRN_DECLARATION_COUNT
+    int32_t bound;                    // declarations bound
+    const char *const *declarations;  // KVRN_DECLARATION_COUNT texts and a null end
+    KvrnFunction slots[KVRN_DECLARATION_COUNT];
+    KvrnFunction *slot_pointers[KVRN_DECLARATION_COUNT];
 };
 static_assert(sizeof(KvrnInterface) == KVRN_TABLE_BYTES, "KVRN table layout");
 
 // The platform's dynamic-library calls, replaceable for tests.
 struct KvrnLoader {
-  void *(*open)(const char *name);
-  void *(*symbol)(void *handle, const char *name);
-  void (*close)(void *handle);
+    void *(*open)(const char *name);
+    void *(*symbol)(void *handle, const char *name);
+    void (*close)(void *handle);
 };
 // Installs a loader (null: the dlopen one).
 void kvrn_bridge_set_loader(const KvrnLoader *loader);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/ge_manager.h"
+#include "core/kvrnbridge.h"
 #include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "msg/messaging.h"
@@ -62,6 +63,8 @@ int QLVOinit_internal(const char *path) {
 }
 
 int QLVOfree_internal() {
+    // The sibling library's users count down first (every QLVOfree is one).
+    kvrn_bridge_release();
     QLVOglobalenv *g = zq_ge();
     zq_Library_Lock();
     if (!g->releaseInProgress && g->initCount > 0) {

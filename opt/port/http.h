@@ -14,11 +14,11 @@
 #include "util/strutils.h"
 
 struct HttpCacheEntry {
-  zq_String host;
-  zq_String path;
-  zq_String reply;
-  int64_t expiry;  // seconds since 1970; stale from this time on
-  HttpCacheEntry *next;
+    zq_String host;
+    zq_String path;
+    zq_String reply;
+    int64_t expiry;  // seconds since 1970; stale from this time on
+    HttpCacheEntry *next;
 };
 
 // out = the escaped text: letters, digits and ".,*_" kept, blank -> "+",

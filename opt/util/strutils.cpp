@@ -692,11 +692,18 @@ int zq_StringArray_ToTclList(const zq_StringArray *a, zq_String *out) {
 
 namespace {
 
-// Index of the closing double quote of the quoted string opening at start, or -1.
+// Index of the closing double quote of the quoted string opening at start, or
+// -1. A backslash escapes the character after it, so a quote closes the string
+// when an even number of backslashes stands before it ("a\\" ends after a\\).
 int64_t closing_quote(const StringTokenizer *tok, int64_t start) {
     const int64_t n = static_cast<int64_t>(tok->length);
-    for (int64_t q = start + 1; q < n; ++q)
-        if (tok->text[q] == '"' && tok->text[q - 1] != '\\') return q;
+    for (int64_t q = start + 1; q < n; ++q) {
+        if (tok->text[q] == '\\') {
+            ++q;
+            continue;
+        }
+        if (tok->text[q] == '"') return q;
+    }
     return -1;
 }
 

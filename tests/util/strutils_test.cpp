@@ -697,6 +697,8 @@ TEST(Tokenizer, CaseTable) {
         {"He called \"int main()\"", 0, nullptr, {"He", "called", "\"", "int", "main", "(", ")", "\""}},
         {"He called \"int main()\"", 1, nullptr, {"He", "called", "\"int main()\""}},
         {"say \"a \\\" b\" x", 1, nullptr, {"say", "\"a \\\" b\"", "x"}},
+        // A quoted text ending in an escaped backslash closes at its quote.
+        {"p \"dir\\\\\" q", 1, nullptr, {"p", "\"dir\\\\\"", "q"}},
         {"f(a (b) \"x)\" c) y", 0, "(", {"f", "(a (b) \"x)\" c)", "y"}},
         {"(a b", 0, "(", {"(", "a", "b"}},
         {"\"abc", 1, nullptr, {"\"", "abc"}},
