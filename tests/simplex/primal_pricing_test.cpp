@@ -12,6 +12,7 @@
 
 #include "core/problem.h"
 #include "formats/model_sets.h"
+#include "msg/messaging.h"
 #include "library_problem_fixture.h"
 #include "qlvo.h"
 #include "simplex/pricing_list.h"
@@ -385,6 +386,32 @@ TEST_F(PrimalPricingRuns, ObjectiveChangeStopsWithD) {
         }
     }
     p->ca.issv.solve_until_objective_change = 0;
+}
+
+TEST_F(PrimalPricingRuns, PivotTraceFollowsItsIfmsgValue) {
+    struct Case {
+        int ifmsg;
+        bool traced;
+    };
+    const Case cases[] = {{-4120396, true}, {0, false}, {1, false}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(QLVOreadprob(p, (kDir + "/netlib/afiro").c_str(), ""), 0);
+        PrimalLp lp;
+        ASSERT_EQ(primal_lp_load(p, &lp), 0);
+        lp.c.pricingalg = -2;
+        lp.c.ifmsg = c.ifmsg;
+        const long before = zq_Messaging_RaisedCount(MSG_DISPLAYDOUBLE);
+        int32_t mode = kPrimalModeFresh;
+        primal_run(&lp, &mode);
+        const long traced = zq_Messaging_RaisedCount(MSG_DISPLAYDOUBLE) - before;
+        EXPECT_EQ(lp.qmstat, 'O');
+        if (c.traced) {
+            EXPECT_GE(traced, lp.itcnt / 2) << c.ifmsg;  // one per ratio test that found a row
+        } else {
+            EXPECT_EQ(traced, 0) << c.ifmsg;
+        }
+        primal_lp_free(&lp);
+    }
 }
 
 TEST_F(PrimalPricingRuns, IterationLimitOfADeterministicManagedRunRecordsReason4) {
