@@ -6,7 +6,9 @@
 // objective, relative error against REFERENCE.tsv (or the expected
 // "infeasible"), iterations, refactorisations and seconds; then a summary line
 // (models, correct, total seconds, shifted geometric mean of the times with a
-// 10 ms shift).
+// 10 ms shift). QLVO_BENCH_BIGM=1 runs phase 1 with the big-M composite
+// objective (the other QLVO_BENCH_* variables set REFACTOR, OPTIMALITYTOL,
+// FEASTOL and LPITERLIMIT).
 #include <dirent.h>
 
 #include <algorithm>
@@ -87,6 +89,7 @@ int main(int argc, char **argv) {
         if (const char *r = std::getenv("QLVO_BENCH_OPTTOL")) lp.c.optimalitytol = std::atof(r);
         if (const char *r = std::getenv("QLVO_BENCH_FEASTOL")) lp.c.feastol = std::atof(r);
         if (const char *r = std::getenv("QLVO_BENCH_ITERLIMIT")) lp.c.lpiterlimit = std::atoll(r);
+        if (const char *r = std::getenv("QLVO_BENCH_BIGM")) lp.iubigm = std::atoi(r);
         int32_t mode = kPrimalModeFresh;
         const auto t0 = std::chrono::steady_clock::now();
         primal_run(&lp, &mode);
