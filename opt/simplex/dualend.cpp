@@ -69,7 +69,7 @@ void primal_cleanup(QLVOprob p, const int *mode, int32_t oldPetst, void (*final_
     const char letter = p->ca.ccom.qmstat;
     if (letter == 'O' || letter == 'I') {
         ic.algorithm = kAlgorithmDual;
-        detimer_set_state(p->timer, 0, kTimerDual);
+        if (p->timer) detimer_set_state(p->timer, 0, kTimerDual);
     }
     ss.pricingalg = keepPricing;
     ds.zpetrb = keepZpetrb;

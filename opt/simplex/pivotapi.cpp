@@ -7,6 +7,7 @@
 
 #include "core/problem.h"
 #include "msg/messaging.h"
+#include "prob/probmatrix.h"
 #include "simplex/chuzr.h"
 #include "simplex/lusolve.h"
 
@@ -248,17 +249,26 @@ int primal_getpivots(PrimalLp *lp, int in, int *mout, double *dout, double *dobj
     if (dout) {
         const int32_t spare = lp->owner ? lp->owner->ca.icom.nrspar : 0;
         auto slot = [&](int32_t s) { return s <= lp->nrow ? s - 1 : lp->nrow + spare + (s - lp->kscol); };
+        // The record may hold the problem scaled: values go out in the
+        // caller's terms (a column times its factor, a slack divided by it).
+        auto unscaled = [&](int32_t s, double v) {
+            const double f = mat_scale_factor(lp->mckey[s]);
+            return s <= lp->nrow ? v / f : v * f;
+        };
         for (int32_t s = 1; s <= lp->nseq; ++s) {
             if (s > lp->nrow && s < lp->kscol) continue;
-            if (!(lp->mckey[s] & kStBasic)) dout[slot(s)] = simplex_nonbasic_value(lp, s);
+            if (!(lp->mckey[s] & kStBasic)) dout[slot(s)] = unscaled(s, simplex_nonbasic_value(lp, s));
         }
-        for (int32_t i = 1; i <= lp->nrow; ++i) dout[slot(lp->basis_header[i])] = lp->basic_values[i] - lp->y[i] * theta;
+        for (int32_t i = 1; i <= lp->nrow; ++i) {
+            const int32_t s = lp->basis_header[i];
+            dout[slot(s)] = unscaled(s, lp->basic_values[i] - lp->y[i] * theta);
+        }
         double v;
         if (lp->irowp < 0)
             v = lp->ifinub ? lp->dlbme[j] : lp->dbdme[j];
         else
             v = simplex_nonbasic_value(lp, j) + (lp->ifinub ? -theta : theta);
-        dout[slot(j)] = v;
+        dout[slot(j)] = unscaled(j, v);
     }
     int found = 0;
     for (;;) {

@@ -32,6 +32,7 @@
 #include "prob/probmatrix.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
+#include "solve/detimer.h"
 
 namespace {
 
@@ -863,6 +864,9 @@ namespace {
 // decisions acted).
 constexpr int32_t kItstatTaken = 0x1 | 0x2;
 constexpr int32_t kItstatLeft = 0x8;
+// ALGORITHM of a primal run and the deterministic timer's state of the primal.
+constexpr int32_t kAlgorithmPrimal = 3;
+constexpr int kTimerPrimal = 1;
 
 // One primal run on the problem's view. mode null: a fresh run when the
 // problem's record had to be bound afresh, else the clean-up of the basis
@@ -870,10 +874,14 @@ constexpr int32_t kItstatLeft = 0x8;
 // iteration count goes on from the problem's.
 int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
     if (!prob) return 32;
+    auto &ic = prob->ca.icom;
+    if (!(ic.probstatus & kStLoaded) || ic.istate < 0) {
+        zq_Messaging_Raise(prob, "ppricon", __LINE__, 0, MSG_NOPROBLEMINPUT);
+        return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
+    }
     const bool fresh = !record_current(prob, simplex_work(prob));
     PrimalLp *lp = primal_view_of(prob, mode_in != nullptr);
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
-    auto &ic = prob->ca.icom;
     int32_t mode = fresh ? kPrimalModeFresh : kPrimalModeCleanup;
     if (mode_in) {
         mode = *mode_in;
@@ -882,6 +890,8 @@ int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
         lp->itcnt = 0;
     }
     lp->itstat = (lp->itstat & ~kItstatTaken) | (ic.itstat & kItstatTaken);
+    ic.algorithm = kAlgorithmPrimal;
+    if (prob->timer) detimer_set_state(prob->timer, 0, kTimerPrimal);
     lp->istate = 1;
     reset_run_attributes(lp);
     for (int32_t s = lp->kscol; s <= lp->nseq; ++s) lp->work_costs[s] = lp->dcs[s];

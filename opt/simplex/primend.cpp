@@ -109,7 +109,7 @@ PassNext dual_switch(PrimalLp *lp, int32_t m) {
     const char letter = p->ca.ccom.qmstat;
     if (letter == 'O' || letter == 'I') {
         ic.algorithm = kAlgorithmPrimal;
-        detimer_set_state(p->timer, 0, kTimerPrimal);
+        if (p->timer) detimer_set_state(p->timer, 0, kTimerPrimal);
     }
     lp->itstat |= kItstatDualRun;
     lp->itcnt = ic.itcnt;

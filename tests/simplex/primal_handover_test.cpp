@@ -12,9 +12,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "library_problem_fixture.h"
 #include "core/problem.h"
+#include "msg/messaging.h"
 #include "qlvo.h"
 #include "simplex/primal.h"
 #include "simplex/simplex_work.h"
@@ -172,6 +174,64 @@ TEST_F(Handover, APrimalMaximumIsMinusTheMinimumOfTheNegatedObjective) {
         EXPECT_EQ(primal_attached_view(p)->qmstat, 'O') << m;
         EXPECT_TRUE(Near(p->ca.dcom.lpobjval, -minimum)) << m << " " << p->ca.dcom.lpobjval;
     }
+}
+
+TEST_F(Handover, NoProblemLoadedIsReported) {
+    int32_t mode = kPrimalModeFresh;
+    const long before = zq_Messaging_RaisedCount(MSG_NOPROBLEMINPUT);
+    primal_simplex(p, &mode);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_NOPROBLEMINPUT) - before, 1);
+    EXPECT_NE(p->ms.err.errorCode, 0);
+}
+
+TEST_F(Handover, AnLpWithoutRowsGoesToTheBoundsItsCostsAskFor) {
+    const double obj[] = {1.0, -1.0}, lb[] = {0.0, 0.0}, ub[] = {1.0, 2.0};
+    const int start[] = {0, 0, 0};
+    ASSERT_EQ(QLVOloadlp(p, "norows", 2, 0, nullptr, nullptr, nullptr, obj, start, nullptr, nullptr, nullptr, lb, ub), 0);
+    int32_t mode = kPrimalModeFresh;
+    primal_simplex(p, &mode);
+    EXPECT_EQ(p->ms.err.errorCode, 0);
+    EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+    EXPECT_DOUBLE_EQ(p->ca.dcom.lpobjval, -2.0);
+}
+
+TEST_F(Handover, PivotCandidatesAfterASolveComeOutUnscaled) {
+    // After a solve the problem stays scaled; the pivoting interface works on
+    // the scaled record and answers in the caller's terms.
+    Read("netlib", "boeing2");
+    ASSERT_EQ(QLVOlpoptimize(p, ""), 0);
+    ASSERT_EQ(p->ca.icom.ifscaled, 1);
+    const int m = p->ca.icom.nrow, n = p->ca.icom.ncol, first = p->ca.icom.kscol - p->ca.issv.cstyle;
+    ASSERT_EQ(first, m);  // no spare rows: the interface's numbering is rows then columns
+    std::vector<double> rhs(m), lb(n), ub(n);
+    QLVOgetrhs(p, rhs.data(), 0, m - 1);
+    QLVOgetlb(p, lb.data(), 0, n - 1);
+    QLVOgetub(p, ub.data(), 0, n - 1);
+    int ne = 0;
+    QLVOgetcols(p, nullptr, nullptr, nullptr, 0, &ne, 0, n - 1);
+    std::vector<int> start(n + 1), ind(ne);
+    std::vector<double> val(ne);
+    QLVOgetcols(p, start.data(), ind.data(), val.data(), ne, &ne, 0, n - 1);
+    int checked = 0;
+    for (int j = 0; j < n && checked < 5; ++j) {
+        std::vector<int> mout(1);
+        std::vector<double> dout(m + n);
+        double obj = 0;
+        int np = 0;
+        if (QLVOgetpivots(p, first + j, mout.data(), dout.data(), &obj, &np, 1) != 0 || np < 1) continue;
+        ++checked;
+        // The point the step reaches satisfies every row in the caller's
+        // terms: A x + s = rhs.
+        std::vector<double> r(rhs);
+        for (int c = 0; c < n; ++c)
+            for (int k = start[c]; k < start[c + 1]; ++k) r[ind[k]] -= val[k] * dout[m + c];
+        for (int i = 0; i < m; ++i) EXPECT_NEAR(r[i], dout[i], 1e-6 * (1 + std::fabs(rhs[i]))) << "column " << j << " row " << i;
+        for (int c = 0; c < n; ++c) {
+            EXPECT_GE(dout[m + c], lb[c] - 1e-6 * (1 + std::fabs(lb[c]))) << "column " << j << " entry " << c;
+            EXPECT_LE(dout[m + c], ub[c] + 1e-6 * (1 + std::fabs(ub[c]))) << "column " << j << " entry " << c;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
