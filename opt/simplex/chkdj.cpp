@@ -43,6 +43,20 @@ void chkdj(PrimalLp *lp, int *out) {
     double v;
     // The objective's rate of change (user's sense, objective factor out).
     const double rate = d * lp->objsense / lp->objfactor;
+    if (lp->ninf && lp->iubigm && s * lp->dbigm1 > -lp->c.optimalitytol) {
+        // Big-M phase 1: the column is attractive by its cost alone; the
+        // penalty grows (or the phase ends) and the duals are computed again.
+        if (lp->bigmmx >= M)
+            lp->c.bigm = 2.0 * M;
+        else {
+            lp->iubigm = 0;
+            lp->c.bigm = lp->dbigm1;
+        }
+        if (lp->c.ifmsg) primal_raise(lp, "chkdj", MSG_BIGM, lp->c.bigm, lp->objsense);
+        lp->ddjin = s * M;
+        *out = kChkdjBigM;
+        return;
+    }
     if (lp->ninf && !lp->iubigm)
         v = s * M;
     else {

@@ -15,6 +15,7 @@
 #include "msg/messaging.h"
 #include "library_problem_fixture.h"
 #include "qlvo.h"
+#include "simplex/chkdj.h"
 #include "simplex/pricing_list.h"
 #include "simplex/pricing_partial.h"
 #include "simplex/primal.h"
@@ -156,6 +157,46 @@ TEST(PrimalListPricing, AColumnTouchedWhileRejectedIsPricedAfreshFromTheDuals) {
         EXPECT_DOUBLE_EQ(lp.reduced_costs[v.col(3)], -0.5) << heap;
         EXPECT_EQ(lp.jcolp, v.col(3)) << heap;
         EXPECT_EQ(lp.ps.list_count, 1);
+    }
+}
+
+TEST(PrimalBigM, ACandidateAttractiveByItsCostAloneEnlargesThePenalty) {
+    struct Case {
+        double bigm;      // BIGM before the check
+        int32_t mark;     // row key of the basic slack the column meets
+        int code;         // chkdj's result
+        double bigm_out;  // BIGM after it
+        int32_t iubigm;   // big-M phase after it
+    };
+    const Case cases[] = {{1024.0, kRkBelow, kChkdjBigM, 2048.0, 1},
+                          {8192.0, kRkBelow, kChkdjBigM, 1024.0, 0},
+                          {1024.0, kRkAbove, -1, 1024.0, 1}};
+    for (const Case &c : cases) {
+        SmallView v({-1.0, 0.0, 0.0});
+        PrimalLp &lp = v.lp;
+        lp.ninf = 1;
+        lp.iubigm = 1;
+        lp.dbigm1 = 1024.0;
+        lp.bigmmx = 5120.0;
+        lp.c.bigm = c.bigm;
+        lp.mrkey[1] = c.mark;
+        lp.jcolp = v.col(1);
+        lp.ifinub = 0;
+        lp.y[1] = 1.0;  // the transformed column meets the slack basic at position 1
+        lp.mspare[1] = 1;
+        lp.lu.nspare = 1;
+        lp.ddjin = -1.0;
+        int code = 0;
+        chkdj(&lp, &code);
+        if (c.code >= 0) {
+            EXPECT_EQ(code, c.code) << c.bigm;
+            EXPECT_EQ(lp.ddjin, c.bigm);  // s x the former BIGM, s = 1
+        } else {
+            EXPECT_NE(code, kChkdjBigM);
+        }
+        EXPECT_EQ(lp.c.bigm, c.bigm_out) << c.bigm;
+        EXPECT_EQ(lp.iubigm, c.iubigm) << c.bigm;
+        lp.y[1] = 0.0;
     }
 }
 
