@@ -304,6 +304,8 @@ struct PrimalLp {
     // List pricing: 1 for a column whose stored reduced cost missed a pivot
     // (it was rejected when the pivot row touched it).
     std::vector<uint8_t> list_stale;
+    // The part of lu.detimer already passed to the problem's timer.
+    uint64_t detimer_passed[2] = {0, 0};
 };
 
 // Run modes of primal_run.

@@ -18,6 +18,7 @@
 #include "simplex/pricing_se.h"
 #include "simplex/primstep.h"
 #include "simplex/spxcore.h"
+#include "solve/detimer.h"
 
 namespace {
 
@@ -275,7 +276,29 @@ void primal_price_again(PrimalLp *lp) {
     }
 }
 
+namespace {
+void iterate_pass(PrimalLp *lp, const int32_t *mode, int *out);
+
+// Passes the work counted since the last call on to the problem's timer
+// (the view keeps its running totals).
+void pass_work(PrimalLp *lp) {
+    if (!lp->owner || !lp->owner->timer) return;
+    for (int c = 0; c < 2; ++c) {
+        if (lp->lu.detimer[c] < lp->detimer_passed[c]) lp->detimer_passed[c] = 0;  // counters were reset
+        const uint64_t d = lp->lu.detimer[c] - lp->detimer_passed[c];
+        if (d) detimer_add_work(lp->owner->timer, c, d);
+        lp->detimer_passed[c] = lp->lu.detimer[c];
+    }
+}
+}  // namespace
+
 void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
+    iterate_pass(lp, mode, out);
+    pass_work(lp);
+}
+
+namespace {
+void iterate_pass(PrimalLp *lp, const int32_t *mode, int *out) {
     const int32_t m = std::abs(*mode);
     const double opttol = lp->c.optimalitytol;
     const int32_t im = lp->c.invertmin;
@@ -720,3 +743,4 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
         }
     }
 }
+}  // namespace

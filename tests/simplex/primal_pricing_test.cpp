@@ -20,6 +20,7 @@
 #include "simplex/pricing_partial.h"
 #include "simplex/primal.h"
 #include "simplex/spxcore.h"
+#include "solve/detimer.h"
 
 namespace {
 
@@ -408,6 +409,23 @@ TEST_F(PrimalPricingRuns, RunsRepeatExactly) {
                 EXPECT_EQ(a.work[0], b.work[0]) << name << " " << alg << " " << bigm;
                 EXPECT_EQ(a.work[1], b.work[1]) << name << " " << alg << " " << bigm;
             }
+}
+
+TEST_F(PrimalPricingRuns, TheRunsWorkReachesTheProblemsTimer) {
+    if (!p->timer) GTEST_SKIP() << "no deterministic timer";
+    for (int alg : {-2, -1, 1, 2}) {
+        int32_t states[8];
+        uint64_t before[8], after[8];
+        double params[8];
+        detimer_start(p->timer);
+        detimer_read(p->timer, states, before, params);
+        const Outcome o = Run("scagr7", alg, 0);
+        detimer_read(p->timer, states, after, params);
+        detimer_stop(p->timer);
+        EXPECT_EQ(o.status, 'O');
+        // The timer folds writes into its read counter at three reads each.
+        EXPECT_EQ(after[0] - before[0], o.work[0] + 3 * o.work[1]) << alg;
+    }
 }
 
 TEST_F(PrimalPricingRuns, ObjectiveChangeStopsWithD) {
