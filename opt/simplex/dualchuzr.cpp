@@ -77,10 +77,19 @@ double infeasibility(const SimplexWork *w, int32_t i, double tol, int32_t *atUpp
     return 0.0;
 }
 
-double merit(const SimplexWork *w, int32_t i, double inf) {
+// The merit: infeasibility (squared under exact steepest edge) over the
+// row's weight, favouring short basic columns, over the row's factor touch
+// count while those are kept (ifsse).
+double merit(const SimplexWork *w, const QLVOprob p, int32_t i, double inf) {
     const int32_t k = w->basis_header[i];
     const double n = k > w->nrow ? static_cast<double>(w->col_count[k]) : 1.0;
-    return inf * inf / w->dual_weights[i] * (1.0 + kDualMeritColumnWeight * n);
+    const double e = p->ca.icom.ifste ? inf * inf : inf;
+    double m = e / w->dual_weights[i] * (1.0 + kDualMeritColumnWeight * n);
+    if (p->ca.icom.ifsse) {
+        const int32_t fc = w->factor_counts[i];
+        if (fc > 1) m /= fc;
+    }
+    return m;
 }
 
 }  // namespace
@@ -131,7 +140,7 @@ void infeas_heap_build(QLVOprob p) {
         if (inf <= 0.0) continue;
         sum += inf;
         h.size += 1;
-        sift_up(h, h.size, merit(w, i, inf), i);
+        sift_up(h, h.size, merit(w, p, i, inf), i);
     }
     ic.ninf = h.size;
     p->ca.dcom.sumprimalinf = sum;
@@ -146,10 +155,10 @@ void dual_rekey_row(QLVOprob p, int32_t i) {
     const double inf = infeasibility(w, i, p->ca.dssv.feastol * kDualFeasShare, &up);
     if (inf > 0.0) {
         if (at) {
-            infeas_heap_set(p, at, merit(w, i, inf), i, nullptr);
+            infeas_heap_set(p, at, merit(w, p, i, inf), i, nullptr);
         } else {
             p->ca.icom.nheapd += 1;
-            infeas_heap_set(p, p->ca.icom.nheapd, merit(w, i, inf), i, nullptr);
+            infeas_heap_set(p, p->ca.icom.nheapd, merit(w, p, i, inf), i, nullptr);
         }
     } else if (at) {
         infeas_heap_remove(p, at, nullptr);

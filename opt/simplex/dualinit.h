@@ -12,6 +12,7 @@
 
 #include "qlvo.h"
 #include "simplex/lufactor_alloc.h"
+#include "util/generics_utils.h"
 
 // Sparse vector of the dual: 1-based values by row with an index list.
 struct DualVector {
@@ -20,6 +21,7 @@ struct DualVector {
     int32_t nnz = 0;   // listed entries
     int32_t mode = 3;  // 1 dense, 2 indexed, 3 all zero
     LuWork work;       // work counted by the transformations, charged later
+    int32_t denseOut = 0;  // 1 when the last transformation fell back to dense
     std::vector<double> val_store;
     std::vector<int32_t> idx_store;
 };
@@ -59,7 +61,19 @@ struct DualCommon {
     DualVector tauVec;   // forward transform of rowVec (steepest-edge update)
     DualVector flipVec;  // primal update of the bound flips
     int32_t nThreads = 1;
-    uint64_t tieRand = 0;
+    RandState tieRand{};      // the row choice's tie-break stream, seeded per run
+    RandState perturbRand{};  // the adaptive perturbation's stream, seeded per run
+
+    // Refactorisations made while no primal infeasibility was left (the
+    // driver's R), kept for the end of the run.
+    int32_t nRefactorFeasible = 0;
+    // Refactorisations that found singular columns (the driver's S).
+    int32_t nSingularRefactor = 0;
+    // Improving passes counted by the stall watch (the driver's n).
+    int32_t stallImproving = 0;
+    // 1 when the weights hold exact dual steepest-edge norms (squared);
+    // 0 devex-type reference weights.
+    int32_t weightsExact = 1;
 
     // Pivot-row list length (nupdj) and rho's count (nalpha).
     int32_t nupdj = 0, nalpha = 0;
@@ -74,6 +88,8 @@ struct DualCommon {
     int32_t invertFreq = 100;
     // Accuracy doubt raised by the last pivot checks.
     int32_t doubt = 0;
+    // 1 once the driver takes the next final state without confirming it.
+    int32_t settle = 0;
     // Ratio-test candidates and the suffix minima of their Harris ratios.
     std::vector<DualCandidateEntry> cands;
     std::vector<double> sufmin;

@@ -13,6 +13,13 @@
 #include "simplex/spxcore.h"
 
 namespace {
+// Devex-type weights: errors add this much to itsndv, and above this count
+// the weights are reset.
+constexpr int32_t kDevexErrorCount = 10;
+constexpr int32_t kDevexResetCount = 99;
+// Share of the density average kept per iteration.
+constexpr double kDualDensityKeep = 0.999;
+
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
     dual_vector_clear(p, &d->rowVec);
@@ -41,10 +48,34 @@ int dual_iterate_serial(QLVOprob p) {
     rho.mode = kWvIndexed;
     dual_btran(p, &rho);
     double weight = 0.0;
-    dual_vector_norm2(p, &rho, &weight);
-    if (weight < kDualMinWeight) weight = kDualMinWeight;
-    w->dual_weights[r] = weight;
+    const bool exact = ic.ifste != 0;
+    if (exact) {
+        // Exact dual steepest edge: the weight of r is ||rho||^2.
+        dual_vector_norm2(p, &rho, &weight);
+        if (weight < kDualMinWeight) weight = kDualMinWeight;
+        w->dual_weights[r] = weight;
+    }
     dual_compute_pivot_row(p, &rho);
+    if (!exact) {
+        // Devex-type weights: the reference weight of r from its pivot row
+        // (the leaving variable counts 1), checked against the stored one.
+        double sq = 1.0;
+        for (int32_t k = 1; k <= d->nupdj; ++k) {
+            const double a = w->seq_values[w->seq_marks[k]];
+            sq += a * a;
+        }
+        spx_charge(p, static_cast<uint64_t>(d->nupdj), 0);
+        weight = std::sqrt(sq);
+        ic.itsndv += 1;
+        if (w->dual_weights[r] > p->ca.dssv.ztolmn * weight) {
+            ic.itsndv += kDevexErrorCount;
+            if (ic.itsndv > kDevexResetCount) {
+                ic.itsndv = 0;
+                dual_reset_weights(p);
+                infeas_heap_build(p);
+            }
+        }
+    }
     const int ratio = dual_ratio_test(p, infeas);
     if (ratio != 0) {
         clear_all(p, d);
@@ -92,17 +123,22 @@ int dual_iterate_serial(QLVOprob p) {
             dual_shift_cost(p, j, -dj[j]);
         }
     }
-    // Steepest-edge update vector tau = B^-1 rho.
     DualVector &tau = d->tauVec;
     dual_vector_clear(p, &tau);
-    for (int32_t k = 1; k <= rho.nnz; ++k) {
-        const int32_t i = rho.idx[k];
-        tau.val[i] = rho.val[i];
-        tau.idx[k] = i;
+    if (exact) {
+        // Steepest-edge update vector tau = B^-1 rho, and the running
+        // density average that automatic DUALGRADIENT watches.
+        for (int32_t k = 1; k <= rho.nnz; ++k) {
+            const int32_t i = rho.idx[k];
+            tau.val[i] = rho.val[i];
+            tau.idx[k] = i;
+        }
+        tau.nnz = rho.nnz;
+        tau.mode = kWvIndexed;
+        dual_ftran(p, &tau, 0, nullptr);
+        double &av = dc.davdense;
+        av = tau.denseOut ? kDualDensityKeep * av : kDualDensityKeep * av + (1.0 - kDualDensityKeep);
     }
-    tau.nnz = rho.nnz;
-    tau.mode = kWvIndexed;
-    dual_ftran(p, &tau, 0, nullptr);
     dual_update_primal(p, weight);
     int st = 0;
     if (spike == 0) dual_lu_update(p, &st);

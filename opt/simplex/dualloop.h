@@ -17,5 +17,7 @@ constexpr int kDualMaxRestarts = 10;
 constexpr int kDualCutoffEvery = 10;
 
 void dual_iterate(QLVOprob p, int *mode, int *status);
+// The pass's failure: raises "Dual failure" when IFMSG is on; returns -1.
+int dual_loop_failure(QLVOprob p);
 // Refactorisation frequency of the dual for a problem of nrow rows.
 int dual_invert_frequency(int nrow);

@@ -16,7 +16,8 @@ void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status) {
         return;
     }
     basis_ftran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 1, p->ca.dssv.etatol, keep_spike, 0, &st);
-    if (v->mode != kWvIndexed || v->nnz < 0) {
+    v->denseOut = v->mode != kWvIndexed || v->nnz < 0;
+    if (v->denseOut) {
         v->mode = kWvDense;
         dual_vector_sparsify(p, v);
     }
@@ -159,22 +160,43 @@ void dual_update_primal(QLVOprob p, double weight_r) {
     const int32_t kq = w->mckey[q];
     const double xq = (kq & kVsAtValue) ? w->nonbasic_values[q] : (kq & kVsAtUpper) ? w->dvub[q] : w->dvlb[q];
     double *x = w->basic_values, *wt = w->dual_weights;
-    const bool haveTau = tau.mode == kWvIndexed;
-    const double *tv = tau.val;
-    for (int32_t t = 1; t <= col.nnz; ++t) {
-        const int32_t i = col.idx[t];
-        if (i == r) continue;
-        const double a = col.val[i];
-        x[i] -= theta * a;
-        const double ratio = a / arq;
-        double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
-        if (nw < kDualMinWeight) nw = kDualMinWeight;
-        wt[i] = nw;
+    if (p->ca.icom.ifste) {
+        const bool haveTau = tau.mode == kWvIndexed;
+        const double *tv = tau.val;
+        for (int32_t t = 1; t <= col.nnz; ++t) {
+            const int32_t i = col.idx[t];
+            if (i == r) continue;
+            const double a = col.val[i];
+            x[i] -= theta * a;
+            const double ratio = a / arq;
+            double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
+            if (nw < kDualMinWeight) nw = kDualMinWeight;
+            wt[i] = nw;
+        }
+        double wr = weight_r / (arq * arq);
+        if (wr < kDualMinWeight) wr = kDualMinWeight;
+        wt[r] = wr;
+    } else {
+        // Devex-type: weight_r is the reference weight of r (a norm).
+        const double ph = std::fabs(weight_r / arq);
+        for (int32_t t = 1; t <= col.nnz; ++t) {
+            const int32_t i = col.idx[t];
+            if (i == r) continue;
+            const double a = col.val[i];
+            x[i] -= theta * a;
+            const double nw = std::fabs(ph * a);
+            if (nw > wt[i]) wt[i] = nw;
+        }
+        double wr = ph > 1.0 ? ph : 1.0;
+        if (w->rw_count[r] > kDualLongRow) wr += kDualLongRowWeight;
+        wt[r] = wr;
     }
     x[r] = xq + theta;
-    double wr = weight_r / (arq * arq);
-    if (wr < kDualMinWeight) wr = kDualMinWeight;
-    wt[r] = wr;
+    if (p->ca.icom.ifsse) {
+        // Touch counts of the rows the entering column reaches.
+        int32_t *fc = w->factor_counts;
+        for (int32_t t = 1; t <= col.nnz; ++t) fc[col.idx[t]] += 1;
+    }
     p->ca.dcom.dtheta = theta;
     // The basis change.
     simplex_exchange_basic(p, r, q, out);

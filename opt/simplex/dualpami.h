@@ -22,6 +22,9 @@ constexpr double kDualDenseRho = 0.1;
 constexpr double kDualRowWiseShare = 0.6;
 // Smallest dual steepest-edge weight kept.
 constexpr double kDualMinWeight = 1e-6;
+// Devex-type weights: a row with more entries than this gets the extra weight.
+constexpr int32_t kDualLongRow = 500;
+constexpr double kDualLongRowWeight = 10.0;
 
 void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status);
 void dual_btran(QLVOprob p, DualVector *v);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "core/problem.h"
+#include "params/ca_manager.h"
+#include "params/ca_tables.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
@@ -12,6 +14,21 @@ namespace {
 constexpr int32_t kShiftSaveStart = 99999999;
 // LPLOG value that logs a final line only after work since the factorisation.
 constexpr int32_t kLogAfterWork = 4120396;
+// ITCH of a run whose caller left it alone: this many iterations per row.
+constexpr int32_t kItchPerRow = 3;
+
+// 1 when the caller has set the control `name` on this problem.
+bool control_set_by_user(QLVOprob p, const char *name, int *cached) {
+    if (*cached == -2) {
+        int row = -1;
+        if (zq_CaManager_FindParam(&p->ca, name, 0, nullptr, &row, "simplex_reset_iteration_state") == 1 && row >= 0 &&
+            row < kParamNameRowCount)
+            *cached = paramNameTable[row].descriptor;
+        else
+            *cached = -1;
+    }
+    return *cached >= 0 && p->ca.castate.setByUser[*cached] > 0;
+}
 }  // namespace
 
 void simplex_reset_iteration_state(QLVOprob p, int *mode) {
@@ -21,6 +38,14 @@ void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     auto &ds = p->ca.dssv;
     const int m = *mode;
     ic.bUnableToRemoveShiftInfeas = 0;
+    // The descriptor index of ITCH, looked up once (thread-safe static init).
+    static int itchIndex = [p] {
+        int c = -2;
+        control_set_by_user(p, "ITCH", &c);
+        return c;
+    }();
+    int itchCached = itchIndex;
+    if (std::abs(m) < 3 && !control_set_by_user(p, "ITCH", &itchCached)) p->ca.issv.itch = kItchPerRow * w->nrow;
     ic.istate = 1;
     ic.ifshft = 3;
     ic.ishift = 0;

@@ -58,6 +58,12 @@ constexpr int32_t kCostChangeMax = 40;
 
 struct DualCommon;
 
+// The record the stop check keeps per problem.
+struct StopState {
+    int32_t deterministic_managed = 0;  // 1: time checks suspended (deterministic concurrent run)
+    int32_t reason = 0;                 // stop reason; 4: iteration limit in a deterministic run
+};
+
 struct SimplexWork {
     QLVOprob prob = nullptr;
     int32_t nrow = 0, kscol = 0, nseq = 0, ncol = 0;
@@ -108,6 +114,7 @@ struct SimplexWork {
     LuFactor *factor = nullptr;  // the basis factorisation
     PricingState ps{};
     DualCommon *dual = nullptr;  // the dual's common record while it runs
+    StopState stop;              // the stop check's record of this problem
     int32_t iterop_last_iteration = 0;  // iteration of the last log line
     uint64_t logged_iterations = 0;
 
