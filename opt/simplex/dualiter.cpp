@@ -19,6 +19,9 @@ constexpr int32_t kDevexErrorCount = 10;
 constexpr int32_t kDevexResetCount = 99;
 // Share of the density average kept per iteration.
 constexpr double kDualDensityKeep = 0.999;
+// Multiple of dmnc x OPTIMALITYTOL that ends a run of degenerate steps
+// without perturbation.
+constexpr double kDualStickScale = 10.0;
 
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
@@ -82,6 +85,15 @@ int dual_iterate_serial(QLVOprob p) {
         return ratio == 2 ? kDualIterBoundsMoved : kDualIterInfeasible;
     }
     const int32_t q = ic.jcolp;
+    // Degenerate entering steps in a row (nstick): a structural, non-free
+    // entering variable adds one; a step above the tolerance (with perturbed
+    // costs) or ten times dmnc of it (without) starts the count again.
+    if (q > w->nrow && !(w->mckey[q] & kVsFreeBit)) ic.nstick += 1;
+    {
+        const double a = p->ca.dssv.optimalitytol;
+        const double big = ic.ipetst ? a : kDualStickScale * dc.dmnc * a;
+        if (std::fabs(dc.ddjin) > big) ic.nstick = 0;
+    }
     // The entering column, kept as the spike of the update.
     DualVector &col = d->colVec;
     dual_vector_load_column(p, &col, q);

@@ -134,7 +134,7 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
             *status = 1;
             return;
         }
-        if (ss.autoperturb &&
+        if (ss.autoperturb && d->nRestart < kDualMaxRestarts &&
             (ic.nstick > kStickLimit || (d->stallCount > kStallPerturb && d->stallEpisodes < kStallEpisodes))) {
             dual_adaptive_perturbation(p);
             recompute_all(p);

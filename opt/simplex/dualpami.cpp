@@ -65,10 +65,11 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
     for (int32_t t = 1; t <= c; ++t) rowWork += w->rw_count[rho->idx[t]];
     if (static_cast<double>(rowWork) > kDualRowWiseShare * static_cast<double>(w->ps.nonbasic_column_entries) &&
         c > kDualDenseRho * w->nrow) {
-        // Column-wise over the nonbasic columns.
+        // Column-wise over the nonbasic columns (those of the column map
+        // while it is in force: the fixed ones are never priced).
         const double *r = rho->val;
-        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
-            if (key[j] & kVsNeverPriced) continue;
+        auto column = [&](int32_t j) {
+            if (key[j] & kVsNeverPriced) return;
             double s = 0.0;
             for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k) s += r[w->row_index[k]] * w->value[k];
             reads += static_cast<uint64_t>(w->col_count[j]);
@@ -76,6 +77,12 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
                 row[j] = s;
                 list[++n] = j;
             }
+        };
+        if (p->ca.icom.ifdcolmap) {
+            const int32_t *map = w->column_map;
+            for (int32_t t = 1, m = p->ca.icom.ndcolmap; t <= m; ++t) column(map[t]);
+        } else {
+            for (int32_t j = w->kscol; j <= w->nseq; ++j) column(j);
         }
     } else {
         // Row-wise over rho's nonzeros.
