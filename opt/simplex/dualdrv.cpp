@@ -167,9 +167,11 @@ void failure_exit(QLVOprob p) {
     dual_remove_fake_bounds(p);
 }
 
-// Step 7.4: the stall watch over the objective at refactorisations, only
-// without dual infeasibilities. True when the run must fail.
-bool stall_watch(QLVOprob p, DualCommon *d) {
+}  // namespace
+
+// The stall watch over the objective at refactorisations, only without dual
+// infeasibilities. True when the run must fail.
+bool dual_stall_watch(QLVOprob p, DualCommon *d) {
     if (p->ca.icom.nnegdj > 0) return false;
     simplex_compute_objective(p);
     const double obj = p->ca.dcom.lpobjval;
@@ -196,6 +198,8 @@ bool stall_watch(QLVOprob p, DualCommon *d) {
     d->stallObj = obj;
     return false;
 }
+
+namespace {
 
 // Sequences nonbasic at an artificial bound with a nonzero reduced cost get
 // that bound widened; false when none is left to widen (then 'U' when any
@@ -394,6 +398,8 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     rand_seed(&d->perturbRand, ic.nrow + ic.ncol);
     p->ca.dcom.dpobj = 0.0;
     p->ca.dcom.davdense = 1.0;
+    ic.itrsav = ic.itcnt;
+    ic.itsndv = 0;
     detimer_set_state(p->timer, 0, kTimerDual);
     const double cutoff = p->ca.dssv.cutoff;
     d->cutoff = cutoff;
@@ -427,7 +433,7 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
             failed = true;
             break;
         }
-        if (stall_watch(p, d)) {
+        if (dual_stall_watch(p, d)) {
             failed = true;
             break;
         }

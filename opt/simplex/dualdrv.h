@@ -22,4 +22,9 @@ constexpr double kDualFakeBound = 9.9e7;
 // status: 0 success, -1 failure.
 int dual_simplex(QLVOprob p, int *mode, int *status);
 void dual_set_fake_bounds(QLVOprob p);
+struct DualCommon;
+// The driver's stall watch, called at every refactorisation: compares the
+// objective with the one of the last call; true when more than 10 passes in
+// a row made no progress (the run then takes its failure exit).
+bool dual_stall_watch(QLVOprob p, DualCommon *d);
 void dual_remove_fake_bounds(QLVOprob p);

@@ -1,0 +1,303 @@
+// The dual simplex's pricing choice and run control: netlib models with each
+// DUALGRADIENT setting (automatic, exact steepest edge, devex-type weights
+// with and without touch counts), the attributes the choice leaves, ITCH
+// and CONCURRENTSELECTION of a run, the stall watch and the failure exit on
+// a fixture that cannot progress (costs and bounds left as found), the
+// adaptive perturbation's bounded cap, and determinism of devex runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/problem.h"
+#include "formats/readprob.h"
+#include "params/ca_text.h"
+#include "qlvo.h"
+#include "simplex/dualdrv.h"
+#include "simplex/dualinit.h"
+#include "simplex/dualprice.h"
+#include "simplex/simplex_work.h"
+#include "simplex/spx_testsolve.h"
+#include "simplex/spxcore.h"
+
+namespace {
+
+const std::string kModels = QLVO_SHARED_DATA_DIR;
+constexpr double kRelTol = 1e-7;
+constexpr double kInf = 1e20;
+
+class Library : public ::testing::Environment {
+   public:
+    void SetUp() override { ASSERT_EQ(QLVOinit(nullptr), 0); }
+    void TearDown() override { QLVOfree(); }
+};
+const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new Library);
+
+double Reference(const std::string &model) {
+    std::ifstream f(kModels + "/netlib/REFERENCE.tsv");
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream is(line);
+        std::string name, val;
+        if (is >> name >> val && name == model) return std::atof(val.c_str());
+    }
+    return std::nan("");
+}
+
+// A problem read from the netlib set; released with its simplex record.
+struct Model {
+    QLVOprob p = nullptr;
+    explicit Model(const std::string &name) {
+        EXPECT_EQ(QLVOcreateprob(&p), 0);
+        EXPECT_EQ(QLVOreadprob_internal(p, (kModels + "/netlib/" + name + ".mps.gz").c_str(), ""), 0);
+    }
+    ~Model() {
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+    SpxTestResult Solve() {
+        SpxTestResult r;
+        spx_testsolve(p, 1, &r);
+        return r;
+    }
+};
+
+// ---- netlib with each pricing choice ---------------------------------------------------------
+
+struct GradientCase {
+    int dualgradient;
+    int ifste, ifsse;  // attributes the choice leaves (-1: not checked; touch
+                       // counts are dropped once the factor outgrows them)
+};
+const GradientCase kGradients[] = {
+    {-1, -1, 0},  // automatic: touch counts stay out of the merit
+    {2, 1, 0},    // exact dual steepest edge
+    {3, 0, -1},   // devex-type weights with touch counts
+    {0, 0, 0},    // devex-type weights
+    {1, 1, -1},   // any other value sets both
+};
+const char *const kSmallModels[] = {"afiro", "adlittle", "blend", "sc105", "share2b", "scagr7",
+                                    "stocfor1", "boeing1", "kb2", "bandm", "ship04s", "israel"};
+
+TEST(DualPricing, NetlibReachesReferenceWithEveryDualGradient) {
+    for (const GradientCase &g : kGradients) {
+        for (const char *m : kSmallModels) {
+            Model model(m);
+            model.p->ca.issv.ifdse = g.dualgradient;
+            const SpxTestResult r = model.Solve();
+            const double ref = Reference(m);
+            ASSERT_EQ(r.status, 'O') << m << " DUALGRADIENT " << g.dualgradient;
+            EXPECT_LE(std::fabs(r.objective - ref) / std::fmax(1.0, std::fabs(ref)), kRelTol)
+                << m << " DUALGRADIENT " << g.dualgradient << " objective " << r.objective;
+            if (g.ifste >= 0) {
+                EXPECT_EQ(model.p->ca.icom.ifste, g.ifste) << m << " " << g.dualgradient;
+            }
+            if (g.ifsse >= 0) {
+                EXPECT_EQ(model.p->ca.icom.ifsse, g.ifsse) << m << " " << g.dualgradient;
+            }
+        }
+    }
+}
+
+TEST(DualPricing, KeepBasisTurnsToDevexWeights) {
+    struct Case {
+        int keepbasis;
+        int ifste;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}}) {
+        Model model("sc105");
+        model.p->ca.issv.ifdse = 1;
+        model.p->ca.issv.keepbasis = c.keepbasis;
+        EXPECT_EQ(model.Solve().status, 'O');
+        EXPECT_EQ(model.p->ca.icom.ifste, c.ifste) << "KEEPBASIS " << c.keepbasis;
+    }
+}
+
+TEST(DualPricing, DevexRunsRepeatBitForBit) {
+    for (const char *m : {"adlittle", "scfxm1"}) {
+        SpxTestResult a, b;
+        {
+            Model model(m);
+            model.p->ca.issv.ifdse = 0;
+            a = model.Solve();
+        }
+        {
+            Model model(m);
+            model.p->ca.issv.ifdse = 0;
+            b = model.Solve();
+        }
+        EXPECT_EQ(a.iterations, b.iterations) << m;
+        EXPECT_EQ(std::memcmp(&a.objective, &b.objective, sizeof(double)), 0) << m;
+    }
+}
+
+// ---- run attributes ------------------------------------------------------------------------
+
+TEST(DualRun, ItchFollowsTheRowsUnlessTheCallerSetIt) {
+    {
+        Model model("sc105");
+        EXPECT_EQ(model.Solve().status, 'O');
+        EXPECT_EQ(model.p->ca.issv.itch, 3 * model.p->ca.icom.nrow);
+    }
+    {
+        Model model("sc105");
+        ASSERT_EQ(QLVOsetintcontrol(model.p, QLVO_ITCH, 12345), 0);
+        EXPECT_EQ(model.Solve().status, 'O');
+        EXPECT_EQ(model.p->ca.issv.itch, 12345);
+    }
+}
+
+TEST(DualRun, ConcurrentSelectionOfASerialRun) {
+    struct Case {
+        const char *before, *after;
+    };
+    for (const Case c : {Case{"", "d"}, Case{"p", "p"}}) {
+        Model model("afiro");
+        catext_set(&model.p->ca.ccom.concurrent_selection, c.before);
+        EXPECT_EQ(model.Solve().status, 'O');
+        EXPECT_STREQ(catext_str(&model.p->ca.ccom.concurrent_selection), c.after);
+    }
+}
+
+TEST(DualRun, ToleranceControlsAreLeftAsTheCallerSetThem) {
+    Model model("scagr7");
+    model.p->ca.dssv.feastol = 2e-6;
+    model.p->ca.dssv.zpetrb = 3e-7;
+    EXPECT_EQ(model.Solve().status, 'O');
+    EXPECT_EQ(model.p->ca.dssv.feastol, 2e-6);
+    EXPECT_EQ(model.p->ca.dssv.zpetrb, 3e-7);
+}
+
+// ---- stall watch and failure exit ----------------------------------------------------------
+
+// n rows x_i >= 1 over boxed columns 0 <= x_i <= 2 (plus a free column in
+// the first row) with zero costs: every iteration of the dual is a zero
+// step, so the objective never moves.
+QLVOprob ZeroCostChain(int n) {
+    QLVOprob p = nullptr;
+    EXPECT_EQ(QLVOcreateprob(&p), 0);
+    std::string types(n, 'G');
+    std::vector<double> rhs(n, 1.0), obj(n + 1, 0.0), lb(n + 1, 0.0), ub(n + 1, 2.0);
+    lb[n] = -kInf;
+    ub[n] = kInf;
+    std::vector<int> start, cnt, ind;
+    std::vector<double> val;
+    for (int c = 0; c < n; ++c) {
+        start.push_back(static_cast<int>(ind.size()));
+        cnt.push_back(c + 1 < n ? 2 : 1);
+        ind.push_back(c);
+        val.push_back(1.0);
+        if (c + 1 < n) {
+            ind.push_back(c + 1);
+            val.push_back(0.5);
+        }
+    }
+    start.push_back(static_cast<int>(ind.size()));
+    cnt.push_back(0);
+    start.push_back(static_cast<int>(ind.size()));
+    EXPECT_EQ(QLVOloadlp(p, "chain", n + 1, n, types.c_str(), rhs.data(), nullptr, obj.data(), start.data(),
+                         cnt.data(), ind.data(), val.data(), lb.data(), ub.data()),
+              0);
+    return p;
+}
+
+TEST(DualStall, NoProgressEndsInTheFailureExitWithCostsAndBoundsRestored) {
+    struct Case {
+        int autoperturb;
+        int status;  // status of the run
+    };
+    for (const Case c : {Case{0, -1}, Case{1, 0}}) {
+        QLVOprob p = ZeroCostChain(40);
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        SimplexWork *w = simplex_work(p);
+        simplex_slack_basis(p);
+        p->ca.issv.autoperturb = c.autoperturb;
+        p->ca.issv.invertfreq = 1;  // one iteration per pass: the watch sees every one
+        const std::vector<int32_t> keys(w->mckey, w->mckey + w->nseq + 1);
+        int mode = -1, status = 0;  // from another algorithm: no perturbation at the start
+        dual_simplex(p, &mode, &status);
+        EXPECT_EQ(status, c.status) << "AUTOPERTURB " << c.autoperturb;
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            EXPECT_EQ(w->work_costs[j], w->dcs[j]) << j;
+            EXPECT_EQ(w->dvlb[j], w->dlbme[j]) << j;
+            EXPECT_EQ(w->dvub[j], w->dbdme[j]) << j;
+            // The finite-bound marks are the column's own again.
+            EXPECT_EQ(w->mckey[j] & (kVsHlb | kVsHub | kVsFreeBit), keys[j] & (kVsHlb | kVsHub | kVsFreeBit)) << j;
+            EXPECT_EQ(w->mckey[j] & (kVsOwnLower | kVsOwnUpper), 0) << j;
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+            EXPECT_GE(w->dual->nPerturb, 1);
+        }
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
+TEST(DualStall, WatchCountsPassesWithoutProgress) {
+    // Objectives seen at successive refactorisations (minimisation): the
+    // run fails at the eleventh pass in a row without progress; progress in
+    // between takes the count back only after ten improving passes.
+    struct Case {
+        std::vector<double> objectives;
+        int failsAt;  // index of the failing call, -1 none
+    };
+    const std::vector<double> flat(13, 5.0);
+    std::vector<double> improving;
+    for (int k = 0; k < 30; ++k) improving.push_back(k);
+    std::vector<double> mixed(11, 5.0);
+    mixed.push_back(6.0);  // an improvement after ten flat passes
+    mixed.push_back(6.0);
+    const Case cases[] = {{flat, 11}, {improving, -1}, {mixed, 12}};
+    Model model("afiro");
+    ASSERT_EQ(model.Solve().status, 'O');
+    SimplexWork *w = simplex_work(model.p);
+    DualCommon *d = w->dual;
+    ASSERT_NE(d, nullptr);
+    for (const Case &c : cases) {
+        d->stallWatch = 0;
+        int failed = -1;
+        for (size_t k = 0; k < c.objectives.size() && failed < 0; ++k) {
+            // The watch reads the objective of the current solution: put the
+            // wanted one in the objective constant.
+            model.p->ca.dcom.objrhs = 0.0;
+            simplex_compute_objective(model.p);
+            model.p->ca.dcom.objrhs = c.objectives[k] - model.p->ca.dcom.lpobjval;
+            if (dual_stall_watch(model.p, d)) failed = static_cast<int>(k);
+        }
+        EXPECT_EQ(failed, c.failsAt);
+    }
+    model.p->ca.dcom.objrhs = 0.0;
+}
+
+TEST(DualPerturbation, CapOfTheAdaptivePerturbationIsBounded) {
+    // dpetrb caps the amount by dividing by 10: a zero, tiny, infinite or
+    // NaN cap must neither hang nor give a non-finite amount.
+    struct Case {
+        double dpetrb;
+    };
+    Model model("afiro");
+    ASSERT_EQ(model.Solve().status, 'O');
+    SimplexWork *w = simplex_work(model.p);
+    ASSERT_NE(w->dual, nullptr);
+    model.p->ca.dssv.zpetrb = 0.0;  // no raise: the cap is the one given
+    for (const Case c : {Case{0.0}, Case{1e-300}, Case{4.9e-324}, Case{1e-8}, Case{INFINITY}, Case{NAN}}) {
+        model.p->ca.dcom.dpetrb = c.dpetrb;
+        w->dual->nPerturb = 0;
+        const double a = dual_adaptive_perturbation(model.p);
+        EXPECT_TRUE(std::isfinite(a)) << c.dpetrb;
+        EXPECT_GT(a, 0.0) << c.dpetrb;
+        if (c.dpetrb > 0.0 && std::isfinite(c.dpetrb)) {
+            EXPECT_LE(a, 400 * c.dpetrb + 1e-300) << c.dpetrb;
+        }
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) EXPECT_TRUE(std::isfinite(w->work_costs[j])) << j;
+        dual_remove_perturbation(model.p);
+    }
+}
+
+}  // namespace
