@@ -56,6 +56,8 @@ constexpr int32_t kStateBasisValid = 0x200;
 // measured on netlib they cost iterations (cycle 1490 -> 2656, greenbea
 // 5493 -> 6406) and gained none; DUALGRADIENT 3 still asks for them.
 constexpr bool kAutoTouchCounts = false;
+// Fresh factorisations a reoptimisation ending 'U' gets before it reports 'N'.
+constexpr int kReoptRetries = 5;
 // LPLOG value reserved for debugging.
 constexpr int32_t kLogDebug = 4120396;
 
@@ -414,12 +416,24 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     const int32_t strategy = ss.dualstrategy;
     const int32_t feasibleLimit = (strategy & kDsLongLoop) ? kFeasibleRefactorLimitLong : kFeasibleRefactorLimit;
     int st = 0;
+    int reoptRetries = 0;
     bool failed = false;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         ic.istate = 1;
         const int32_t itersBefore = ic.itcnt;
         dual_iterate(p, mode, &st);
         if (st < 0) break;
+        if (ic.istate >= 4 && std::abs(*mode) == 3 && p->ca.ccom.qmstat == 'U') {
+            // A reoptimisation that ends dual infeasible right after a
+            // factorisation reports 'N'; after iterations it looks again on
+            // a fresh factorisation (a bounded number of times).
+            if (ic.itsinv == 0 || ++reoptRetries > kReoptRetries) {
+                p->ca.ccom.qmstat = 'N';
+                break;
+            }
+            ic.istate = 3;
+            continue;
+        }
         if (ic.istate >= 4) {
             // An optimum that sits on artificial bounds: widen them and go on,
             // or report the LP unbounded once they are as wide as they go.

@@ -176,6 +176,8 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                 return;
             case kDualIterInfeasible:
                 if (ic.itsinv > 0 && !d->doubt && !d->settle) {
+                    // Confirm on a fresh factorisation, trying this row first.
+                    d->deferredLeave = ic.jout;
                     d->doubt = 1;
                     ic.istate = 3;
                     return;

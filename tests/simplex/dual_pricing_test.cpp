@@ -104,6 +104,17 @@ TEST(DualPricing, NetlibReachesReferenceWithEveryDualGradient) {
     }
 }
 
+TEST(DualPricing, TieBreakRunsReachTheReference) {
+    for (const char *m : kSmallModels) {
+        Model model(m);
+        model.p->ca.icom.usedualtiebreak = 1;
+        const SpxTestResult r = model.Solve();
+        const double ref = Reference(m);
+        ASSERT_EQ(r.status, 'O') << m;
+        EXPECT_LE(std::fabs(r.objective - ref) / std::fmax(1.0, std::fabs(ref)), kRelTol) << m;
+    }
+}
+
 TEST(DualPricing, KeepBasisTurnsToDevexWeights) {
     struct Case {
         int keepbasis;

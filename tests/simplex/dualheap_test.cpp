@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "core/problem.h"
@@ -110,6 +112,77 @@ TEST_F(Heap, SetsAndRemovalsAgainstAReference) {
         EXPECT_EQ(d->infeas_heap_key[1], top);
     }
     for (auto &e : ref) EXPECT_EQ(d->infeas_heap_key[d->infeas_heap_pos[e.first]], e.second);
+}
+
+// Rows of the L type pushed below zero: the slacks of every third such row
+// with the same infeasibility (equal keys), or with infeasibility i.
+std::vector<int32_t> MakeInfeasible(SimplexWork *w, bool equal) {
+    std::vector<int32_t> rows;
+    for (int32_t i = 1; i <= w->nrow; ++i) {
+        const bool hasLower = (w->mckey[i] & kVsHlb) && w->dlbme[i] == 0.0;
+        w->basic_values[i] = 0.0;
+        w->dual_weights[i] = 1.0;
+        if (hasLower && i % 3 == 0) {
+            w->basic_values[i] = equal ? -1.0 : -static_cast<double>(i);
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
+TEST_F(Heap, DeferredLeavingVariableIsTriedFirst) {
+    const std::vector<int32_t> rows = MakeInfeasible(w, false);
+    ASSERT_GE(rows.size(), 3u);
+    struct Case {
+        int32_t row;      // row whose basic variable is deferred
+        bool feasible;    // made feasible before the choice
+        int32_t chosen;   // expected choice (0: the heap's root)
+    };
+    const Case cases[] = {{rows[0], false, rows[0]}, {rows[0], true, 0}};
+    for (const Case &c : cases) {
+        MakeInfeasible(w, false);
+        if (c.feasible) w->basic_values[c.row] = 0.0;
+        infeas_heap_build(p);
+        d->deferredLeave = w->basis_header[c.row];
+        dual_choose_row(p);
+        EXPECT_EQ(d->deferredLeave, 0);
+        const int32_t want = c.chosen ? c.chosen : d->infeas_heap[1];
+        EXPECT_EQ(p->ca.icom.irowp, want);
+        EXPECT_EQ(p->ca.icom.jout, w->basis_header[want]);
+    }
+}
+
+TEST_F(Heap, TieBreakDrawsAmongNearlyEqualRows) {
+    struct Case {
+        bool equal;        // equal keys, or keys far apart
+        double threshold;  // DUALTIEBREAKTHRESHOLD
+        bool several;      // more than one row is drawn over the runs
+    };
+    const Case cases[] = {{true, 0.9, true}, {false, 0.999999, false}};
+    p->ca.icom.usedualtiebreak = 1;
+    for (const Case &c : cases) {
+        p->ca.dssv.dualtiebreakthreshold = c.threshold;
+        const std::vector<int32_t> rows = MakeInfeasible(w, c.equal);
+        infeas_heap_build(p);
+        std::set<int32_t> drawn;
+        std::vector<int32_t> sequence;
+        rand_seed(&d->tieRand, 11);
+        for (int k = 0; k < 50; ++k) {
+            dual_choose_row(p);
+            const int32_t r = p->ca.icom.irowp;
+            ASSERT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r;
+            drawn.insert(r);
+            sequence.push_back(r);
+        }
+        EXPECT_EQ(drawn.size() > 1, c.several);
+        // The same seed draws the same rows.
+        rand_seed(&d->tieRand, 11);
+        for (int k = 0; k < 50; ++k) {
+            dual_choose_row(p);
+            EXPECT_EQ(p->ca.icom.irowp, sequence[k]);
+        }
+    }
+    p->ca.icom.usedualtiebreak = 0;
 }
 
 }  // namespace
