@@ -148,6 +148,34 @@ void build_column_map(QLVOprob p) {
     if (static_cast<double>(n) < kColumnMapShare * nc) ic.ifdcolmap = 1;
 }
 
+// Variables held at a value (0x100) before the run: a row slack or column
+// with a lower bound goes to its upper bound when it has one and its value
+// lies above the middle of its bounds, else to its lower bound; one with
+// only an upper bound goes there; a row slack without bounds becomes basic
+// (the basis header is repaired afterwards and the basis no longer counts
+// as valid); a free column stays at its value.
+void settle_held_values(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    auto &ic = p->ca.icom;
+    auto settle = [&](int32_t j, bool row) {
+        int32_t &k = w->mckey[j];
+        if ((k & kVsBasic) || !(k & kVsAtValue)) return;
+        const bool lo = (k & kVsHlb) && w->dlbme[j] > -kInfinite;
+        const bool up = (k & kVsHub) && w->dbdme[j] < kInfinite;
+        if (lo) {
+            k &= ~(kVsAtValue | kVsAtUpper);
+            if (up && 2.0 * w->nonbasic_values[j] > w->dlbme[j] + w->dbdme[j]) k |= kVsAtUpper;
+        } else if (up) {
+            k = (k & ~kVsAtValue) | kVsAtUpper;
+        } else if (row) {
+            k = (k & ~(kVsAtValue | kVsAtUpper)) | kVsBasic;
+            ic.probstatus &= ~kStateBasisValid;
+        }
+    };
+    for (int32_t i = 1; i <= w->nrow; ++i) settle(i, true);
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) settle(j, false);
+}
+
 // CONCURRENTSELECTION of a dual run: "d", or the thread count and "d".
 void note_selection(QLVOprob p, const DualCommon *d) {
     CaText *sel = &p->ca.ccom.concurrent_selection;
@@ -366,6 +394,7 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
         return -1;
     }
     SimplexWork *w = simplex_work(p);
+    settle_held_values(p);
     simplex_repair_basis_header(p);
     int64_t nonbasicEntries = 0;
     int32_t basicColumns = 0;

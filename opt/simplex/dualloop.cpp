@@ -200,6 +200,17 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     for (int32_t i = 1; i <= w->nrow; ++i) d->rejectedRows[i] = 0;
                     break;
                 }
+                if (d->perturbed || ic.ishift) {
+                    // No restart left: the optimum of the true costs must
+                    // hold as it is, or the run fails (never 'O' on
+                    // shifted costs).
+                    dual_remove_perturbation(p);
+                    recompute_all(p);
+                    if (ic.nheapd > 0 || ic.nnegdj > 0) {
+                        *status = dual_loop_failure(p);
+                        return;
+                    }
+                }
                 if (cutoff_reached(p, d)) {
                     p->ca.ccom.qmstat = 'D';
                     ic.istate = 6;

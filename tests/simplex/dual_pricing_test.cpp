@@ -250,6 +250,39 @@ TEST(DualStall, NoProgressEndsInTheFailureExitWithCostsAndBoundsRestored) {
     }
 }
 
+TEST(DualRun, VariablesHeldAtAValueStartFromABound) {
+    // max x + y : x + 2y <= 4, 3x + y <= 6, 0 <= x, y <= 10 -> 2.8; the
+    // columns start held at values inside their boxes, near either bound.
+    struct Case {
+        double x, y;
+    };
+    for (const Case c : {Case{0.5, 0.5}, Case{9.0, 1.0}, Case{9.5, 9.5}}) {
+        QLVOprob p = nullptr;
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+        const int start[] = {0, 2, 4}, cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+        const double val[] = {1, 3, 2, 1}, rhs[] = {4, 6}, obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
+        ASSERT_EQ(QLVOloadlp(p, "held", 2, 2, "LL", rhs, nullptr, obj, start, cnt, ind, val, lb, ub), 0);
+        p->ca.dcom.objsense = -1.0;
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        SimplexWork *w = simplex_work(p);
+        simplex_slack_basis(p);
+        const double values[] = {c.x, c.y};
+        for (int k = 0; k < 2; ++k) {
+            const int32_t j = w->kscol + k;
+            w->mckey[j] = (w->mckey[j] & ~kVsAtUpper) | kVsAtValue;
+            w->nonbasic_values[j] = values[k];
+        }
+        int mode = 1, status = 0;
+        dual_simplex(p, &mode, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+        EXPECT_NEAR(p->ca.dcom.lpobjval, 2.8, 1e-9) << c.x << " " << c.y;
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(w->mckey[w->kscol + k] & kVsAtValue, 0);
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
 TEST(DualStall, WatchCountsPassesWithoutProgress) {
     // Objectives seen at successive refactorisations (minimisation): the
     // run fails at the eleventh pass in a row without progress; progress in
