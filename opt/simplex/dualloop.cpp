@@ -211,12 +211,24 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                         return;
                     }
                 }
+                // The result stands on duals computed from scratch: bound
+                // flips they ask for send the run on (a bounded number of
+                // times), dual infeasibilities left make it 'U', never 'O'.
+                recompute_all(p);
+                if (ic.nheapd > 0) {
+                    if (d->nRestart < kDualMaxRestarts) {
+                        d->nRestart += 1;
+                        d->doubt = 0;
+                        break;
+                    }
+                    *status = dual_loop_failure(p);
+                    return;
+                }
                 if (cutoff_reached(p, d)) {
                     p->ca.ccom.qmstat = 'D';
                     ic.istate = 6;
                     return;
                 }
-                // Never optimal while dual infeasibilities remain.
                 p->ca.ccom.qmstat = ic.nnegdj > 0 ? 'U' : 'O';
                 ic.istate = 4;
                 return;
