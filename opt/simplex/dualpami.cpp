@@ -49,7 +49,6 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
     int32_t *key = w->mckey;
     int32_t n = 0;
     const int32_t c = rho->nnz;
-    uint64_t reads = 0;
     // Slack part: the unit columns.
     for (int32_t t = 1; t <= c; ++t) {
         const int32_t i = rho->idx[t];
@@ -59,12 +58,17 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
         row[i] = v;
         list[++n] = i;
     }
-    // Row-wise work: the row counts of rho's nonzeros; column-wise work: the
-    // entries of the nonbasic columns.
+    // The method follows rho's density: column-wise products when rho covers
+    // more than 90% of the rows, a dense scatter when rho is large or its
+    // rows hold much of the matrix, else a sparse scatter with marks.
     int64_t rowWork = 0;
     for (int32_t t = 1; t <= c; ++t) rowWork += w->rw_count[rho->idx[t]];
-    if (static_cast<double>(rowWork) > kDualRowWiseShare * static_cast<double>(w->ps.nonbasic_column_entries) &&
-        c > kDualDenseRho * w->nrow) {
+    const int64_t ncol = w->nseq - w->kscol + 1;
+    const bool columnWise = 10ll * c > 9ll * w->nrow;
+    const bool denseScatter = !columnWise && ((c > kDualDenseScatterRows && 2ll * c > w->nrow) ||
+                                              p->ca.icom.nelem_rwr < kDualDenseScatterShare * rowWork);
+    uint64_t rd, wr;
+    if (columnWise) {
         // Column-wise over the nonbasic columns (those of the column map
         // while it is in force: the fixed ones are never priced).
         const double *r = rho->val;
@@ -72,7 +76,6 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
             if (key[j] & kVsNeverPriced) return;
             double s = 0.0;
             for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k) s += r[w->row_index[k]] * w->value[k];
-            reads += static_cast<uint64_t>(w->col_count[j]);
             if (std::fabs(s) > tol) {
                 row[j] = s;
                 list[++n] = j;
@@ -83,6 +86,19 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
             for (int32_t t = 1, m = p->ca.icom.ndcolmap; t <= m; ++t) column(map[t]);
         } else {
             for (int32_t j = w->kscol; j <= w->nseq; ++j) column(j);
+        }
+    } else if (denseScatter) {
+        // Row-wise into the dense pivot row, then one scan of the columns:
+        // rho is large or its rows hold a large share of the entries.
+        for (int32_t t = 1; t <= c; ++t) {
+            const int32_t i = rho->idx[t];
+            const double v = rho->val[i];
+            for (int64_t k = w->rw_start[i], e = k + w->rw_count[i]; k < e; ++k) row[w->rw_col[k]] += v * w->rw_value[k];
+        }
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            if (row[j] == 0.0) continue;
+            if ((key[j] & kVsNeverPriced) || std::fabs(row[j]) <= tol) row[j] = 0.0;
+            else list[++n] = j;
         }
     } else {
         // Row-wise over rho's nonzeros.
@@ -99,7 +115,6 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
                 }
                 row[j] += v * w->rw_value[k];
             }
-            reads += static_cast<uint64_t>(w->rw_count[i]);
         }
         int32_t m = first;
         for (int32_t t = first + 1; t <= n; ++t) {
@@ -112,7 +127,23 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
     }
     d->nalpha = c;
     d->nupdj = n;
-    spx_charge(p, 3 * reads + 7ull * c, 3ull * n);
+    // Work: the column-wise estimate from the share of nonbasic columns,
+    // the row-wise ones from the rows' entries.
+    const uint64_t a = static_cast<uint64_t>(rowWork), entries = static_cast<uint64_t>(n);
+    if (columnWise) {
+        const int32_t listed = p->ca.icom.ifdcolmap ? p->ca.icom.ndcolmap : static_cast<int32_t>(ncol);
+        double share = ncol > 0 ? static_cast<double>(listed - p->ca.icom.nbscol) / static_cast<double>(ncol) : 0.0;
+        if (share < kDualWorkMinShare) share = kDualWorkMinShare;
+        rd = static_cast<uint64_t>(static_cast<double>(w->nelem) * share * 5.0) + 4ull * c + 3ull * ncol;
+        wr = 3ull * entries;
+    } else if (denseScatter) {
+        rd = 3 * a + 7ull * c + 2ull * ncol;
+        wr = 2 * a + 3 * entries;
+    } else {
+        rd = 3 * a + 7ull * c;
+        wr = 3 * (a + entries);
+    }
+    spx_charge(p, rd, wr);
 }
 
 void dual_update_bfrt(QLVOprob p) {
