@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -15,6 +16,7 @@
 #include "qlvo.h"
 #include "simplex/dualchuzr.h"
 #include "simplex/dualinit.h"
+#include "simplex/dualpami.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
@@ -183,6 +185,50 @@ TEST_F(Heap, TieBreakDrawsAmongNearlyEqualRows) {
         }
     }
     p->ca.icom.usedualtiebreak = 0;
+}
+
+TEST_F(Heap, PivotRowAgreesWithTheProductWhateverTheMethod) {
+    // rho with a share of the rows nonzero; nelem_rwr steers the row-wise
+    // methods (small: dense scatter, large: sparse scatter); above 90% of
+    // the rows the products are column-wise.
+    struct Case {
+        double share;
+        int64_t nelemRwr;
+    };
+    const int64_t huge = int64_t{1} << 40;
+    const Case cases[] = {{0.05, huge}, {0.05, 1}, {0.6, huge}, {0.6, 1}, {0.95, huge}};
+    std::mt19937 rng(3);
+    for (const Case &c : cases) {
+        p->ca.icom.nelem_rwr = c.nelemRwr;
+        DualVector &rho = d->rowVec;
+        dual_vector_clear(p, &rho);
+        const int32_t want = std::max<int32_t>(1, static_cast<int32_t>(c.share * w->nrow + 0.5));
+        std::vector<int32_t> rows(static_cast<size_t>(w->nrow));
+        for (int32_t i = 0; i < w->nrow; ++i) rows[i] = i + 1;
+        std::shuffle(rows.begin(), rows.end(), rng);
+        for (int32_t k = 0; k < want; ++k) {
+            rho.val[rows[k]] = 1.0 + static_cast<double>(rng() % 7);
+            rho.idx[k + 1] = rows[k];
+        }
+        rho.nnz = want;
+        rho.mode = kWvIndexed;
+        dual_compute_pivot_row(p, &rho);
+        // Reference: the product of rho with every column that is priced.
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            if (w->mckey[j] & kVsNeverPriced) continue;
+            double s = 0.0;
+            for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k)
+                s += rho.val[w->row_index[k]] * w->value[k];
+            EXPECT_NEAR(w->seq_values[j], std::fabs(s) > p->ca.dssv.etatol ? s : 0.0, 1e-12) << j;
+        }
+        // The list holds exactly the nonzero entries.
+        int32_t nonzero = 0;
+        for (int32_t j = 1; j <= w->nseq; ++j) nonzero += w->seq_values[j] != 0.0;
+        EXPECT_EQ(d->nupdj, nonzero);
+        EXPECT_EQ(d->nalpha, want);
+        dual_clear_pivot_row(p);
+        dual_vector_clear(p, &rho);
+    }
 }
 
 }  // namespace
