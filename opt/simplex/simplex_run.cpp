@@ -17,19 +17,15 @@ constexpr int32_t kLogAfterWork = 4120396;
 // ITCH of a run whose caller left it alone: this many iterations per row.
 constexpr int32_t kItchPerRow = 3;
 
-// 1 when the caller has set the control `name` on this problem.
-bool control_set_by_user(QLVOprob p, const char *name, int *cached) {
-    if (*cached == -2) {
-        int row = -1;
-        if (zq_CaManager_FindParam(&p->ca, name, 0, nullptr, &row, "simplex_reset_iteration_state") == 1 && row >= 0 &&
-            row < kParamNameRowCount)
-            *cached = paramNameTable[row].descriptor;
-        else
-            *cached = -1;
-    }
-    return *cached >= 0 && p->ca.castate.setByUser[*cached] > 0;
-}
 }  // namespace
+
+bool simplex_control_set_by_user(QLVOprob p, const char *name) {
+    int row = -1;
+    if (zq_CaManager_FindParam(&p->ca, name, 0, nullptr, &row, "simplex_control_set_by_user") != 1 || row < 0 ||
+        row >= kParamNameRowCount)
+        return false;
+    return p->ca.castate.setByUser[paramNameTable[row].descriptor] > 0;
+}
 
 void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     SimplexWork *w = simplex_work(p);
@@ -38,14 +34,7 @@ void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     auto &ds = p->ca.dssv;
     const int m = *mode;
     ic.bUnableToRemoveShiftInfeas = 0;
-    // The descriptor index of ITCH, looked up once (thread-safe static init).
-    static int itchIndex = [p] {
-        int c = -2;
-        control_set_by_user(p, "ITCH", &c);
-        return c;
-    }();
-    int itchCached = itchIndex;
-    if (std::abs(m) < 3 && !control_set_by_user(p, "ITCH", &itchCached)) p->ca.issv.itch = kItchPerRow * w->nrow;
+    if (std::abs(m) < 3 && !simplex_control_set_by_user(p, "ITCH")) p->ca.issv.itch = kItchPerRow * w->nrow;
     ic.istate = 1;
     ic.ifshft = 3;
     ic.ishift = 0;
