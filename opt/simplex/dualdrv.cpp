@@ -423,6 +423,7 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     d->stallImproving = 0;
     d->nRefactorFeasible = 0;
     d->nSingularRefactor = 0;
+    d->lenientFailures = 0;
     d->doubt = 0;
     d->settle = 0;
     rand_seed(&d->tieRand, ic.itcnt + ic.nrow);
@@ -503,6 +504,9 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     // Every failure leaves costs and bounds as they were found (the
     // artificial bounds too, whatever the mode).
     if (st < 0) failure_exit(p);
+    // The artificial bounds of this run never outlive it, whatever the mode:
+    // the next run binds its record afresh and sets its own.
+    dual_remove_fake_bounds(p);
     // The column map does not cover the fixed columns the final duals need.
     ic.ifdcolmap = 0;
     if (st < 0) *status = -1;

@@ -67,6 +67,8 @@ struct DualCommon {
     // Refactorisations made while no primal infeasibility was left (the
     // driver's R), kept for the end of the run.
     int32_t nRefactorFeasible = 0;
+    // Failures that DUALSTRATEGY 0x20 turned into refactorisations.
+    int32_t lenientFailures = 0;
     // Refactorisations that found singular columns (the driver's S).
     int32_t nSingularRefactor = 0;
     // Improving passes counted by the stall watch (the driver's n).

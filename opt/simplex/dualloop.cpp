@@ -28,6 +28,8 @@ constexpr double kDseDenseAverage = 0.3;
 constexpr int32_t kStickLimit = 100;
 constexpr int32_t kStallPerturb = 9;
 constexpr int32_t kStallEpisodes = 10;
+// DUALSTRATEGY bit: a failure after iterations only asks for a refactorisation.
+constexpr int32_t kDsNoFailAfterIterations = 0x20;
 // The refactorisation request's objective margin cap.
 constexpr double kProgressMargin = 1e-4;
 // Stall of ITCH iterations: a sum of infeasibilities at least this large fails.
@@ -248,6 +250,16 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
 }
 
 int dual_loop_failure(QLVOprob p) {
+    // DUALSTRATEGY 0x20 with iterations since the factorisation: the pass
+    // just ends and the driver refactorises.
+    // (A bounded number of times in a run.)
+    DualCommon *d = simplex_work(p)->dual;
+    if ((p->ca.issv.dualstrategy & kDsNoFailAfterIterations) && p->ca.icom.itsinv > 0 &&
+        d->lenientFailures < kDualMaxRestarts) {
+        d->lenientFailures += 1;
+        p->ca.icom.istate = 3;
+        return 0;
+    }
     if (p->ca.issv.ifmsg) zq_Messaging_Raise(p, "dualloop", __LINE__, 0, MSG_DUALFAILURE);
     return -1;
 }

@@ -17,7 +17,9 @@ constexpr int kDualMaxRestarts = 10;
 constexpr int kDualCutoffEvery = 10;
 
 void dual_iterate(QLVOprob p, int *mode, int *status);
-// The pass's failure: raises "Dual failure" when IFMSG is on; returns -1.
+// The pass's failure: raises "Dual failure" when IFMSG is on and returns
+// -1; with DUALSTRATEGY bit 0x20 and iterations since the factorisation it
+// only ends the pass (istate 3) and returns 0.
 int dual_loop_failure(QLVOprob p);
 // Refactorisation frequency of the dual for a problem of nrow rows.
 int dual_invert_frequency(int nrow);

@@ -283,6 +283,66 @@ TEST(DualRun, VariablesHeldAtAValueStartFromABound) {
     }
 }
 
+TEST(DualStall, StallOfItchIterationsFailsUnlessTheStrategyAllowsARefactorisation) {
+    // Zero costs, no perturbation: no pass makes objective progress, so the
+    // stall rule over ITCH (1) iterations fails the run at its first
+    // refactorisation; DUALSTRATEGY 0x20 turns that into refactorisations
+    // (a bounded number), enough for this short chain.
+    struct Case {
+        int strategy;
+        int status;
+        bool oneIteration;
+    };
+    for (const Case c : {Case{1, -1, true}, Case{1 | 0x20, 0, false}}) {
+        QLVOprob p = ZeroCostChain(6);
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        simplex_slack_basis(p);
+        p->ca.issv.autoperturb = 0;
+        p->ca.issv.invertfreq = 1;
+        p->ca.issv.dualstrategy = c.strategy;
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_ITCH, 1), 0);
+        p->ca.icom.itcnt = 0;
+        int mode = -1, status = 0;
+        dual_simplex(p, &mode, &status);
+        EXPECT_EQ(status, c.status) << c.strategy;
+        EXPECT_EQ(p->ca.icom.itcnt == 1, c.oneIteration) << p->ca.icom.itcnt;
+        if (c.status == 0) {
+            EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+        }
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
+TEST(DualRun, ArtificialBoundsNeverOutliveTheRun) {
+    // Columns with infinite upper bounds get artificial ones during the run;
+    // after it, for every mode, the bounds and marks are the columns' own.
+    for (int startMode : {1, 3, -1}) {
+        QLVOprob p = nullptr;
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+        const int start[] = {0, 2, 4}, cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+        const double val[] = {1, 3, 2, 1}, rhs[] = {4, 6}, obj[] = {1, 1}, lb[] = {0, -kInf}, ub[] = {kInf, kInf};
+        ASSERT_EQ(QLVOloadlp(p, "own", 2, 2, "LL", rhs, nullptr, obj, start, cnt, ind, val, lb, ub), 0);
+        p->ca.dcom.objsense = -1.0;
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        SimplexWork *w = simplex_work(p);
+        simplex_slack_basis(p);
+        const std::vector<int32_t> keys(w->mckey, w->mckey + w->nseq + 1);
+        int mode = startMode, status = 0;
+        dual_simplex(p, &mode, &status);
+        EXPECT_EQ(status, 0) << startMode;
+        EXPECT_EQ(p->ca.ccom.qmstat, 'O') << startMode;
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            EXPECT_EQ(w->dvlb[j], w->dlbme[j]) << startMode << " " << j;
+            EXPECT_EQ(w->dvub[j], w->dbdme[j]) << startMode << " " << j;
+            EXPECT_EQ(w->mckey[j] & (kVsOwnLower | kVsOwnUpper), 0) << startMode << " " << j;
+            EXPECT_EQ(w->mckey[j] & (kVsHlb | kVsHub), keys[j] & (kVsHlb | kVsHub)) << startMode << " " << j;
+        }
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
 TEST(DualStall, WatchCountsPassesWithoutProgress) {
     // Objectives seen at successive refactorisations (minimisation): the
     // run fails at the eleventh pass in a row without progress; progress in
