@@ -22,6 +22,15 @@ constexpr double kDualDensityKeep = 0.999;
 // Multiple of dmnc x OPTIMALITYTOL that ends a run of degenerate steps
 // without perturbation.
 constexpr double kDualStickScale = 10.0;
+// Small pivots: the multiple of PIVOTTOL below which a pivot counts as
+// small (without DUALSTRATEGY 0x10), the leaving infeasibility (times
+// FEASTOL) below which such a pivot rejects the row, and the factorisation
+// ages beyond which disagreeing or tiny pivots refactorise instead.
+constexpr double kDualSmallPivotScale = 5000.0;
+constexpr double kDualSmallInfeasScale = 500.0;
+constexpr int32_t kDualSmallPivotInvert = 16;
+constexpr int32_t kDualTinyPivotInvert = 20;
+constexpr int32_t kDualStrategyTinyPivots = 0x10;
 
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
@@ -100,6 +109,26 @@ int dual_iterate_serial(QLVOprob p) {
     int spike = 0;
     dual_ftran(p, &col, 1, &spike);
     const double acol = col.val[r], arow = w->seq_values[q];
+    // Small pivots: below PIVOTTOL with DUALSTRATEGY 0x10, else below
+    // 5000 PIVOTTOL. Disagreeing magnitudes, or a small infeasibility
+    // of the leaving row, reject the row (or refactorise an old factor).
+    const double ha = std::fabs(acol), et = p->ca.dssv.etatol;
+    const bool strict = (p->ca.issv.dualstrategy & kDualStrategyTinyPivots) != 0;
+    if (ha < (strict ? 1.0 : kDualSmallPivotScale) * p->ca.dssv.pivottol) {
+        int code = kDualIterOk;
+        if (std::fabs(ha - std::fabs(arow)) > et)
+            code = ic.itsinv >= kDualSmallPivotInvert ? kDualIterRefactor : kDualIterRejected;
+        else if (!strict && ic.nnegdj == 0 && infeas < kDualSmallInfeasScale * p->ca.dssv.feastol)
+            code = kDualIterRejected;
+        else if (ha < et)
+            code = ic.itsinv > kDualTinyPivotInvert ? kDualIterRefactor : kDualIterRejected;
+        if (code != kDualIterOk) {
+            clear_all(p, d);
+            if (code == kDualIterRefactor) ic.inverr = 1;
+            else d->rejectedRows[r] = 1;
+            return code;
+        }
+    }
     if (std::fabs(acol - arow) > kDualPivotAgree * (1.0 + std::fabs(acol)) || std::fabs(acol) < kDualPivotTol) {
         clear_all(p, d);
         if (ic.itsinv > 0) {
