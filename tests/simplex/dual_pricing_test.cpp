@@ -314,6 +314,40 @@ TEST(DualStall, StallOfItchIterationsFailsUnlessTheStrategyAllowsARefactorisatio
     }
 }
 
+TEST(DualRun, SmallPivotWithASmallInfeasibilityIsNotTaken) {
+    // min x : 1e-7 x >= 2e-7, 0 <= x <= 10 (unscaled). The only pivot is
+    // 1e-7: below 5000 PIVOTTOL it is small, and the row's infeasibility
+    // (2e-7) is below 500 FEASTOL, so the row is rejected and the run gives
+    // up rather than pivot; with DUALSTRATEGY 0x10 only pivots below
+    // PIVOTTOL are small and the run ends optimal at x = 2.
+    struct Case {
+        int strategy;
+        int status;
+        long long iterations;
+    };
+    for (const Case c : {Case{1, -1, 0}, Case{1 | 0x10, 0, 1}}) {
+        QLVOprob p = nullptr;
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+        const int start[] = {0, 1}, cnt[] = {1}, ind[] = {0};
+        const double val[] = {1e-7}, rhs[] = {2e-7}, obj[] = {1}, lb[] = {0}, ub[] = {10};
+        ASSERT_EQ(QLVOloadlp(p, "tiny", 1, 1, "G", rhs, nullptr, obj, start, cnt, ind, val, lb, ub), 0);
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        simplex_slack_basis(p);
+        p->ca.issv.dualstrategy = c.strategy;
+        p->ca.icom.itcnt = 0;
+        int mode = 1, status = 0;
+        dual_simplex(p, &mode, &status);
+        EXPECT_EQ(status, c.status) << c.strategy;
+        EXPECT_EQ(p->ca.icom.itcnt, c.iterations) << c.strategy;
+        if (c.status == 0) {
+            EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+            EXPECT_NEAR(p->ca.dcom.lpobjval, 2.0, 1e-9);
+        }
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
 TEST(DualRun, ArtificialBoundsNeverOutliveTheRun) {
     // Columns with infinite upper bounds get artificial ones during the run;
     // after it, for every mode, the bounds and marks are the columns' own.
