@@ -14,6 +14,11 @@
 #include "simplex/lufactor_alloc.h"
 #include "util/generics_utils.h"
 
+// etaState of a DualVector.
+constexpr int32_t kEtaNone = 4;
+constexpr int32_t kEtaCaptured = 5;
+constexpr int32_t kEtaWanted = 6;
+
 // Sparse vector of the dual: 1-based values by row with an index list.
 struct DualVector {
     double *val = nullptr;
@@ -22,8 +27,16 @@ struct DualVector {
     int32_t mode = 3;  // 1 dense, 2 indexed, 3 all zero
     LuWork work;       // work counted by the transformations, charged later
     int32_t denseOut = 0;  // 1 when the last transformation fell back to dense
-    std::vector<double> val_store;
-    std::vector<int32_t> idx_store;
+    // Capture of the partial transform between the factor's two stages (the
+    // spike of a column, the row transformation of a row): etaVal at the
+    // rows listed in etaIdx (etaNnz of them); etaState 4 nothing captured,
+    // 5 captured, 6 capture at the next transformation.
+    double *etaVal = nullptr;
+    int32_t *etaIdx = nullptr;
+    int32_t etaNnz = 0;
+    int32_t etaState = 4;
+    std::vector<double> val_store, eta_val_store;
+    std::vector<int32_t> idx_store, eta_idx_store;
 };
 
 // One candidate of the ratio test.

@@ -31,6 +31,10 @@ constexpr double kDualSmallInfeasScale = 500.0;
 constexpr int32_t kDualSmallPivotInvert = 16;
 constexpr int32_t kDualTinyPivotInvert = 20;
 constexpr int32_t kDualStrategyTinyPivots = 0x10;
+// The update's pivot agrees with the transformed column within this many
+// ZTOLFT (relative); a new pivot at most kDualUpdateSmall is suspect.
+constexpr double kDualUpdateAgree = 100.0;
+constexpr double kDualUpdateSmall = 0.001;
 
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
@@ -55,6 +59,7 @@ int dual_iterate_serial(QLVOprob p) {
     DualVector &rho = d->rowVec;
     dual_vector_clear(p, &rho);
     rho.val[r] = 1.0;
+    rho.etaState = kEtaWanted;
     rho.idx[1] = r;
     rho.nnz = 1;
     rho.mode = kWvIndexed;
@@ -127,6 +132,47 @@ int dual_iterate_serial(QLVOprob p) {
             if (code == kDualIterRefactor) ic.inverr = 1;
             else d->rejectedRows[r] = 1;
             return code;
+        }
+    }
+    // The third value of the pivot: the spike at r less the row
+    // transformation applied to the spike (what the factor update will put
+    // on the diagonal). Disagreement refactorises an aged factor; on a young
+    // one the row is rejected unless the new pivot is large enough against
+    // the captured entries (then only the accuracy doubt is noted).
+    ic.inverr = 0;
+    {
+        double sv = col.etaState == kEtaCaptured ? col.etaVal[r] : acol;
+        double rowMax = 0.0, colMax = 0.0;
+        if (col.etaState == kEtaCaptured && rho.etaState == kEtaCaptured) {
+            for (int32_t k = 1; k <= rho.etaNnz; ++k) {
+                const int32_t i = rho.etaIdx[k];
+                sv -= rho.etaVal[i] * col.etaVal[i];
+                if (std::fabs(rho.etaVal[i]) > rowMax) rowMax = std::fabs(rho.etaVal[i]);
+            }
+            for (int32_t k = 1; k <= col.etaNnz; ++k) {
+                const double e = std::fabs(col.etaVal[col.etaIdx[k]]);
+                if (e > colMax) colMax = e;
+            }
+            spx_charge(p, 2ull * rho.etaNnz + col.etaNnz, 0);
+        }
+        const double gap = std::fabs(acol - sv), ztolft = p->ca.dssv.ztolft;
+        if (gap >= kDualUpdateAgree * ztolft * std::fabs(acol)) {
+            int code = kDualIterOk;
+            const double et = p->ca.dssv.etatol;
+            if (ic.itsinv >= p->ca.issv.invertmin) {
+                code = kDualIterRefactor;
+            } else if (std::fabs(sv) < et) {
+                code = kDualIterRejected;
+            } else if (std::fabs(sv) <= kDualUpdateSmall || gap >= kDualUpdateAgree * ztolft) {
+                ic.inverr = 1;
+                if (!(std::fabs(sv) > et && std::fabs(sv) * p->ca.dssv.ztolmx > colMax * rowMax)) code = kDualIterRejected;
+            }
+            if (code != kDualIterOk) {
+                clear_all(p, d);
+                if (code == kDualIterRefactor) ic.inverr = 1;
+                else d->rejectedRows[r] = 1;
+                return code;
+            }
         }
     }
     if (std::fabs(acol - arow) > kDualPivotAgree * (1.0 + std::fabs(acol)) || std::fabs(acol) < kDualPivotTol) {

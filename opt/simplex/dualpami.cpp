@@ -6,31 +6,107 @@
 
 #include "core/problem.h"
 #include "simplex/dualchuzr.h"
+#include "simplex/lusolve.h"
+#include "simplex/luupdate.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
+namespace {
+// Makes a dense vector indexed: entries below tol become 0, the others are
+// listed in row order.
+void index_dense(DualVector *v, int32_t nrow, double tol) {
+    int32_t c = 0;
+    for (int32_t i = 1; i <= nrow; ++i) {
+        if (std::fabs(v->val[i]) < tol) v->val[i] = 0.0;
+        else v->idx[++c] = i;
+    }
+    v->nnz = c;
+    v->mode = kWvIndexed;
+}
+}  // namespace
+
 void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status) {
-    int st = 0;
-    if (v->mode == kWvZero) {
-        if (status) *status = 0;
-        return;
+    if (status) *status = 0;
+    if (v->mode == kWvZero) return;
+    SimplexWork *w = simplex_work(p);
+    LuProblem *lu = &w->lu;
+    const double tol = p->ca.dssv.etatol;
+    v->denseOut = 0;
+    // Lower stage (L and the update etas).
+    if (v->mode == kWvIndexed) lu_ftran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    else lu_ftran_lower(lu, v->val, &v->work);
+    const bool capture = v->etaState == kEtaWanted;
+    if ((capture || keep_spike) && v->mode != kWvIndexed) index_dense(v, w->nrow, tol);
+    if (capture) {
+        // The spike: the partial result kept for the pivot checks.
+        for (int32_t k = 1; k <= v->nnz; ++k) {
+            const int32_t i = v->idx[k];
+            v->etaIdx[k] = i;
+            v->etaVal[i] = v->val[i];
+        }
+        v->etaNnz = v->nnz;
+        v->etaState = kEtaCaptured;
     }
-    basis_ftran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 1, p->ca.dssv.etatol, keep_spike, 0, &st);
-    v->denseOut = v->mode != kWvIndexed || v->nnz < 0;
-    if (v->denseOut) {
-        v->mode = kWvDense;
-        dual_vector_sparsify(p, v);
+    if (keep_spike) {
+        int st = 0;
+        lu_keep_spike_vector(lu, v->val, v->idx, v->nnz, &st);
+        if (status) *status = st;
+        if (st) {
+            dual_vector_charge_work(p, v);
+            return;
+        }
     }
-    if (status) *status = st;
+    // Upper stage (U), then the entries below ETATOL dropped.
+    if (v->mode == kWvIndexed) lu_ftran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    else lu_ftran_upper(lu, v->val, &v->work);
+    if (v->mode != kWvIndexed || v->nnz < 0) {
+        v->denseOut = 1;
+        index_dense(v, w->nrow, tol);
+    } else {
+        int32_t m = 0;
+        for (int32_t k = 1; k <= v->nnz; ++k) {
+            const int32_t i = v->idx[k];
+            if (std::fabs(v->val[i]) < tol) v->val[i] = 0.0;
+            else v->idx[++m] = i;
+        }
+        v->nnz = m;
+    }
+    dual_vector_charge_work(p, v);
 }
 
 void dual_btran(QLVOprob p, DualVector *v) {
     if (v->mode == kWvZero) return;
-    basis_btran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 0);
+    SimplexWork *w = simplex_work(p);
+    LuProblem *lu = &w->lu;
+    const double tol = p->ca.dssv.etatol;
+    const int32_t own = v->etaState == kEtaWanted && v->mode == kWvIndexed ? v->idx[1] : 0;
+    // Upper stage (U transposed).
+    if (v->mode == kWvIndexed) lu_btran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    else lu_btran_upper(lu, v->val, &v->work);
+    if (v->etaState == kEtaWanted) {
+        // The row transformation: the negated partial result off the row.
+        int32_t c = 0;
+        auto take = [&](int32_t i) {
+            if (i == own || std::fabs(v->val[i]) < tol) return;
+            v->etaIdx[++c] = i;
+            v->etaVal[i] = -v->val[i];
+        };
+        if (v->mode == kWvIndexed && v->nnz >= 0) {
+            for (int32_t k = 1; k <= v->nnz; ++k) take(v->idx[k]);
+        } else {
+            for (int32_t i = 1; i <= w->nrow; ++i) take(i);
+        }
+        v->etaNnz = c;
+        v->etaState = kEtaCaptured;
+    }
+    // Lower stage.
+    if (v->mode == kWvIndexed && v->nnz >= 0) lu_btran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    else lu_btran_lower(lu, v->val, &v->work);
     if (v->mode != kWvIndexed || v->nnz < 0) {
         v->mode = kWvDense;
         dual_vector_sparsify(p, v);
     }
+    dual_vector_charge_work(p, v);
 }
 
 void dual_clear_pivot_row(QLVOprob p) {

@@ -20,6 +20,7 @@
 #include "qlvo.h"
 #include "simplex/dualdrv.h"
 #include "simplex/dualinit.h"
+#include "simplex/dualpami.h"
 #include "simplex/dualprice.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spx_testsolve.h"
@@ -182,6 +183,53 @@ TEST(DualRun, ToleranceControlsAreLeftAsTheCallerSetThem) {
     EXPECT_EQ(model.Solve().status, 'O');
     EXPECT_EQ(model.p->ca.dssv.feastol, 2e-6);
     EXPECT_EQ(model.p->ca.dssv.zpetrb, 3e-7);
+}
+
+// ---- captured partial transforms ------------------------------------------------------------
+
+TEST(DualCapture, CapturedTransformsGiveThePivotOfTheUpdate) {
+    // After some iterations the factor carries updates: for every row r and
+    // some columns q, the spike at r less the row transformation applied to
+    // the spike equals the transformed column's entry at r; the row's own
+    // position is never captured and captured entries are at least ETATOL.
+    Model model("scagr7");
+    model.p->ca.issv.lpiterlimit = 40;
+    model.p->ca.issv.invertfreq = 1000;
+    ASSERT_EQ(model.Solve().status, 'Z');
+    SimplexWork *w = simplex_work(model.p);
+    DualCommon *d = w->dual;
+    const double et = model.p->ca.dssv.etatol;
+    int compared = 0;
+    for (int32_t r = 1; r <= w->nrow; r += 3) {
+        DualVector &rho = d->rowVec;
+        dual_vector_clear(model.p, &rho);
+        rho.val[r] = 1.0;
+        rho.idx[1] = r;
+        rho.nnz = 1;
+        rho.mode = kWvIndexed;
+        rho.etaState = kEtaWanted;
+        dual_btran(model.p, &rho);
+        ASSERT_EQ(rho.etaState, kEtaCaptured);
+        for (int32_t k = 1; k <= rho.etaNnz; ++k) {
+            EXPECT_NE(rho.etaIdx[k], r);
+            EXPECT_GE(std::fabs(rho.etaVal[rho.etaIdx[k]]), et);
+        }
+        for (int32_t q = w->kscol; q <= w->nseq; q += 5) {
+            if (w->mckey[q] & kVsBasic) continue;
+            DualVector &col = d->colVec;
+            dual_vector_load_column(model.p, &col, q);
+            dual_ftran(model.p, &col, 0, nullptr);
+            ASSERT_EQ(col.etaState, kEtaCaptured);
+            double sv = col.etaVal[r];
+            for (int32_t k = 1; k <= rho.etaNnz; ++k) sv -= rho.etaVal[rho.etaIdx[k]] * col.etaVal[rho.etaIdx[k]];
+            const double h = col.val[r];
+            EXPECT_NEAR(sv, h, 1e-9 * (1.0 + std::fabs(h))) << "row " << r << " column " << q;
+            ++compared;
+            dual_vector_clear(model.p, &col);
+        }
+        dual_vector_clear(model.p, &rho);
+    }
+    EXPECT_GT(compared, 100);
 }
 
 // ---- stall watch and failure exit ----------------------------------------------------------
