@@ -17,6 +17,8 @@ void size_vector(DualVector &v, int32_t rows) {
     v.idx_store.assign(static_cast<size_t>(rows) + 2, 0);
     v.eta_val_store.assign(static_cast<size_t>(rows) + 2, 0.0);
     v.eta_idx_store.assign(static_cast<size_t>(rows) + 2, 0);
+    v.mark_store.assign(static_cast<size_t>(rows) + 2, 0);
+    v.mark = v.mark_store.data();
     v.val = v.val_store.data();
     v.idx = v.idx_store.data();
     v.etaVal = v.eta_val_store.data();

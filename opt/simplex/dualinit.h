@@ -33,10 +33,11 @@ struct DualVector {
     // 5 captured, 6 capture at the next transformation.
     double *etaVal = nullptr;
     int32_t *etaIdx = nullptr;
+    int32_t *mark = nullptr;  // per-row marks of the sparse stages, zero between calls
     int32_t etaNnz = 0;
     int32_t etaState = 4;
     std::vector<double> val_store, eta_val_store;
-    std::vector<int32_t> idx_store, eta_idx_store;
+    std::vector<int32_t> idx_store, eta_idx_store, mark_store;
 };
 
 // One candidate of the ratio test.

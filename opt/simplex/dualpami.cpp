@@ -33,7 +33,7 @@ void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status) {
     const double tol = p->ca.dssv.etatol;
     v->denseOut = 0;
     // Lower stage (L and the update etas).
-    if (v->mode == kWvIndexed) lu_ftran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    if (v->mode == kWvIndexed) lu_ftran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
     else lu_ftran_lower(lu, v->val, &v->work);
     const bool capture = v->etaState == kEtaWanted;
     if ((capture || keep_spike) && v->mode != kWvIndexed) index_dense(v, w->nrow, tol);
@@ -57,7 +57,7 @@ void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status) {
         }
     }
     // Upper stage (U), then the entries below ETATOL dropped.
-    if (v->mode == kWvIndexed) lu_ftran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    if (v->mode == kWvIndexed) lu_ftran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
     else lu_ftran_upper(lu, v->val, &v->work);
     if (v->mode != kWvIndexed || v->nnz < 0) {
         v->denseOut = 1;
@@ -81,7 +81,7 @@ void dual_btran(QLVOprob p, DualVector *v) {
     const double tol = p->ca.dssv.etatol;
     const int32_t own = v->etaState == kEtaWanted && v->mode == kWvIndexed ? v->idx[1] : 0;
     // Upper stage (U transposed).
-    if (v->mode == kWvIndexed) lu_btran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    if (v->mode == kWvIndexed) lu_btran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
     else lu_btran_upper(lu, v->val, &v->work);
     if (v->etaState == kEtaWanted) {
         // The row transformation: the negated partial result off the row.
@@ -100,7 +100,7 @@ void dual_btran(QLVOprob p, DualVector *v) {
         v->etaState = kEtaCaptured;
     }
     // Lower stage.
-    if (v->mode == kWvIndexed && v->nnz >= 0) lu_btran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, nullptr, &v->work);
+    if (v->mode == kWvIndexed && v->nnz >= 0) lu_btran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
     else lu_btran_lower(lu, v->val, &v->work);
     if (v->mode != kWvIndexed || v->nnz < 0) {
         v->mode = kWvDense;
