@@ -28,3 +28,11 @@ struct DualCommon;
 // a row made no progress (the run then takes its failure exit).
 bool dual_stall_watch(QLVOprob p, DualCommon *d);
 void dual_remove_fake_bounds(QLVOprob p);
+// The problem's own bounds as the working bounds (no artificial ones).
+void dual_set_own_bounds(QLVOprob p);
+// Without artificial bounds: when the starting duals have infeasibilities
+// no bound flip takes away, solves the auxiliary problem (zero right-hand
+// side, unit boxes on the sides without bounds) whose optimal basis is dual
+// feasible for the problem if any is. 0 go on, 1 the run ended in it ('C',
+// 'Z'), -1 failure.
+int dual_auxiliary_phase(QLVOprob p, int *mode);

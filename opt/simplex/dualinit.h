@@ -120,6 +120,16 @@ struct DualCommon {
     std::vector<int32_t> infeas_heap_pos;
     // Sequences whose status words the artificial bounds changed.
     std::vector<uint8_t> fakeTouched;
+    // The auxiliary phase: the auxiliary problem's bounds and zero
+    // right-hand side, the problem's own arrays while it runs, and the
+    // status words' bound bits to give back.
+    std::vector<double> auxLower, auxUpper, auxRhs;
+    std::vector<int32_t> auxKeys;
+    double *ownLower = nullptr, *ownUpper = nullptr, *ownRhs = nullptr;
+    int32_t auxActive = 0;
+    // 1 when the loop found dual infeasibilities no bound takes away: the
+    // driver runs the auxiliary phase again before the next pass.
+    int32_t needAux = 0;
     // Rows that were rejected as leaving rows in this pass.
     std::vector<int32_t> rejectedRows;
 };

@@ -204,7 +204,9 @@ int dual_iterate_serial(QLVOprob p) {
         const int32_t j = w->seq_marks[k];
         const int32_t s = w->mckey[j];
         if (j == q || (s & kVsNeverPriced)) continue;
-        if (s & kVsAtUpper) {
+        if (s & kVsFreeBit) {
+            if (std::fabs(dj[j]) > dtol) dual_shift_cost(p, j, -dj[j]);
+        } else if (s & kVsAtUpper) {
             if (dj[j] > dtol) dual_shift_cost(p, j, -dj[j]);
         } else if (dj[j] < -dtol) {
             dual_shift_cost(p, j, -dj[j]);

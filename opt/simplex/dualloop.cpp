@@ -43,6 +43,24 @@ void recompute_all(QLVOprob p) {
     infeas_heap_build(p);
 }
 
+// Without artificial bounds, dual infeasibilities that no bound takes away
+// send the run back to the auxiliary phase (a bounded number of times)
+// before a result is taken: true when the pass ends for it.
+bool ask_auxiliary(QLVOprob p, DualCommon *d) {
+    auto &ic = p->ca.icom;
+    if (ic.fakebounds || d->auxActive || d->nRestart >= kDualMaxRestarts) return false;
+    if (ic.nnegdj == 0) {
+        // Counted at the last pricing step; the updates since may have
+        // made some: count again on fresh duals.
+        recompute_all(p);
+        if (ic.nnegdj == 0) return false;
+    }
+    d->nRestart += 1;
+    d->needAux = 1;
+    ic.istate = 3;
+    return true;
+}
+
 bool cutoff_reached(QLVOprob p, DualCommon *d) {
     if (!d->cutoffActive || d->perturbed || p->ca.icom.ishift || p->ca.icom.nnegdj) return false;
     simplex_compute_objective(p);
@@ -177,6 +195,7 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                 if (!refactor_request(p, p0)) *status = dual_loop_failure(p);
                 return;
             case kDualIterInfeasible:
+                if (ask_auxiliary(p, d)) return;
                 if (ic.itsinv > 0 && !d->doubt && !d->settle) {
                     // Confirm on a fresh factorisation, trying this row first.
                     d->deferredLeave = ic.jout;
@@ -226,6 +245,7 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     *status = dual_loop_failure(p);
                     return;
                 }
+                if (ask_auxiliary(p, d)) return;
                 if (cutoff_reached(p, d)) {
                     p->ca.ccom.qmstat = 'D';
                     ic.istate = 6;

@@ -105,6 +105,82 @@ TEST(DualPricing, NetlibReachesReferenceWithEveryDualGradient) {
     }
 }
 
+TEST(DualAuxiliary, NetlibWithoutArtificialBoundsReachesTheReference) {
+    // TEMPBOUNDS 0: the problem's own bounds, dual infeasibilities taken
+    // away by the auxiliary phase.
+    for (const char *m : kSmallModels) {
+        Model model(m);
+        model.p->ca.issv.tempbounds = 0;
+        const SpxTestResult r = model.Solve();
+        const double ref = Reference(m);
+        ASSERT_EQ(r.status, 'O') << m;
+        EXPECT_LE(std::fabs(r.objective - ref) / std::fmax(1.0, std::fabs(ref)), kRelTol) << m;
+        EXPECT_EQ(model.p->ca.icom.fakebounds, 0) << m;
+    }
+}
+
+TEST(DualAuxiliary, SmallProblemsWithoutArtificialBounds) {
+    // Free and half-bounded columns with TEMPBOUNDS 0: optimal, unbounded
+    // and infeasible results, and bounds left as the columns' own.
+    struct Case {
+        const char *name;
+        std::string types;
+        std::vector<double> rhs, obj, lb, ub;
+        std::vector<std::vector<std::pair<int, double>>> cols;
+        double sense;
+        char status;
+        double objective;
+    };
+    const Case cases[] = {
+        // min |x - 1| through a free z: z >= x - 1, z >= 1 - x -> 0.
+        {"free", "GG", {-1, 1}, {0, 1}, {-kInf, -kInf}, {kInf, kInf}, {{{0, -1}, {1, 1}}, {{0, 1}, {1, 1}}}, 1.0,
+         'O', 0.0},
+        // max x + y : x + 2y <= 4, 3x + y <= 6, x, y >= 0 -> 2.8.
+        {"max", "LL", {4, 6}, {1, 1}, {0, 0}, {kInf, kInf}, {{{0, 1}, {1, 3}}, {{0, 2}, {1, 1}}}, -1.0, 'O', 2.8},
+        // min -x : x - y <= 1, x, y >= 0: unbounded.
+        {"unbounded", "L", {1}, {-1, 0}, {0, 0}, {kInf, kInf}, {{{0, 1}}, {{0, -1}}}, 1.0, 'U', 0.0},
+        // x + y >= 1 and x + y <= 0 over free columns: infeasible.
+        {"infeasible", "GL", {1, 0}, {1, 2}, {-kInf, -kInf}, {kInf, kInf}, {{{0, 1}, {1, 1}}, {{0, 1}, {1, 1}}},
+         1.0, 'N', 0.0},
+        // min -x - y : x + y <= 3, x <= 2 (upper bound only), y >= -5 -> -3.
+        {"half_bounded", "L", {3}, {-1, -1}, {-kInf, -5}, {2, kInf}, {{{0, 1}}, {{0, 1}}}, 1.0, 'O', -3.0},
+    };
+    for (const Case &c : cases) {
+        QLVOprob p = nullptr;
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+        std::vector<int> start, cnt, ind;
+        std::vector<double> val;
+        for (auto &col : c.cols) {
+            start.push_back(static_cast<int>(ind.size()));
+            cnt.push_back(static_cast<int>(col.size()));
+            for (auto &e : col) {
+                ind.push_back(e.first);
+                val.push_back(e.second);
+            }
+        }
+        start.push_back(static_cast<int>(ind.size()));
+        ASSERT_EQ(QLVOloadlp(p, c.name, static_cast<int>(c.cols.size()), static_cast<int>(c.types.size()),
+                             c.types.c_str(), c.rhs.data(), nullptr, c.obj.data(), start.data(), cnt.data(),
+                             ind.data(), val.data(), c.lb.data(), c.ub.data()),
+                  0);
+        p->ca.dcom.objsense = c.sense;
+        p->ca.issv.tempbounds = 0;
+        SpxTestResult r;
+        spx_testsolve(p, 0, &r);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        if (c.status == 'O') {
+            EXPECT_NEAR(r.objective, c.objective, 1e-9) << c.name;
+        }
+        SimplexWork *w = simplex_work(p);
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            EXPECT_EQ(w->dvlb[j], w->dlbme[j]) << c.name;
+            EXPECT_EQ(w->dvub[j], w->dbdme[j]) << c.name;
+        }
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
 TEST(DualPricing, TieBreakRunsReachTheReference) {
     for (const char *m : kSmallModels) {
         Model model(m);
