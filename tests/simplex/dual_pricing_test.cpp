@@ -192,6 +192,51 @@ TEST(DualPricing, TieBreakRunsReachTheReference) {
     }
 }
 
+TEST(DualPricing, AutomaticChoiceFollowsTheShape) {
+    // Automatic DUALGRADIENT: short columns only (fewer than ROWS / 15 with
+    // more than 5 entries) or rows of equal length turn exact steepest edge
+    // off; long, uneven rows keep it.
+    struct Case {
+        const char *name;
+        int rows, cols;
+        int (*length)(int col);  // entries of a column, from row 0 down
+        int ifste;
+    };
+    const Case cases[] = {
+        {"short_columns", 4, 8, [](int) { return 1; }, 0},
+        {"uneven_long_columns", 10, 12, [](int c) { return c % 8 + 3; }, 1},
+        {"equal_rows", 10, 10, [](int) { return 10; }, 0},
+    };
+    for (const Case &c : cases) {
+        QLVOprob p = nullptr;
+        ASSERT_EQ(QLVOcreateprob(&p), 0);
+        std::string types(c.rows, 'L');
+        std::vector<double> rhs(c.rows, 10.0), obj(c.cols, -1.0), lb(c.cols, 0.0), ub(c.cols, 1.0), val;
+        std::vector<int> start, cnt, ind;
+        for (int k = 0; k < c.cols; ++k) {
+            start.push_back(static_cast<int>(ind.size()));
+            const int n = c.length(k);
+            cnt.push_back(n);
+            for (int i = 0; i < n; ++i) {
+                ind.push_back(i);
+                val.push_back(1.0 + 0.1 * ((i + k) % 5));
+            }
+        }
+        start.push_back(static_cast<int>(ind.size()));
+        ASSERT_EQ(QLVOloadlp(p, c.name, c.cols, c.rows, types.c_str(), rhs.data(), nullptr, obj.data(), start.data(),
+                             cnt.data(), ind.data(), val.data(), lb.data(), ub.data()),
+                  0);
+        p->ca.issv.ifdse = -1;
+        SpxTestResult r;
+        spx_testsolve(p, 0, &r);
+        EXPECT_EQ(r.status, 'O') << c.name;
+        EXPECT_EQ(p->ca.icom.ifste, c.ifste) << c.name;
+        EXPECT_EQ(p->ca.icom.ifsse, 0) << c.name;
+        simplex_work_release(p);
+        QLVOdestroyprob(p);
+    }
+}
+
 TEST(DualPricing, KeepBasisTurnsToDevexWeights) {
     struct Case {
         int keepbasis;
