@@ -9,6 +9,7 @@
 #include "prob/coefbuffer.h"
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
+#include "simplex/lpdualize.h"
 
 
 namespace {

@@ -20,9 +20,3 @@ void writeprob_core(QLVOprob prob);
 // Like QLVOwriteprob_internal, but folds the flags to lower case and keeps the
 // current file when the name is empty.
 void writeprob_with_args(QLVOprob prob, const char *filename, const char *flags);
-
-// Replaces the problem's LP by its dual in place and marks it as a dual
-// problem, when DUALIZE asks for it and the problem qualifies; *sense is 2
-// (minimise) or 1 (maximise) and becomes 3 minus itself. Owned by the simplex
-// core; this library carries a stand-in until it lands.
-void lp_dualize(QLVOprob prob, int *sense);

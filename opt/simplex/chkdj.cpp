@@ -19,8 +19,6 @@ constexpr double kCarefulEta = 10.0;
 // In phase 1 without big-M a priced reduced cost below this share of -BIGM
 // is taken as it is.
 constexpr double kBigPhase1Share = 0.99;
-// Phase-1 cost weight (per unit of violation) of the composite objective.
-constexpr double kPhase1Cost = 1.0;
 
 }  // namespace
 
@@ -41,15 +39,17 @@ void chkdj(PrimalLp *lp, int *out) {
             s -= a;
     }
     lp->ddjinf = s;
-    const double M = lp->iubigm ? lp->c.bigm : kPhase1Cost;
+    const double M = lp->c.bigm;
     double v;
+    // The objective's rate of change (user's sense, objective factor out).
+    const double rate = d * lp->objsense / lp->objfactor;
     if (lp->ninf && !lp->iubigm)
         v = s * M;
     else {
-        lp->ddjfs = d;
-        v = s * M + d * lp->objsense;
+        lp->ddjfs = rate;
+        v = s * M + d;
     }
-    if (lp->ninf) lp->ddjfs = d;
+    if (lp->ninf) lp->ddjfs = rate;
     if (lp->c.idbdc < 0) {
         *out = kChkdjOk;
         lp->ddjin = v;

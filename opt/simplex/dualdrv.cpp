@@ -8,6 +8,7 @@
 #include "prob/probmatrix.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualloop.h"
+#include "simplex/dualend.h"
 #include "simplex/dualprice.h"
 #include "simplex/simplex_run.h"
 #include "solve/detimer.h"
@@ -697,11 +698,6 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     // The column map does not cover the fixed columns the final duals need.
     ic.ifdcolmap = 0;
     if (st < 0) *status = -1;
-    dual_release_parallel(p);
-    if (std::abs(*mode) != 3) dual_remove_fake_bounds(p);
-    dual_remove_perturbation(p);
-    simplex_finish_run(p, mode);
-    final_duals(p);
-    ic.indual = 0;
+    dual_end_run(p, mode, final_duals);
     return *status;
 }

@@ -1,6 +1,7 @@
 // pivotapi: the pivoting interface (see pivotapi.h).
 #include "simplex/pivotapi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,16 +39,15 @@ int32_t sequence(const PrimalLp *lp, int index) {
     const int64_t j = static_cast<int64_t>(index) + lp->c.cstyle;
     if (j < 1) return 0;
     if (j <= lp->nrow) return static_cast<int32_t>(j);
-    if (j < lp->source_kscol) return 0;
-    const int64_t c = j - lp->source_kscol;
+    if (j < lp->kscol) return 0;
+    const int64_t c = j - lp->kscol;
     if (c > lp->nseq - lp->kscol) return 0;
     return static_cast<int32_t>(lp->kscol + c);
 }
 
 // The caller's index of a view sequence.
 int index_of(const PrimalLp *lp, int32_t s) {
-    const int32_t j = s <= lp->nrow ? s : lp->source_kscol + (s - lp->kscol);
-    return j - lp->c.cstyle;
+    return s - lp->c.cstyle;
 }
 
 // True when the header lists nrow distinct basic sequences.
@@ -73,17 +73,8 @@ void ensure_factor(PrimalLp *lp) {
     simplex_mark_primal_infeasibilities(lp);
 }
 
-// The problem's view: the one kept by the last solve, or a new one.
-PrimalLp *view_of(QLVOprob prob) {
-    PrimalLp *lp = primal_attached_view(prob);
-    if (lp && primal_view_current(prob, lp)) {
-        lp->c.cstyle = prob->ca.issv.cstyle;
-        return lp;
-    }
-    lp = primal_attach_new_view(prob);
-    if (lp) primal_take_record_basis(prob, lp);
-    return lp;
-}
+// The problem's view, bound to its simplex record.
+PrimalLp *view_of(QLVOprob prob) { return primal_view_of(prob); }
 
 // Cost part of the entering reduced cost over the listed entries of y.
 double cost_part(const PrimalLp *lp, int32_t j) {
@@ -148,10 +139,10 @@ int primal_pivot(PrimalLp *lp, int in, int out) {
         if (lp->ifinub) f = !f;
         lp->ifouub = (f && !(lp->mrkey[r] & kRkBelow)) || (!f && (lp->mrkey[r] & kRkAbove)) ? 1 : 0;
     }
-    lp->ddjfs = cost_part(lp, j);
+    lp->ddjfs = cost_part(lp, j) * lp->objsense / lp->objfactor;
     if (lp->ifinub) lp->ddjfs = -lp->ddjfs;
     const int32_t r = lp->irowp;
-    const std::vector<int32_t> saved_header(lp->basis_header);
+    const std::vector<int32_t> saved_header(lp->basis_header.begin(), lp->basis_header.end());
     // Move the values: the entering variable, then every listed basic value.
     const int32_t st_j = lp->mckey[j];
     double theta;
@@ -189,7 +180,7 @@ int primal_pivot(PrimalLp *lp, int in, int out) {
             basis_rank1_update(lp, &upd);
         if (upd > 1) {
             // The update failed: the basis change is undone.
-            lp->basis_header = saved_header;
+            std::copy(saved_header.begin(), saved_header.end(), lp->basis_header.begin());
             basis_invert(lp);
             simplex_recompute_primal(lp);
             simplex_mark_primal_infeasibilities(lp);
@@ -253,7 +244,7 @@ int primal_getpivots(PrimalLp *lp, int in, int *mout, double *dout, double *dobj
         dd -= lp->y[r] * lp->dcs[lp->basis_header[r]];
     }
     const double theta = lp->dtheta;
-    if (dobjo) *dobjo = lp->lpobjval + theta * dd;
+    if (dobjo) *dobjo = lp->lpobjval + theta * dd * lp->objsense / lp->objfactor;
     if (dout) {
         const int32_t spare = lp->owner ? lp->owner->ca.icom.nrspar : 0;
         auto slot = [&](int32_t s) { return s <= lp->nrow ? s - 1 : lp->nrow + spare + (s - lp->kscol); };
@@ -294,7 +285,7 @@ int QLVOpivot_internal(QLVOprob prob, int _in, int _out) {
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : kErrorCode;
     const int rc = primal_pivot(lp, _in, _out);
     if (rc) return rc;
-    primal_give_record_basis(prob, lp);
+    primal_unbind_record(lp);
     prob->ca.dcom.lpobjval = lp->lpobjval;
     prob->ca.icom.ninf = lp->ninf;
     prob->ca.dcom.sumprimalinf = lp->sumprimalinf;

@@ -177,6 +177,7 @@ void run_passes(PrimalLp *lp, int32_t *mode) {
     PrimalPricing &ps = lp->ps;
     const int64_t max_passes = std::max<int64_t>(kMaxPassesMin, kMaxPassesPerSeq * (lp->nseq + 1));
     int32_t idle_passes = 0;
+    lp->itstat &= ~kItstatMarksRestored;
     for (int64_t pass = 0;; ++pass) {
         const int32_t its = lp->itcnt;
         bool failed = false;
@@ -196,7 +197,7 @@ void run_passes(PrimalLp *lp, int32_t *mode) {
             lp->error_code = 32;
             break;
         }
-        if (lp->istate >= 4) break;
+        if (lp->istate >= 4 && !primal_phase_end_marks(lp, m)) break;  // bound marks once after a phase
         idle_passes = lp->itcnt == its ? idle_passes + 1 : 0;
         if (pass >= max_passes || idle_passes > kMaxIdlePasses) {
             // The pass budget bounds a run that cannot settle.
@@ -383,6 +384,7 @@ void primal_run(PrimalLp *lp, int32_t *mode) {
     const int32_t m = std::abs(*mode);
     PrimalPricing &ps = lp->ps;
     lp->error_code = 0;
+    lp->run_mode = *mode;
     ps.weight_flags = 0;
     ps.pivot_row_ready = 0;
     ps.pivot_row_count = 0;

@@ -68,9 +68,11 @@ void devex_pricing(PrimalLp *lp) {
     Chooser ch(lp);
     const double *y = lp->y.data();
     double achosen = 0.0;
+    uint64_t w_rows = 0, w_cols = 0, w_entries = 0, w_changed = 0;  // work counts
     if (lp->nlgrow)
         for (int32_t i = 1; i <= lp->nrow; ++i) {
             if (lp->mckey[i] & kStNoPrice) continue;
+            ++w_rows;
             const double a = y[i];
             if (a != 0.0) {
                 lp->primal_weights[i] = fmax2(lp->primal_weights[i], std::fabs(a * e));
@@ -82,10 +84,13 @@ void devex_pricing(PrimalLp *lp) {
         }
     for (int32_t j = lp->kscol; j <= lp->nseq; ++j) {
         if (lp->mckey[j] & kStNoPrice) continue;
+        ++w_cols;
+        w_entries += lp->col_count[j];
         const double a = column_dot(lp, j, y);
         if (a != 0.0) {
             lp->primal_weights[j] = fmax2(lp->primal_weights[j], std::fabs(a * e));
             lp->reduced_costs[j] += a;
+            ++w_changed;
         }
         const int32_t before = lp->jcolp;
         ch.test(j, lp->reduced_costs[j]);
@@ -95,6 +100,12 @@ void devex_pricing(PrimalLp *lp) {
     price_result(lp);
     if (lp->jcolp) lp->ddjchg = std::fabs(achosen);
     lp->ps.weight_flags &= ~kWeightsFresh;
+    // Deterministic work of the column-wise pass.
+    const uint64_t cand = static_cast<uint64_t>(lp->nnegdj);
+    lu_charge(&lp->lu,
+              (lp->nlgrow ? lp->nrow : 0) + static_cast<uint64_t>(lp->nseq - lp->kscol + 1) + 5 * w_entries +
+                  2 * w_cols + 4 * cand,
+              4 * w_rows + 4 * w_changed + cand);
 }
 
 void devex_pricing_rowwise(PrimalLp *lp) {
@@ -104,9 +115,11 @@ void devex_pricing_rowwise(PrimalLp *lp) {
     int32_t *touched = lp->seq_scratch_list.data();
     int32_t nt = 0;
     const int32_t n = lp->lu.nspare;
+    uint64_t w_read = 9 * static_cast<uint64_t>(n), w_write = 0, w_new = 0, w_steps = 0, w_weights = 0;
     for (int32_t q = 1; q <= n; ++q) {
         const int32_t i = lp->mspare[q];
         if (lp->mckey[i] & kStNoPrice) continue;
+        w_write += lp->nlgrow ? 6 : 4;
         old[i] = lp->reduced_costs[i];
         lp->reduced_costs[i] += y[i];
         if (lp->nlgrow) {
@@ -118,6 +131,7 @@ void devex_pricing_rowwise(PrimalLp *lp) {
         const int32_t i = lp->mspare[q];
         const double yi = y[i];
         const int64_t end = lp->row_start[i] + lp->row_count[i];
+        w_read += 2 * static_cast<uint64_t>(lp->row_count[i]);
         for (int64_t k = lp->row_start[i]; k < end; ++k) {
             const int32_t j = lp->col_index[k];
             int32_t &st = lp->mckey[j];
@@ -126,8 +140,11 @@ void devex_pricing_rowwise(PrimalLp *lp) {
                 old[j] = lp->reduced_costs[j];
                 st |= kStTransient;
                 touched[++nt] = j;
+                ++w_new;
             }
             lp->reduced_costs[j] += lp->row_value[k] * yi;
+            w_read += 2;
+            w_write += 2;
         }
     }
     const int32_t priceable = lp->nlgrow ? lp->nrow + lp->nseq - lp->kscol : lp->nseq - lp->kscol;
@@ -141,9 +158,11 @@ void devex_pricing_rowwise(PrimalLp *lp) {
         auto visit = [&](int32_t j) {
             int32_t &st = lp->mckey[j];
             if (st & kStNoPrice) return;
+            w_read += 3;
             if (st & kStTransient) {
                 st &= ~kStTransient;
                 weight(j);
+                ++w_weights;
             }
             ch.test(j, lp->reduced_costs[j]);
         };
@@ -160,6 +179,7 @@ void devex_pricing_rowwise(PrimalLp *lp) {
             const int32_t st = lp->mckey[cur];
             if (!(st & (kStNoPrice | kStTransient))) ch.test(cur, lp->reduced_costs[cur]);
             cur = next;
+            ++w_steps;
         }
         for (int32_t q = 1; q <= nt; ++q) {
             const int32_t j = touched[q];
@@ -173,6 +193,17 @@ void devex_pricing_rowwise(PrimalLp *lp) {
     for (int32_t q = 1; q <= nt; ++q) lp->mckey[touched[q]] &= ~kStTransient;
     price_result(lp);
     lp->ps.weight_flags &= ~kWeightsFresh;
+    // Deterministic work: the update, then the rescan or the chain walk.
+    const uint64_t cand = static_cast<uint64_t>(lp->nnegdj), tn = static_cast<uint64_t>(nt);
+    w_write += 4 * w_new;
+    if (t > priceable) {
+        w_read += 4 * cand;
+        w_write += 3 * w_weights + cand;
+    } else {
+        w_read += 2 * w_steps + 6 * tn + 4 * cand;
+        w_write += 3 * tn + cand;
+    }
+    lu_charge(&lp->lu, w_read, w_write);
 }
 
 void devex_pricing_chain(PrimalLp *lp) {

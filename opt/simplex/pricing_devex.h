@@ -32,7 +32,7 @@ inline double price_candidate_value(int32_t st, double d, double tol) {
 }
 // Reduced cost of column j from the duals held in the rows of reduced_costs.
 inline double price_column_from_duals(const PrimalLp *lp, int32_t j, bool costs) {
-    double d = costs ? lp->work_costs[j] * lp->objsense : 0.0;
+    double d = costs ? lp->work_costs[j] : 0.0;
     const int64_t e = lp->col_start[j] + lp->col_count[j];
     for (int64_t k = lp->col_start[j]; k < e; ++k) d += lp->value[k] * lp->reduced_costs[lp->row_index[k]];
     return d;

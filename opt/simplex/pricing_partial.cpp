@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "simplex/pricing_devex.h"
+#include "simplex/pricing_list.h"
 
 namespace {
 
@@ -20,61 +21,69 @@ constexpr int32_t kScanMask = kStNoPrice | kStListed;
 // Weight kept by the section-ratio average.
 constexpr double kRatioKeep = 0.99;
 
+// Write work of a choice.
+constexpr uint64_t kChoiceWrites = 10;
 bool costs_on(const PrimalLp *lp) { return lp->iubigm || lp->ninf == 0; }
 
-double reduced_cost(PrimalLp *lp, int32_t j) {
+// Reduced cost of sequence j from the duals (rows: their own).
+inline double reduced_cost(const PrimalLp *lp, int32_t j) {
     if (j <= lp->nrow) return lp->reduced_costs[j];
     return price_column_from_duals(lp, j, costs_on(lp));
 }
 
-// Chooses the best listed entry (re-tested on its stored value) and removes it.
-void choose_and_remove(PrimalLp *lp) {
-    const double tol = lp->c.optimalitytol;
-    double best = 0.0;
-    int32_t bp = 0;
-    for (int32_t p = 1; p <= lp->ps.list_count; ++p) {
-        const int32_t j = lp->candidate_list[p];
-        const double d = lp->candidate_values[p];
-        const double v = price_candidate_value(lp->mckey[j], d, tol);
-        if (v == 0.0 || (lp->mckey[j] & kStNoPrice)) continue;
-        const double pr = v / lp->ps.price_scale[j];
-        if (pr < best) {
-            best = pr;
-            bp = p;
-        }
-    }
-    lp->jcolp = 0;
-    lp->ifinub = 0;
-    lp->ddjin = 0.0;
-    lp->nnegdj = lp->ps.list_count;
-    lp->ps.best_pos = bp;
-    if (!bp) return;
-    const int32_t j = lp->candidate_list[bp];
-    lp->reduced_costs[j] = lp->candidate_values[bp];
-    lp->jcolp = j;
-    price_result(lp);
-    lp->mckey[j] &= ~kStListed;
-    const int32_t last = lp->ps.list_count--;
-    lp->candidate_list[bp] = lp->candidate_list[last];
-    lp->candidate_values[bp] = lp->candidate_values[last];
+// The improving value of d (negative), 0 when not a candidate; *neg is set
+// when d had to be negated.
+inline double candidate(int32_t st, double d, double tol, bool *neg) {
+    const double v = price_candidate_value(st, d, tol);
+    *neg = v != 0.0 && v != d;
+    return v;
 }
 
-// Re-prices the listed entries from the duals; drops those no longer attractive.
-void refresh(PrimalLp *lp) {
-    const double tol = lp->c.optimalitytol;
-    int32_t w = 0;
-    for (int32_t p = 1; p <= lp->ps.list_count; ++p) {
-        const int32_t j = lp->candidate_list[p];
-        lp->mckey[j] &= ~kStListed;
-        if (lp->mckey[j] & kStNoPrice) continue;
-        const double d = reduced_cost(lp, j);
-        if (price_candidate_value(lp->mckey[j], d, tol) == 0.0) continue;
-        ++w;
-        lp->candidate_list[w] = j;
-        lp->candidate_values[w] = d;
-        lp->mckey[j] |= kStListed;
+// Reports the entry at position p as the choice (ddjin from the stored
+// value, negated at the upper bound).
+inline void report(PrimalLp *lp, int32_t p) {
+    const int32_t j = lp->candidate_list[p];
+    lp->jcolp = j;
+    lp->ddjin = lp->candidate_values[p];
+    lp->ifinub = 0;
+    if (lp->mckey[j] & kStAtUpper) {
+        lp->ifinub = 1;
+        lp->ddjin = -lp->ddjin;
     }
-    lp->ps.list_count = w;
+}
+
+// Removes position p: clears its list bit, moves the last entry into it.
+inline void remove_at(PrimalLp *lp, int32_t p) {
+    PrimalPricing &ps = lp->ps;
+    const int32_t j = lp->candidate_list[p];
+    if (j > 0) lp->mckey[j] &= ~kStListed;
+    const int32_t last = ps.list_count--;
+    lp->candidate_list[p] = lp->candidate_list[last];
+    lp->candidate_values[p] = lp->candidate_values[last];
+}
+
+inline void set_threshold(PrimalLp *lp) {
+    const double a = std::fabs(lp->c.zdjdbs * lp->ddjin);
+    lp->ps.dj_threshold = -(a > lp->c.optimalitytol ? a : lp->c.optimalitytol);
+}
+
+// The trim's selection heap over list positions: node q has the children
+// 2q and, for an even q, q + 1 (the parent of p is p / 2 for an even p and
+// p - 1 for an odd one). Returns the number of moves.
+uint64_t trim_sift(int32_t *heap, int32_t n, int32_t q, const double *val) {
+    uint64_t moves = 0;
+    const int32_t pos = heap[q];
+    for (;;) {
+        int32_t c = 2 * q;
+        if (c > n) c = 0;
+        if ((q & 1) == 0 && q + 1 <= n && (c == 0 || val[heap[q + 1]] < val[heap[c]])) c = q + 1;
+        if (c == 0 || !(val[heap[c]] < val[pos])) break;
+        heap[q] = heap[c];
+        q = c;
+        ++moves;
+    }
+    heap[q] = pos;
+    return moves;
 }
 
 }  // namespace
@@ -97,73 +106,288 @@ void partial_pricing_setup(PrimalLp *lp) {
     ps.current_section = 1;
 }
 
+void partial_pricing_refresh(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    const double tol = lp->c.optimalitytol;
+    int32_t *list = lp->candidate_list.data();
+    double *val = lp->candidate_values.data();
+    int32_t w = 0;
+    double best = 0.0;
+    uint64_t reads = 0;
+    ps.best_pos = 0;
+    for (int32_t p = 1; p <= ps.list_count; ++p) {
+        int32_t j = list[p];
+        if (j == 0) continue;
+        if (j < 0) j = -j;
+        lp->mckey[j] &= ~kStListed;
+        if (lp->mckey[j] & kStNoPrice) continue;
+        const double d = reduced_cost(lp, j);
+        bool neg = false;
+        const double v = candidate(lp->mckey[j], d, tol, &neg);
+        if (v == 0.0) continue;
+        ++w;
+        list[w] = j;
+        val[w] = d;
+        lp->mckey[j] |= kStListed;
+        const double pr = v / pricing_divisor(lp, j, &reads);
+        if (pr < best) {
+            best = pr;
+            ps.best_pos = w;
+        }
+    }
+    ps.list_count = w;
+    lp->ddjin = 0.0;
+    lp->jcolp = 0;
+    lp->ifinub = 0;
+    if (ps.best_pos) report(lp, ps.best_pos);
+    lu_charge(&lp->lu, reads, 0);
+}
+
 void partial_pricing_scan(PrimalLp *lp) {
     PrimalPricing &ps = lp->ps;
     const double tol = lp->c.optimalitytol;
     const int32_t sc = ps.section_count;
+    int32_t *list = lp->candidate_list.data();
+    double *val = lp->candidate_values.data();
+    int32_t *key = lp->mckey.data();
+    uint64_t reads = 0, writes = kChoiceWrites;
+    double a = 0.0;
+    const int32_t c = lp->jcolp ? ps.best_pos : 0;
+    if (lp->jcolp) a = lp->ddjin / pricing_divisor(lp, lp->jcolp, &reads);
+    bool full = false;
     int32_t i = 0;
-    for (i = 1; i <= sc; ++i) {
+    auto offer = [&](int32_t j, double d) -> bool {
+        bool neg = false;
+        if (candidate(key[j], d, tol, &neg) == 0.0) return true;
+        if (ps.list_count >= ps.list_capacity) return false;
+        const int32_t p = ++ps.list_count;
+        list[p] = neg ? -j : j;
+        val[p] = d;
+        key[j] |= kStListed;
+        writes += 4;
+        return true;
+    };
+    while (i < sc) {
+        ++i;
         const int32_t s = ps.current_section;
         int32_t j = lp->kscol + s - 1;
-        for (; j <= lp->nseq; j += sc) {
-            if (lp->mckey[j] & kScanMask) continue;
+        for (; j <= lp->nseq && !full; j += sc) {
+            if (key[j] & kScanMask) {
+                reads += 1;
+                continue;
+            }
             ps.examined++;
-            const double d = reduced_cost(lp, j);
-            if (price_candidate_value(lp->mckey[j], d, tol) == 0.0) continue;
-            if (ps.list_count >= ps.list_capacity) break;
-            ps.list_count++;
-            lp->candidate_list[ps.list_count] = j;
-            lp->candidate_values[ps.list_count] = d;
-            lp->mckey[j] |= kStListed;
+            reads += 5 * static_cast<uint64_t>(lp->col_count[j]) + 3;
+            if (!offer(j, price_column_from_duals(lp, j, costs_on(lp)))) full = true;
         }
-        for (int32_t r = j - lp->nseq; lp->nlgrow && r >= 1 && r <= lp->nrow; r += sc) {
-            if (lp->mckey[r] & kScanMask) continue;
-            ps.examined++;
-            const double d = lp->reduced_costs[r];
-            if (price_candidate_value(lp->mckey[r], d, tol) == 0.0) continue;
-            if (ps.list_count >= ps.list_capacity) break;
-            ps.list_count++;
-            lp->candidate_list[ps.list_count] = r;
-            lp->candidate_values[ps.list_count] = d;
-            lp->mckey[r] |= kStListed;
-        }
+        if (!full)
+            for (int32_t r = j - lp->nseq; r >= 1 && r <= lp->nrow; r += sc) {
+                reads += 1;
+                if (key[r] & kScanMask) continue;
+                ps.examined++;
+                if (!offer(r, lp->reduced_costs[r])) {
+                    full = true;
+                    break;
+                }
+            }
         ps.current_section = s + 1 > sc ? 1 : s + 1;
-        if (ps.list_count >= ps.target_size) break;
+        if (full || ps.list_count >= ps.target_size) break;
     }
-    if (i > sc) i = sc;
     ps.section_ratio = (99.0 * ps.section_ratio + static_cast<double>(i) / sc) / 100.0;
-}
-
-void partial_pricing_full(PrimalLp *lp) {
-    refresh(lp);
-    partial_pricing_scan(lp);
-    choose_and_remove(lp);
-    if (!lp->jcolp && lp->ps.section_count > 1) {
-        partial_pricing_scan(lp);
-        choose_and_remove(lp);
+    // The choice over the whole list (ties: the later position).
+    double best = 0.0;
+    int32_t bp = 0;
+    for (int32_t p = 1; p <= ps.list_count; ++p) {
+        int32_t j = list[p];
+        if (j == 0) continue;
+        double v = val[p];
+        if (j < 0) {
+            j = -j;
+            list[p] = j;
+            v = -v;
+        }
+        v /= pricing_divisor(lp, j, &reads);
+        if (v <= best) {
+            best = v;
+            bp = p;
+        }
     }
+    reads += 3 * static_cast<uint64_t>(ps.list_count);
+    if (bp && c) {
+        const double f = -std::fabs(val[bp]);
+        if (std::fabs(f - a) < tol) {
+            if (lp->itcnt & 1) bp = c;
+        } else if (f > a)
+            bp = c;
+    } else if (c)
+        bp = c;
+    ps.best_pos = bp;
+    lp->ifinub = 0;
+    if (bp) {
+        lp->jcolp = list[bp];
+        lp->ddjin = val[bp];
+        lp->ddjchg = -lp->ddjin;
+        if (key[lp->jcolp] & kStAtUpper) {
+            lp->ifinub = 1;
+            lp->ddjin = lp->ddjchg;
+        }
+        remove_at(lp, bp);
+        set_threshold(lp);
+    } else {
+        lp->jcolp = 0;
+        lp->ddjin = 0.0;
+    }
+    lp->nnegdj = ps.list_count;
+    lu_charge(&lp->lu, reads, writes);
 }
 
-void partial_pricing_after_pivot(PrimalLp *lp) {
+void partial_pricing_trim(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    const int32_t k = ps.list_count - ps.target_size;
+    if (k <= 0) return;
+    int32_t *heap = lp->seq_scratch_list.data();
+    const double *val = lp->candidate_values.data();
+    uint64_t moves = 0;
+    for (int32_t q = 1; q <= k; ++q) heap[q] = q;
+    for (int32_t q = k; q >= 1; --q) moves += trim_sift(heap, k, q, val);
+    for (int32_t p = k + 1; p <= ps.list_count; ++p)
+        if (val[p] >= val[heap[1]]) {
+            heap[1] = p;
+            moves += trim_sift(heap, k, 1, val) + 1;
+        }
+    for (int32_t q = 1; q <= k; ++q) {
+        const int32_t p = heap[q];
+        int32_t j = lp->candidate_list[p];
+        if (j < 0) j = -j;
+        if (j > 0) lp->mckey[j] &= ~kStListed;
+        lp->candidate_list[p] = 0;
+    }
+    const uint64_t t = static_cast<uint64_t>(ps.target_size > 1 ? ps.target_size : 1);
+    lu_charge(&lp->lu, 2 * static_cast<uint64_t>(k) + 3 * t + k, moves + 3 * static_cast<uint64_t>(k));
+}
+
+void partial_pricing_update(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    const double tol = lp->c.optimalitytol;
     const double *y = lp->y.data();
-    for (int32_t k = 1; k <= lp->lu.nspare; ++k) {
-        const int32_t i = lp->mspare[k];
-        lp->reduced_costs[i] += y[i];
+    int32_t *list = lp->candidate_list.data();
+    double *val = lp->candidate_values.data();
+    int32_t *key = lp->mckey.data();
+    int32_t w = 0, n = 0;
+    double best = 0.0, best_t = 0.0;
+    int64_t visited = 0, touched = 0;
+    uint64_t reads = 0, writes = 0;
+    ps.best_pos = 0;
+    for (int32_t p = 1; p <= ps.list_count; ++p) {
+        int32_t j = list[p];
+        if (j == 0) continue;
+        if (j < 0) j = -j;
+        ++n;
+        key[j] &= ~kStListed;
+        double d = val[p], t = 0.0;
+        if (j <= lp->nrow) {
+            ++visited;
+            if (y[j] != 0.0) {
+                t = y[j];
+                d += t;
+                ++touched;
+                writes += 2;
+            } else if (key[j] & kStRejected) {
+                writes += 2;
+                continue;
+            }
+        } else {
+            const int64_t b = lp->col_start[j], e = b + lp->col_count[j];
+            visited += lp->col_count[j];
+            for (int64_t q = b; q < e; ++q) {
+                const double a = y[lp->row_index[q]];
+                if (a != 0.0) {
+                    t += lp->value[q] * a;
+                    ++touched;
+                }
+            }
+            d += t;
+            reads += 5 * static_cast<uint64_t>(lp->col_count[j]);
+        }
+        if (key[j] & kStNoPrice) continue;
+        bool neg = false;
+        const double v = candidate(key[j], d, tol, &neg);
+        if (v == 0.0) continue;
+        ++w;
+        list[w] = j;
+        val[w] = d;
+        key[j] |= kStListed;
+        writes += 4;
+        const double pr = v / pricing_divisor(lp, j, &reads);
+        if (pr < best) {
+            best = pr;
+            best_t = t;
+            ps.best_pos = w;
+        }
     }
-    refresh(lp);
-    if (lp->ps.list_count < lp->ps.target_size) partial_pricing_scan(lp);
-    choose_and_remove(lp);
-    if (!lp->jcolp) {
-        partial_pricing_scan(lp);
-        choose_and_remove(lp);
+    reads += static_cast<uint64_t>(ps.list_count);
+    ps.list_count = w;
+    lp->ddjin = 0.0;
+    lp->jcolp = 0;
+    lp->ifinub = 0;
+    if (ps.best_pos) {
+        report(lp, ps.best_pos);
+        lp->ddjchg = std::fabs(best_t);
+        ps.examined = n;
+        if (visited > 0)
+            ps.row_touch_ratio = (99.0 * ps.row_touch_ratio + static_cast<double>(touched) / visited) * 0.01;
     }
-    lp->ps.section_ratio *= kRatioKeep;
+    lu_charge(&lp->lu, reads, writes);
+}
+
+void partial_pricing_take(PrimalLp *lp) {
+    PrimalPricing &ps = lp->ps;
+    if (ps.best_pos <= 0) return;
+    ps.section_ratio *= kRatioKeep;
+    remove_at(lp, ps.best_pos);
+    ps.best_pos = 0;
 }
 
 void partial_pricing_choose(PrimalLp *lp) {
-    choose_and_remove(lp);
-    if (!lp->jcolp) {
-        partial_pricing_scan(lp);
-        choose_and_remove(lp);
+    PrimalPricing &ps = lp->ps;
+    const double tol = lp->c.optimalitytol;
+    const int32_t *list = lp->candidate_list.data();
+    const double *val = lp->candidate_values.data();
+    double best = 0.0;
+    uint64_t reads = 0;
+    ps.best_pos = 0;
+    lp->ifinub = 0;
+    for (int32_t p = 1; p <= ps.list_count; ++p) {
+        int32_t j = list[p];
+        if (j == 0) continue;
+        if (j < 0) j = -j;
+        if (lp->mckey[j] & kStNoPrice) continue;
+        const double d = val[p];
+        double v;
+        if (lp->mckey[j] & kStAtUpper) {
+            if (d < -tol) continue;
+            v = -d;
+        } else if (d < tol)
+            v = d;
+        else if (lp->mckey[j] & kStAtValue)
+            v = -d;
+        else
+            continue;
+        const double pr = v / pricing_divisor(lp, j, &reads);
+        if (pr < best) {
+            best = pr;
+            ps.best_pos = p;
+        }
     }
+    lp->jcolp = 0;
+    lp->ddjin = 0.0;
+    if (ps.best_pos) {
+        int32_t j = list[ps.best_pos];
+        if (j < 0) lp->candidate_list[ps.best_pos] = -j;
+        report(lp, ps.best_pos);
+        lp->ddjchg = -lp->ddjin;
+        remove_at(lp, ps.best_pos);
+    }
+    lp->nnegdj = ps.list_count;
+    lu_charge(&lp->lu, reads, 0);
 }

@@ -51,6 +51,8 @@ double exact_weight(PrimalLp *lp, int32_t j) {
         int stat = 0;
         (void)st;
         if (n) basis_ftran_sparse(&lp->lu, v, idx, &n, &mode, 1, lp->c.etatol, 0, 0, &stat);
+        ps.se_column_mode = mode;
+        ps.se_column_count = n;
         if (mode == 2) {
             for (int32_t k = 1; k <= n; ++k) {
                 g += v[idx[k]] * v[idx[k]];
@@ -64,6 +66,12 @@ double exact_weight(PrimalLp *lp, int32_t j) {
     }
     ps.se_known[j] = 1;
     lp->primal_weights[j] = g;
+    // Work of a weight on demand: by the entries of the column vector when
+    // it is indexed, else two per row.
+    if (ps.se_column_mode == 2)
+        lu_charge(&lp->lu, 3 * static_cast<uint64_t>(ps.se_column_count), 2 * static_cast<uint64_t>(ps.se_column_count));
+    else
+        lu_charge(&lp->lu, 2 * static_cast<uint64_t>(lp->nrow), 2 * static_cast<uint64_t>(lp->nrow));
     return g;
 }
 
@@ -147,6 +155,12 @@ void steepest_edge_reset(PrimalLp *lp) {
 void steepest_edge_prepare_update(PrimalLp *lp) {
     PrimalPricing &ps = lp->ps;
     const int32_t q = lp->jcolp, r = lp->irowp;
+    {
+        // Work: 3 per entry of the column, 3 more each way when it is indexed.
+        const uint64_t n = static_cast<uint64_t>(lp->lu.nspare);
+        const bool indexed = lp->lu.istaty == 2;
+        lu_charge(&lp->lu, indexed ? 6 * n : 3 * n, indexed ? 3 * n : 0);
+    }
     double g = 1.0;
     for (int32_t k = 1; k <= lp->lu.nspare; ++k) g += lp->y[lp->mspare[k]] * lp->y[lp->mspare[k]];
     lp->dphsfq = g;
@@ -190,8 +204,10 @@ void steepest_edge_update(PrimalLp *lp) {
     for (int32_t k = 1; k <= ps.pivot_row_count; ++k) ps.pivot_row[ps.pivot_row_index[k]] = 0.0;
     ps.pivot_row_count = 0;
     const double sign = lp->ifinub ? 1.0 : -1.0;
+    uint64_t w_o = 0;  // entries of the listed rows (work of the sparse pivot row)
     for (int32_t k = 1; k <= ps.se_row_count; ++k) {
         const int32_t i = ps.se_row_index[k];
+        w_o += static_cast<uint64_t>(lp->row_count[i]);
         const double ri = rho[i];
         if (ri == 0.0) continue;
         if (!(lp->mckey[i] & (kRowMask | kStBasic | kStTransient))) {
@@ -211,6 +227,10 @@ void steepest_edge_update(PrimalLp *lp) {
             }
             acc[j] += ri * lp->row_value[p];
         }
+    }
+    {
+        const uint64_t u = static_cast<uint64_t>(ps.se_row_count), m = static_cast<uint64_t>(n) + u;
+        lu_charge(&lp->lu, 3 * u + 3 * w_o, 3 * w_o + 3 * m - 3 * u);
     }
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t j = list[k];
@@ -244,11 +264,20 @@ void steepest_edge_pricing(PrimalLp *lp) {
             if (!(lp->mckey[i] & kStNoPrice)) lp->reduced_costs[i] += ps.pivot_row[i] * dq;
         }
         SeChooser ch(lp, true);
+        uint64_t w_seen = 0;
         for (int32_t i = 1; i <= lp->nrow; ++i)
-            if (!(lp->mckey[i] & kStNoPrice)) ch.test(i, lp->reduced_costs[i], true);
+            if (!(lp->mckey[i] & kStNoPrice)) {
+                ch.test(i, lp->reduced_costs[i], true);
+                ++w_seen;
+            }
         for (int32_t j = lp->kscol; j <= lp->nseq; ++j)
-            if (!(lp->mckey[j] & kStNoPrice)) ch.test(j, lp->reduced_costs[j], true);
+            if (!(lp->mckey[j] & kStNoPrice)) {
+                ch.test(j, lp->reduced_costs[j], true);
+                ++w_seen;
+            }
         ch.close();
+        const uint64_t cand = static_cast<uint64_t>(lp->nnegdj);
+        lu_charge(&lp->lu, lp->nrow + static_cast<uint64_t>(lp->nseq - lp->kscol + 1) + 4 * w_seen + 4 * cand, cand);
         const double hq = lp->jcolp ? ps.pivot_row[lp->jcolp] * dq : 0.0;
         price_result(lp);
         if (lp->jcolp) lp->ddjchg = std::fabs(hq);
@@ -258,9 +287,11 @@ void steepest_edge_pricing(PrimalLp *lp) {
     SeChooser ch(lp, true);
     const double *y = lp->y.data();
     double hq = 0.0;
+    uint64_t w_rows = 0, w_entries = 0;
     if (lp->nlgrow)
         for (int32_t i = 1; i <= lp->nrow; ++i) {
             if (lp->mckey[i] & kStNoPrice) continue;
+            ++w_rows;
             lp->reduced_costs[i] += y[i];
             const int32_t before = lp->jcolp;
             ch.test(i, lp->reduced_costs[i], true);
@@ -268,6 +299,7 @@ void steepest_edge_pricing(PrimalLp *lp) {
         }
     for (int32_t j = lp->kscol; j <= lp->nseq; ++j) {
         if (lp->mckey[j] & kStNoPrice) continue;
+        w_entries += static_cast<uint64_t>(lp->col_count[j]);
         const double h = column_dot(lp, j, y);
         if (h != 0.0) lp->reduced_costs[j] += h;
         const int32_t before = lp->jcolp;
@@ -278,6 +310,11 @@ void steepest_edge_pricing(PrimalLp *lp) {
     price_result(lp);
     if (lp->jcolp) lp->ddjchg = std::fabs(hq);
     lp->ps.weight_flags &= ~1u;
+    const uint64_t cand = static_cast<uint64_t>(lp->nnegdj);
+    lu_charge(&lp->lu,
+              (lp->nlgrow ? 3 * static_cast<uint64_t>(lp->nrow) : 0) +
+                  3 * static_cast<uint64_t>(lp->nseq - lp->kscol + 1) + 5 * w_entries + 4 * cand,
+              2 * w_rows + cand);
 }
 
 void steepest_edge_pricing_full(PrimalLp *lp) {

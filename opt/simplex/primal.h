@@ -1,20 +1,23 @@
 // primal: the primal simplex's view of an LP and its entry points.
 //
-// PrimalLp holds everything one primal run reads and writes: the column-wise
+// PrimalLp holds what one primal run reads and writes: the column-wise
 // matrix and its row-wise copy, bounds, costs, status words, basis header,
-// basic values, reduced costs, weights, the work vector y and the pivot
-// record (inside the embedded LuProblem, which also carries the factor), the
-// pricing state of the strategies and the internal attributes and controls,
+// basic values, reduced costs, weights, the work vector y and the factor
+// (views into the problem's simplex record, or into the view's own storage
+// when built from plain arrays), the pivot record, the pricing state of the
+// strategies with their lists, and the internal attributes and controls,
 // all under their design names and 1-based (rows 1..nrow are the slacks,
-// columns kscol..nseq). The slack of row i is +e_i: A x + s = rhs, so a row's
-// bounds are those of rhs - a_i x.
+// columns kscol..nseq; sequences between them are spare rows and skipped).
+// The slack of row i is +e_i: A x + s = rhs, so a row's bounds are those of
+// rhs - a_i x. Costs are in the minimisation sense.
 //
-// Entry points: primal_lp_load (from a loaded problem), primal_lp_init (from
-// plain arrays, used by tests), primal_lp_free, primal_run (one run of the
-// primal simplex, module ppricon), primal_simplex (the driver on a problem),
-// primal_lp_solution. Callers: the LP solve path, the dual's clean-up, the
-// pivoting interface, tests and bench. Owns: every array of the record
-// (std::vector storage) and the LU factor it creates.
+// Entry points: primal_lp_load / primal_bind_record (onto a loaded
+// problem's record), primal_lp_init (from plain arrays, used by tests),
+// primal_lp_free, primal_run (one run of the primal simplex, module
+// ppricon), primal_simplex (the driver on a problem), primal_lp_solution.
+// Callers: the LP solve path, the dual's clean-up, the pivoting interface,
+// tests and bench. Owns: the view's scratch, and the storage and factor of
+// a view built from plain arrays.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -174,43 +177,83 @@ struct PrimalControls {
     double matrixtol = 1e-9;      // MATRIXTOL
 };
 
-// The primal's view of one LP.
+// A non-owning view of a 1-based array (the simplex record's, or the
+// view's own storage when it was built from plain arrays).
+template <class T>
+struct PrimalArray {
+    T *ptr = nullptr;
+    size_t count = 0;
+    T &operator[](size_t i) const { return ptr[i]; }
+    T *data() const { return ptr; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T *begin() const { return ptr; }
+    T *end() const { return ptr + count; }
+    void bind(T *p, size_t n) {
+        ptr = p;
+        count = n;
+    }
+};
+
+// Storage of a view built from plain arrays (tests and tools without a
+// problem); a view bound to a problem's simplex record leaves it empty.
+struct PrimalStore {
+    std::vector<int64_t> col_start, row_start;
+    std::vector<int32_t> col_count, row_index, row_count, col_index;
+    std::vector<double> value, row_value;
+    std::vector<int32_t> mckey, mrkey, basis_header, factor_counts, mspare;
+    std::vector<double> dlbme, dbdme, dcs, work_costs, nonbasic_values, reduced_costs, primal_weights;
+    std::vector<double> rhs, rhs_stored, basic_values, aux_row_vector, y;
+};
+
+struct SimplexWork;
+
+// The primal's view of one LP. The arrays it shares with the problem's
+// simplex record (status words, bounds, costs, matrix and row-wise copy,
+// basis header, basic values, reduced costs, right-hand sides, the work
+// vector and the factor) are views into the record, which points into the
+// problem's own arrays; costs are in the minimisation sense (OBJSENSE only
+// turns the objective value back). The view keeps its own scratch: pricing
+// lists, ratio-test arrays and the pricing state.
 struct PrimalLp {
-    QLVOprob owner = nullptr;  // problem the view was loaded from (may be null)
-    LuProblem lu;              // factor, y / mspare, pivot record parts, counters
+    QLVOprob owner = nullptr;  // problem the view is bound to (may be null)
+    SimplexWork *record = nullptr;  // the record it is bound to (null: own storage)
+    const void *bound_store = nullptr;  // the record's storage when the view bound it
+    LuProblem lu;              // the factor view over the shared arrays
     LuFactor *factor = nullptr;
+    bool owns_factor = false;  // true for a view over its own storage
 
     int32_t nrow = 0, kscol = 0, nseq = 0;
     int64_t nelem = 0;
-    int64_t source_elems = 0;  // ELEMS of the problem the view was loaded from
-    int32_t source_kscol = 0;  // the problem's first column sequence (spare rows lie before it)
-    const void *source_matrix = nullptr;  // the problem's coefficient block when loaded
     int32_t nlgrow = 0;  // rows whose slack can move
     double objsense = 1.0;
-    double objconst = 0.0;  // objective constant (added to LPOBJVAL)
+    double objconst = 0.0;   // objective constant (added to LPOBJVAL)
+    double objfactor = 1.0;  // objective factor in force (the objective value is divided by it)
 
     // Column-wise matrix (columns kscol..nseq) and its row-wise copy.
-    std::vector<int64_t> col_start;
-    std::vector<int32_t> col_count, row_index;
-    std::vector<double> value;
-    std::vector<int64_t> row_start;
-    std::vector<int32_t> row_count, col_index;
-    std::vector<double> row_value;
+    PrimalArray<const int64_t> col_start;
+    PrimalArray<const int32_t> col_count, row_index;
+    PrimalArray<const double> value;
+    PrimalArray<const int64_t> row_start;
+    PrimalArray<const int32_t> row_count, col_index;
+    PrimalArray<const double> row_value;
 
-    // Per sequence.
-    std::vector<int32_t> mckey;
-    std::vector<double> dlbme, dbdme, dcs, work_costs, nonbasic_values, reduced_costs, primal_weights;
+    // Per sequence (shared).
+    PrimalArray<int32_t> mckey;
+    PrimalArray<double> dlbme, dbdme, dcs, work_costs, nonbasic_values, reduced_costs, primal_weights;
+    // Per sequence (own scratch).
     std::vector<double> seq_work;
     std::vector<int32_t> seq_scratch_list, candidate_chain;
     std::vector<int32_t> candidate_list, list_position, heap_order, heap_position;
     std::vector<double> candidate_values;
-    // Per row / basis position.
-    std::vector<int32_t> mrkey, basis_header, factor_counts;
-    std::vector<double> rhs, rhs_stored, basic_values, aux_row_vector;
-    std::vector<double> y;
-    std::vector<int32_t> mspare;
+    // Per row / basis position (shared).
+    PrimalArray<int32_t> mrkey, basis_header, factor_counts;
+    PrimalArray<double> rhs, rhs_stored, basic_values, aux_row_vector;
+    PrimalArray<double> y;
+    PrimalArray<int32_t> mspare;
     // Cost-change list: count then pairs (position, k).
     int32_t cost_change[kPrimalCostChangeMax + 1] = {0};
+    PrimalStore store;
 
     PrimalPricing ps;
     ChuzrArrays cz;
@@ -227,6 +270,7 @@ struct PrimalLp {
     int32_t iterop_last_iteration = -1;  // iteration of the last log line  // answers withheld because rejected candidates remained
     int32_t presolvestate = 0;
     int32_t error_code = 0;
+    int32_t run_mode = 0;  // the mode of the current run (its sign allows the dual switch)
     char qmstat = 'I';
     double lpobjval = 0.0, sumprimalinf = 0.0, objective_start = 0.0;
     double ddjin = 0.0, ddjinf = 0.0, ddjfs = 0.0, ddjchg = 0.0, dphsfq = 1.0, dalpha = 0.0, dalabs = 0.0;
@@ -248,6 +292,18 @@ struct PrimalLp {
     std::vector<double> semi_limit;
     // Counters kept for tests and bench.
     int64_t refactor_count = 0;
+    // Controls of the iteration driver (read from the view's problem at each
+    // pass when it has one): SOLVEUNTILCHANGE, OBJCHANGETHRESH, DETERMINISTIC.
+    int32_t solveuntilchange = 0;
+    double objchangethresh = 1e-7;
+    int32_t deterministic = 1;
+    // The stop record of a view without a problem: the flag of a run managed
+    // by a deterministic concurrent solve and the stop reason recorded.
+    int32_t deterministic_managed = 0;
+    int32_t stop_reason = 0;
+    // List pricing: 1 for a column whose stored reduced cost missed a pivot
+    // (it was rejected when the pivot row touched it).
+    std::vector<uint8_t> list_stale;
 };
 
 // Run modes of primal_run.
@@ -255,16 +311,29 @@ constexpr int32_t kPrimalModeFresh = 1;
 constexpr int32_t kPrimalModeCleanup = -1;
 constexpr int32_t kPrimalModePolish = 4;
 
-// Loads the problem's LP (unscaled) into a fresh view with the all-slack
-// basis and the problem's controls. 0, or the error code (32) after a message.
+// Binds the view to the problem's simplex record (binding the record to the
+// problem first when it is not, the basis then coming from the status
+// words) and puts the all-slack basis in; 0, or the error code after a
+// message.
 int primal_lp_load(QLVOprob prob, PrimalLp *lp);
+// Binds the view to the problem's simplex record. The record is bound to
+// the problem afresh (basis header rebuilt from the status words) when it
+// does not describe the problem as it is now, or when another user bound it
+// and adopt is false; adopt takes it with the state another algorithm left
+// (the dual's clean-up and the switch back from the dual).
+// refresh_controls reads the problem's controls into the view. 0, or the
+// error code after a message.
+int primal_bind_record(QLVOprob prob, PrimalLp *lp, bool adopt, bool refresh_controls = true);
+// Leaves the record consistent with what the view did to it (work vector
+// state, validity of the factor); the view stays bound.
+void primal_unbind_record(PrimalLp *lp);
 // Builds a view from plain arrays (0-based inputs as the load interface takes
 // them: row types 'L','G','E','R','N', rhs, ranges or null, objective, column
 // starts (ncol + 1), row indices, values, column bounds). 0 or -1.
 int primal_lp_init(PrimalLp *lp, int nrow, int ncol, const char *rowtype, const double *rhs, const double *range,
                    const double *obj, const int64_t *start, const int32_t *rowind, const double *val,
                    const double *lb, const double *ub);
-// Releases the factor and every array.
+// Releases the view's own factor (a bound view leaves the record's alone).
 void primal_lp_free(PrimalLp *lp);
 // The all-slack basis (mat_reset_slack_basis).
 void primal_slack_basis(PrimalLp *lp);
@@ -272,26 +341,35 @@ void primal_slack_basis(PrimalLp *lp);
 // One run of the primal simplex (ppricon); outcome in istate, qmstat and
 // lpobjval; error_code nonzero after a failure.
 void primal_run(PrimalLp *lp, int32_t *mode);
-// Unscaled values: x (columns, ncol entries) and slacks (nrow entries).
+// Values of the view: x (columns, ncol entries) and slacks (nrow entries),
+// in the scaling of the record the view is bound to.
 void primal_lp_solution(const PrimalLp *lp, double *x, double *slack);
 // The primal driver on a loaded problem: runs primal_run on the problem's
-// view, kept for the pivoting interface; a kept view of the same size is
-// reused with its basis (a warm start); 0 or the problem's error code.
+// view (kept for the pivoting interface) bound to its simplex record, from
+// the basis in the status words: a fresh run when the record had to be bound
+// afresh, else the clean-up of the basis another algorithm left there; 0 or
+// the problem's error code.
 int primal_simplex(QLVOprob prob);
-// The view the problem's last primal run used (null when none).
+// The same run under the caller's run mode (read only): positive a fresh
+// run, negative a clean-up for another algorithm (the dual's clean-up passes
+// minus its mode magnitude), 4 polish. The iteration count goes on from the
+// problem's; the outcome is in qmstat, LPOBJVAL, PRIMALINFEAS and the
+// problem's error record; the final basis is left in the status words and
+// the simplex record.
+void primal_simplex(QLVOprob prob, int32_t *mode);
+// The view the problem's last primal run used (null when none); its arrays
+// are valid only while the problem's record stays bound.
 PrimalLp *primal_attached_view(QLVOprob prob);
-// Loads a new view of the problem (slack basis) and keeps it; null after a
-// failure (the problem's error record set).
+// The problem's kept view (made on first use), bound to its simplex record
+// (adopt as primal_bind_record); null after a failure (the problem's error
+// record set).
+PrimalLp *primal_view_of(QLVOprob prob, bool adopt = false);
+// A new kept view of the problem (bound as primal_view_of) with the
+// all-slack basis; null after a failure.
 PrimalLp *primal_attach_new_view(QLVOprob prob);
-// Takes the basis another algorithm left in the problem's simplex record into
-// the view (statuses and header); false when the record holds none.
-bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp);
-// Leaves the view's basis in the problem's simplex record (when it has one
-// of this size); the record's factorisation is then no longer valid.
-void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp);
-// True when a kept view still describes the problem's loaded data (sizes
-// and the coefficient block it was read from).
-bool primal_view_current(QLVOprob prob, const PrimalLp *lp);
+// True when the view is bound to its problem's simplex record (the dual
+// simplex can then run from the view's basis).
+bool primal_record_ready(const PrimalLp *lp);
 // Drops the view kept for a problem.
 void primal_detach_view(QLVOprob prob);
 

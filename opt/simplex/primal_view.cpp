@@ -1,16 +1,21 @@
 // primal_view: the view of an LP that the primal simplex runs on, and the
 // basic-solution kernels it needs from the simplex core, over that view.
 //
-// Loads a problem (or plain arrays) into a PrimalLp: column-wise matrix with
-// its row-wise copy, slack bounds from the row types, status words, all-slack
-// basis. Kernels: factorise (through the LU driver on the embedded
-// LuProblem), load a column, recompute the basic values, mark the primal
-// infeasibilities, the objective, the basic cost vector, the pivot-row
-// right-hand side, apply a pivot, release rejected candidates, FTRAN/BTRAN of
-// y, the rank-1 update, the stop check and the view's random generator.
-// Keeps the views made by primal_simplex per problem for the pivoting
+// A view is bound to a problem's simplex record (SimplexWork): its status
+// words, bounds, costs, matrix with the row-wise copy, basis header, basic
+// values, reduced costs, right-hand sides, work vector and factor are the
+// record's, which points into the problem's own arrays; the view adds its
+// own scratch (pricing lists, ratio-test arrays). A view built from plain
+// arrays (tests, tools) holds the same arrays in its own storage. Kernels:
+// factorise (through the LU driver on the view's LuProblem), load a column,
+// recompute the basic values, mark the primal infeasibilities, the
+// objective, the basic cost vector, the pivot-row right-hand side, apply a
+// pivot, release rejected candidates, FTRAN/BTRAN of y, the rank-1 update,
+// the stop check and the view's random generator. Keeps one view per problem
+// (its scratch and pivot state) for the primal driver and the pivoting
 // interface. Callers: every primal module, tests, bench. Owns: the views in
-// the per-problem registry and the LU factor of each view.
+// the per-problem registry, and the storage and factor of a view built from
+// plain arrays.
 #include <algorithm>
 #include <cstdarg>
 #include <cmath>
@@ -24,19 +29,14 @@
 #include "simplex/luupdate.h"
 #include "msg/messaging.h"
 #include "simplex/primal.h"
-#include "prob/probquery.h"
+#include "prob/probmatrix.h"
 #include "simplex/simplex_work.h"
-
-// The simplex core's stop check and iteration log on a problem (spxcore).
-void chkovr(QLVOprob p, int *stop);
-void simplex_iteration_log(QLVOprob p, int mode, int *stop);
+#include "simplex/spxcore.h"
 
 namespace {
 
 // PRESOLVESTATE bit of a valid factorisation.
 constexpr int32_t kStateValidFactor = 0x200;
-// Phase-1 cost of an infeasible basic variable (per unit of violation).
-constexpr double kPhase1Cost = 1.0;
 // Multiplier and increment of the view's linear congruential generator.
 constexpr uint64_t kRandMul = 6364136223846793005ULL;
 constexpr uint64_t kRandInc = 1442695040888963407ULL;
@@ -67,16 +67,9 @@ void wire_lu(PrimalLp *lp) {
     u.factor = lp->factor;
 }
 
-void size_arrays(PrimalLp *lp) {
-    const size_t ns = static_cast<size_t>(lp->nseq) + 2, nr = static_cast<size_t>(lp->nrow) + 2;
-    lp->mckey.assign(ns, 0);
-    lp->dlbme.assign(ns, 0.0);
-    lp->dbdme.assign(ns, 0.0);
-    lp->dcs.assign(ns, 0.0);
-    lp->work_costs.assign(ns, 0.0);
-    lp->nonbasic_values.assign(ns, 0.0);
-    lp->reduced_costs.assign(ns, 0.0);
-    lp->primal_weights.assign(ns, 1.0);
+// The view's own scratch, per sequence.
+void size_scratch(PrimalLp *lp) {
+    const size_t ns = static_cast<size_t>(lp->nseq) + 2;
     lp->seq_work.assign(ns, 0.0);
     lp->seq_scratch_list.assign(ns, 0);
     lp->candidate_chain.assign(ns, 0);
@@ -85,15 +78,64 @@ void size_arrays(PrimalLp *lp) {
     lp->list_position.assign(ns, 0);
     lp->heap_order.assign(ns, 0);
     lp->heap_position.assign(ns, 0);
-    lp->mrkey.assign(nr, 0);
-    lp->basis_header.assign(nr, 0);
-    lp->factor_counts.assign(nr, 0);
-    lp->rhs.assign(nr, 0.0);
-    lp->rhs_stored.assign(nr, 0.0);
-    lp->basic_values.assign(nr, 0.0);
-    lp->aux_row_vector.assign(nr, 0.0);
-    lp->y.assign(nr, 0.0);
-    lp->mspare.assign(nr + 1, 0);
+    lp->ps.price_scale.assign(ns, 1.0);
+}
+
+// Own storage of a view built from plain arrays, and the views onto it.
+void size_store(PrimalLp *lp) {
+    PrimalStore &t = lp->store;
+    const size_t ns = static_cast<size_t>(lp->nseq) + 2, nr = static_cast<size_t>(lp->nrow) + 2;
+    t.mckey.assign(ns, 0);
+    t.dlbme.assign(ns, 0.0);
+    t.dbdme.assign(ns, 0.0);
+    t.dcs.assign(ns, 0.0);
+    t.work_costs.assign(ns, 0.0);
+    t.nonbasic_values.assign(ns, 0.0);
+    t.reduced_costs.assign(ns, 0.0);
+    t.primal_weights.assign(ns, 1.0);
+    t.mrkey.assign(nr, 0);
+    t.basis_header.assign(nr, 0);
+    t.factor_counts.assign(nr, 0);
+    t.rhs.assign(nr, 0.0);
+    t.rhs_stored.assign(nr, 0.0);
+    t.basic_values.assign(nr, 0.0);
+    t.aux_row_vector.assign(nr, 0.0);
+    t.y.assign(nr, 0.0);
+    t.mspare.assign(nr + 1, 0);
+}
+
+template <class T, class V>
+void bind_to(PrimalArray<T> &a, V &v) {
+    a.bind(v.data(), v.size());
+}
+
+void bind_store(PrimalLp *lp) {
+    PrimalStore &t = lp->store;
+    bind_to(lp->col_start, t.col_start);
+    bind_to(lp->col_count, t.col_count);
+    bind_to(lp->row_index, t.row_index);
+    bind_to(lp->value, t.value);
+    bind_to(lp->row_start, t.row_start);
+    bind_to(lp->row_count, t.row_count);
+    bind_to(lp->col_index, t.col_index);
+    bind_to(lp->row_value, t.row_value);
+    bind_to(lp->mckey, t.mckey);
+    bind_to(lp->dlbme, t.dlbme);
+    bind_to(lp->dbdme, t.dbdme);
+    bind_to(lp->dcs, t.dcs);
+    bind_to(lp->work_costs, t.work_costs);
+    bind_to(lp->nonbasic_values, t.nonbasic_values);
+    bind_to(lp->reduced_costs, t.reduced_costs);
+    bind_to(lp->primal_weights, t.primal_weights);
+    bind_to(lp->mrkey, t.mrkey);
+    bind_to(lp->basis_header, t.basis_header);
+    bind_to(lp->factor_counts, t.factor_counts);
+    bind_to(lp->rhs, t.rhs);
+    bind_to(lp->rhs_stored, t.rhs_stored);
+    bind_to(lp->basic_values, t.basic_values);
+    bind_to(lp->aux_row_vector, t.aux_row_vector);
+    bind_to(lp->y, t.y);
+    bind_to(lp->mspare, t.mspare);
 }
 
 // Status bits of the finite bounds of sequence j.
@@ -108,124 +150,47 @@ void set_bound_bits(PrimalLp *lp, int32_t j) {
 }
 
 void build_rowwise(PrimalLp *lp) {
+    PrimalStore &t = lp->store;
     const int32_t n = lp->nrow;
-    lp->row_count.assign(n + 2, 0);
-    lp->row_start.assign(n + 2, 0);
+    t.row_count.assign(n + 2, 0);
+    t.row_start.assign(n + 2, 0);
     for (int32_t j = lp->kscol; j <= lp->nseq; ++j)
-        for (int64_t k = lp->col_start[j]; k < lp->col_start[j] + lp->col_count[j]; ++k) lp->row_count[lp->row_index[k]]++;
+        for (int64_t k = t.col_start[j]; k < t.col_start[j] + t.col_count[j]; ++k) t.row_count[t.row_index[k]]++;
     int64_t s = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        lp->row_start[i] = s;
-        s += lp->row_count[i];
+        t.row_start[i] = s;
+        s += t.row_count[i];
     }
-    lp->col_index.assign(s + 1, 0);
-    lp->row_value.assign(s + 1, 0.0);
-    std::vector<int64_t> fill(lp->row_start.begin(), lp->row_start.end());
+    t.col_index.assign(s + 1, 0);
+    t.row_value.assign(s + 1, 0.0);
+    std::vector<int64_t> fill(t.row_start.begin(), t.row_start.end());
     for (int32_t j = lp->kscol; j <= lp->nseq; ++j)
-        for (int64_t k = lp->col_start[j]; k < lp->col_start[j] + lp->col_count[j]; ++k) {
-            const int32_t r = lp->row_index[k];
-            lp->col_index[fill[r]] = j;
-            lp->row_value[fill[r]++] = lp->value[k];
+        for (int64_t k = t.col_start[j]; k < t.col_start[j] + t.col_count[j]; ++k) {
+            const int32_t r = t.row_index[k];
+            t.col_index[fill[r]] = j;
+            t.row_value[fill[r]++] = t.value[k];
         }
 }
 
-void finish_setup(PrimalLp *lp) {
+// Rows whose slack can move.
+void count_free_rows(PrimalLp *lp) {
     lp->nlgrow = 0;
-    for (int32_t s = 1; s <= lp->nseq; ++s) {
-        if (s > lp->nrow && s < lp->kscol) continue;
-        set_bound_bits(lp, s);
-        if (s <= lp->nrow && !(lp->mckey[s] & kStFixed)) lp->nlgrow++;
-    }
-    for (int32_t s = lp->kscol; s <= lp->nseq; ++s) lp->work_costs[s] = lp->dcs[s];
-    build_rowwise(lp);
-    lp->ps.price_scale.assign(lp->nseq + 2, 1.0);
+    for (int32_t i = 1; i <= lp->nrow; ++i)
+        if (!(lp->mckey[i] & kStFixed)) lp->nlgrow++;
+}
+
+// The run attributes a view starts from.
+void reset_run_attributes(PrimalLp *lp) {
     lp->iobj = 0;
     lp->dbigm1 = lp->c.bigm;
     lp->ztolrp = lp->c.relpivottol;
     lp->dtolri = lp->c.markowitztol;
     lp->ztlzes = lp->c.feastol;
     lp->zptrbs = lp->c.zpetrb;
-    if (!lp->factor) lu_factor_create(&lp->lu, &lp->factor);
-    wire_lu(lp);
-    primal_slack_basis(lp);
-    lp->istate = 1;
 }
 
-}  // namespace
-
-int primal_lp_init(PrimalLp *lp, int nrow, int ncol, const char *rowtype, const double *rhsv, const double *range,
-                   const double *obj, const int64_t *start, const int32_t *rowind, const double *val,
-                   const double *lb, const double *ub) {
-    if (nrow < 0 || ncol < 0) return -1;
-    lp->nrow = nrow;
-    lp->kscol = nrow + 1;
-    lp->nseq = nrow + ncol;
-    lp->nelem = ncol > 0 ? start[ncol] - start[0] : 0;
-    size_arrays(lp);
-    lp->col_start.assign(lp->nseq + 2, 0);
-    lp->col_count.assign(lp->nseq + 2, 0);
-    lp->row_index.assign(lp->nelem + 1, 0);
-    lp->value.assign(lp->nelem + 1, 0.0);
-    int64_t w = 0;
-    for (int c = 0; c < ncol; ++c) {
-        const int32_t j = lp->kscol + c;
-        lp->col_start[j] = w;
-        for (int64_t k = start[c]; k < start[c + 1]; ++k) {
-            if (val[k] == 0.0) continue;
-            lp->row_index[w] = rowind[k] + 1;
-            lp->value[w++] = val[k];
-        }
-        lp->col_count[j] = static_cast<int32_t>(w - lp->col_start[j]);
-        lp->dcs[j] = obj ? obj[c] : 0.0;
-        lp->dlbme[j] = lb ? std::max(lb[c], kMinusInf) : 0.0;
-        lp->dbdme[j] = ub ? std::min(ub[c], kPlusInf) : kPlusInf;
-    }
-    lp->nelem = w;
-    for (int i = 1; i <= nrow; ++i) {
-        const double b = rhsv ? rhsv[i - 1] : 0.0;
-        const double r = range ? std::fabs(range[i - 1]) : 0.0;
-        lp->rhs_stored[i] = b;
-        switch (rowtype ? rowtype[i - 1] : 'E') {
-            case 'L': lp->dlbme[i] = 0.0; lp->dbdme[i] = kPlusInf; break;
-            case 'G': lp->dlbme[i] = kMinusInf; lp->dbdme[i] = 0.0; break;
-            case 'R': lp->dlbme[i] = 0.0; lp->dbdme[i] = r; break;
-            case 'N': lp->dlbme[i] = kMinusInf; lp->dbdme[i] = kPlusInf; break;
-            default: lp->dlbme[i] = 0.0; lp->dbdme[i] = 0.0; break;
-        }
-    }
-    lp->rhs = lp->rhs_stored;
-    lp->source_kscol = lp->kscol;
-    finish_setup(lp);
-    return 0;
-}
-
-int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
-    if (!prob) return 32;
-    const int nrow = prob->ca.icom.nrow, ncol = prob->ca.icom.ncol;
-    std::vector<char> rt(nrow + 1, 'E');
-    std::vector<double> b(nrow + 1), r(nrow + 1), obj(ncol + 1), lb(ncol + 1), ub(ncol + 1);
-    std::vector<int64_t> start(ncol + 2, 0);
-    int64_t ne = 0;
-    const int saved_cstyle = prob->ca.issv.cstyle;
-    prob->ca.issv.cstyle = 1;  // 0-based queries while loading
-    if (nrow > 0) {
-        QLVOgetrowtype_internal(prob, rt.data(), 0, nrow - 1);
-        prob_getrhs(prob, b.data(), 0, nrow - 1);
-        prob_getrhsrange(prob, r.data(), 0, nrow - 1);
-    }
-    if (ncol > 0) {
-        prob_getobj(prob, obj.data(), 0, ncol - 1);
-        prob_getlb(prob, lb.data(), 0, ncol - 1);
-        prob_getub(prob, ub.data(), 0, ncol - 1);
-        prob_getcols(prob, nullptr, nullptr, nullptr, 0, &ne, 0, ncol - 1);
-    }
-    std::vector<int32_t> ind(ne + 1);
-    std::vector<double> val(ne + 1);
-    if (ncol > 0) prob_getcols(prob, start.data(), ind.data(), val.data(), ne, &ne, 0, ncol - 1);
-    prob->ca.issv.cstyle = saved_cstyle;
-    const int cs = saved_cstyle;
-    for (int c = ncol; c >= 0; --c) start[c] -= start[0];
-    lp->owner = prob;
+// The problem's controls into the view's copy.
+void read_controls(QLVOprob prob, PrimalLp *lp) {
     PrimalControls &k = lp->c;
     const auto &d = prob->ca.dssv;
     const auto &i = prob->ca.issv;
@@ -254,6 +219,7 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
     k.refactor = i.refactor;
     k.autoperturb = i.autoperturb;
     k.ishfmx = i.ishfmx;
+    k.primalunshift = i.primalunshift;
     k.ifmsg = i.ifmsg;
     k.iquiet = i.iquiet;
     k.idbdc = i.idbdc;
@@ -261,23 +227,180 @@ int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
     k.polishstrategy = i.polishstrategy;
     k.rebaseattempts = i.rebase_attempts;
     k.matrixtol = d.matrixtol;
-    k.cstyle = cs;
+    k.cstyle = i.cstyle;
     k.lpiterlimit = i.lpiterlimit;
     k.lpitermax = i.itrmax;
+}
+
+// True when the problem's record is bound to the problem as it is now.
+bool record_current(QLVOprob prob, const SimplexWork *w) {
+    const auto &ic = prob->ca.icom;
+    return w && w->prob == prob && w->factor && !w->dstore.empty() && w->nrow == ic.nrow && w->nseq == ic.nseq &&
+           w->kscol == ic.kscol && w->nelem == ic.nelem && w->mckey == prob->a.mstatus_v &&
+           w->value == prob->a.dmatval_v && w->dlbme == prob->a.dlb_v && w->dbdme == prob->a.dub_v;
+}
+
+}  // namespace
+
+int primal_lp_init(PrimalLp *lp, int nrow, int ncol, const char *rowtype, const double *rhsv, const double *range,
+                   const double *obj, const int64_t *start, const int32_t *rowind, const double *val,
+                   const double *lb, const double *ub) {
+    if (nrow < 0 || ncol < 0) return -1;
+    if (lp->factor && lp->owns_factor) lu_factor_destroy(&lp->lu, &lp->factor);
+    lp->factor = nullptr;
+    lp->owner = nullptr;
+    lp->record = nullptr;
+    lp->nrow = nrow;
+    lp->kscol = nrow + 1;
+    lp->nseq = nrow + ncol;
+    lp->nelem = ncol > 0 ? start[ncol] - start[0] : 0;
+    PrimalStore &t = lp->store;
+    size_store(lp);
+    t.col_start.assign(lp->nseq + 2, 0);
+    t.col_count.assign(lp->nseq + 2, 0);
+    t.row_index.assign(lp->nelem + 1, 0);
+    t.value.assign(lp->nelem + 1, 0.0);
+    int64_t w = 0;
+    for (int c = 0; c < ncol; ++c) {
+        const int32_t j = lp->kscol + c;
+        t.col_start[j] = w;
+        for (int64_t k = start[c]; k < start[c + 1]; ++k) {
+            if (val[k] == 0.0) continue;
+            t.row_index[w] = rowind[k] + 1;
+            t.value[w++] = val[k];
+        }
+        t.col_count[j] = static_cast<int32_t>(w - t.col_start[j]);
+        t.dcs[j] = obj ? obj[c] : 0.0;
+        t.dlbme[j] = lb ? std::max(lb[c], kMinusInf) : 0.0;
+        t.dbdme[j] = ub ? std::min(ub[c], kPlusInf) : kPlusInf;
+    }
+    lp->nelem = w;
+    for (int i = 1; i <= nrow; ++i) {
+        const double b = rhsv ? rhsv[i - 1] : 0.0;
+        const double r = range ? std::fabs(range[i - 1]) : 0.0;
+        t.rhs_stored[i] = b;
+        switch (rowtype ? rowtype[i - 1] : 'E') {
+            case 'L': t.dlbme[i] = 0.0; t.dbdme[i] = kPlusInf; break;
+            case 'G': t.dlbme[i] = kMinusInf; t.dbdme[i] = 0.0; break;
+            case 'R': t.dlbme[i] = 0.0; t.dbdme[i] = r; break;
+            case 'N': t.dlbme[i] = kMinusInf; t.dbdme[i] = kPlusInf; break;
+            default: t.dlbme[i] = 0.0; t.dbdme[i] = 0.0; break;
+        }
+    }
+    t.rhs = t.rhs_stored;
+    build_rowwise(lp);
+    bind_store(lp);
+    size_scratch(lp);
+    for (int32_t s = 1; s <= lp->nseq; ++s) set_bound_bits(lp, s);
+    count_free_rows(lp);
+    for (int32_t s = lp->kscol; s <= lp->nseq; ++s) lp->work_costs[s] = lp->dcs[s];
+    reset_run_attributes(lp);
+    if (lu_factor_create(&lp->lu, &lp->factor) != 0) return -1;
+    lp->owns_factor = true;
+    wire_lu(lp);
+    primal_slack_basis(lp);
+    lp->istate = 1;
+    return 0;
+}
+
+int primal_bind_record(QLVOprob prob, PrimalLp *lp, bool adopt, bool refresh_controls) {
+    if (!prob) return 32;
+    SimplexWork *w = simplex_work(prob);
+    // A record bound by another user may hold copies (costs, right-hand
+    // sides) of data changed since (unscaled, say): it is bound afresh
+    // unless the caller adopts it as it is.
+    const bool ours = w && lp->record == w && lp->bound_store == w->dstore.data();
+    if (!record_current(prob, w) || (!adopt && !ours)) {
+        if (simplex_work_bind(prob) != 0) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
+        w = simplex_work(prob);
+        simplex_repair_basis_header(prob);
+    }
+    if (lp->factor && lp->owns_factor) lu_factor_destroy(&lp->lu, &lp->factor);
+    const bool resized = lp->nseq != w->nseq || lp->seq_work.size() != static_cast<size_t>(w->nseq) + 2;
+    lp->owner = prob;
+    lp->record = w;
+    lp->bound_store = w->dstore.data();
+    lp->nrow = w->nrow;
+    lp->kscol = w->kscol;
+    lp->nseq = w->nseq;
+    lp->nelem = w->nelem;
+    const size_t ns = static_cast<size_t>(w->nseq) + 1, nr = static_cast<size_t>(w->nrow) + 1;
+    lp->col_start.bind(w->col_start, ns);
+    lp->col_count.bind(w->col_count, ns);
+    lp->row_index.bind(w->row_index, static_cast<size_t>(std::max<int64_t>(w->nelem, 0)) + 1);
+    lp->value.bind(w->value, static_cast<size_t>(std::max<int64_t>(w->nelem, 0)) + 1);
+    lp->row_start.bind(w->rw_start, nr);
+    lp->row_count.bind(w->rw_count, nr);
+    lp->col_index.bind(w->rw_col, w->rw_col_store.size());
+    lp->row_value.bind(w->rw_value, w->rw_value_store.size());
+    lp->mckey.bind(w->mckey, ns);
+    lp->dlbme.bind(w->dlbme, ns);
+    lp->dbdme.bind(w->dbdme, ns);
+    lp->dcs.bind(w->dcs, ns);
+    lp->work_costs.bind(w->work_costs, ns);
+    lp->nonbasic_values.bind(w->nonbasic_values, ns);
+    lp->reduced_costs.bind(w->reduced_costs, ns);
+    lp->primal_weights.bind(w->primal_weights, ns);
+    lp->mrkey.bind(w->mrkey, nr);
+    lp->basis_header.bind(w->basis_header, nr);
+    lp->factor_counts.bind(w->factor_counts, nr);
+    lp->rhs.bind(w->rhs, nr);
+    lp->rhs_stored.bind(w->rhs_stored, nr);
+    lp->basic_values.bind(w->basic_values, nr);
+    lp->aux_row_vector.bind(w->aux_row_vector, nr);
+    lp->y.bind(w->y, nr);
+    lp->mspare.bind(w->mspare, nr);
+    lp->store = PrimalStore();
+    if (resized) size_scratch(lp);
+    if (refresh_controls) read_controls(prob, lp);
     lp->objsense = prob->ca.dcom.objsense == 0.0 ? 1.0 : prob->ca.dcom.objsense;
-    const int rc = primal_lp_init(lp, nrow, ncol, rt.data(), b.data(), r.data(), obj.data(), start.data(), ind.data(),
-                                  val.data(), lb.data(), ub.data());
     lp->objconst = prob->ca.dcom.objrhs;
-    lp->source_elems = static_cast<int64_t>(prob->ca.icom.nelem);
-    lp->source_kscol = prob->ca.icom.kscol > 0 ? prob->ca.icom.kscol : lp->kscol;
-    lp->source_matrix = prob->a.dmatval;
-    return rc ? 32 : 0;
+    lp->objfactor = prob->ca.icom.ifobjsc && prob->ca.dcom.dobjsc != 0.0 ? prob->ca.dcom.dobjsc : 1.0;
+    count_free_rows(lp);
+    lp->factor = w->factor;
+    lp->owns_factor = false;
+    wire_lu(lp);
+    lp->lu.istaty = w->lu.istaty;
+    lp->lu.nspare = w->lu.nspare;
+    // The factor is valid while the record says so (whoever factorised).
+    if (prob->ca.icom.probstatus & kStFactorOk)
+        lp->presolvestate |= kStateValidFactor;
+    else
+        lp->presolvestate &= ~kStateValidFactor;
+    lp->lu.presolvestate = lp->presolvestate;
+    return 0;
+}
+
+void primal_unbind_record(PrimalLp *lp) {
+    SimplexWork *w = lp->record;
+    if (!w || !lp->owner) return;
+    // The record's work vector view follows the view's; the factor stays
+    // valid when the view left it so.
+    w->lu.istaty = lp->lu.istaty;
+    w->lu.nspare = lp->lu.nspare;
+    auto &ps = lp->owner->ca.icom.probstatus;
+    if (lp->presolvestate & kStateValidFactor)
+        ps |= kStFactorOk;
+    else
+        ps &= ~kStFactorOk;
+}
+
+int primal_lp_load(QLVOprob prob, PrimalLp *lp) {
+    const int rc = primal_bind_record(prob, lp, false);
+    if (rc) return rc;
+    reset_run_attributes(lp);
+    for (int32_t s = lp->kscol; s <= lp->nseq; ++s) lp->work_costs[s] = lp->dcs[s];
+    primal_slack_basis(lp);
+    lp->istate = 1;
+    return 0;
 }
 
 void primal_lp_free(PrimalLp *lp) {
-    if (lp->factor) lu_factor_destroy(&lp->lu, &lp->factor);
+    if (lp->factor && lp->owns_factor) lu_factor_destroy(&lp->lu, &lp->factor);
     lp->factor = nullptr;
     lp->lu.factor = nullptr;
+    lp->owns_factor = false;
+    lp->record = nullptr;
 }
 
 void primal_slack_basis(PrimalLp *lp) {
@@ -300,8 +423,8 @@ void primal_slack_basis(PrimalLp *lp) {
     lp->nbscol = 0;
     lp->presolvestate &= ~kStateValidFactor;
     lp->lu.presolvestate &= ~kStateValidFactor;
+    if (lp->owner) lp->owner->ca.icom.probstatus &= ~kStFactorOk;
 }
-
 int simplex_repair_basis_header(PrimalLp *lp) {
     const int32_t n = lp->nrow;
     int repairs = 0;
@@ -364,6 +487,9 @@ void basis_invert(PrimalLp *lp) {
     if (!lp->error_code) {
         lp->presolvestate |= kStateValidFactor;
         u.presolvestate |= kStateValidFactor;
+        if (lp->owner) lp->owner->ca.icom.probstatus |= kStFactorOk;
+    } else if (lp->owner) {
+        lp->owner->ca.icom.probstatus &= ~kStFactorOk;
     }
     lp->nbscol = 0;
     for (int32_t r = 1; r <= lp->nrow; ++r)
@@ -530,7 +656,8 @@ void simplex_compute_objective(PrimalLp *lp) {
             const double x = simplex_nonbasic_value(lp, j);
             if (x != 0.0) z += lp->work_costs[j] * x;
         }
-    lp->lpobjval = z + lp->objconst;
+    // Costs are in the minimisation sense, divided out of the objective factor.
+    lp->lpobjval = lp->objsense * z / lp->objfactor + lp->objconst;
 }
 
 void simplex_basic_cost_vector(PrimalLp *lp) {
@@ -538,9 +665,9 @@ void simplex_basic_cost_vector(PrimalLp *lp) {
     double *y = lp->y.data();
     for (int32_t i = 1; i <= lp->nrow; ++i) {
         const int32_t j = lp->basis_header[i];
-        double c = phase1 ? 0.0 : lp->work_costs[j] * lp->objsense;
+        double c = phase1 ? 0.0 : lp->work_costs[j];
         if (lp->ninf > 0) {
-            const double w = lp->iubigm ? lp->c.bigm : kPhase1Cost;
+            const double w = lp->c.bigm;  // phase-1 costs weigh BIGM
             if (lp->mrkey[i] & kRkBelow) c -= w;
             if (lp->mrkey[i] & kRkAbove) c += w;
         }
@@ -554,7 +681,7 @@ void simplex_pivot_row_rhs(PrimalLp *lp) {
     double *y = lp->y.data();
     int32_t *idx = lp->mspare.data();
     int32_t n = 0;
-    const double w = lp->iubigm ? lp->c.bigm : kPhase1Cost;
+    const double w = lp->c.bigm;  // phase-1 cost changes in units of BIGM
     const int32_t cnt = std::min(lp->cost_change[0], kPrimalCostChangeMax);
     for (int32_t k = 1; k + 1 <= cnt; k += 2) {
         const int32_t p = lp->cost_change[k];
@@ -681,12 +808,7 @@ double rand_uniform(PrimalLp *lp) {
 }
 
 // ---- the views kept per problem ----------------------------------------------------
-
-bool primal_view_current(QLVOprob prob, const PrimalLp *lp) {
-    return lp && prob->ca.icom.istate > 0 && lp->nrow == prob->ca.icom.nrow &&
-           lp->nseq - lp->kscol + 1 == prob->ca.icom.ncol && lp->source_elems == static_cast<int64_t>(prob->ca.icom.nelem) &&
-           lp->source_kscol == prob->ca.icom.kscol && lp->source_matrix == prob->a.dmatval;
-}
+// ---- the views kept per problem ----------------------------------------------------
 
 PrimalLp *primal_attached_view(QLVOprob prob) {
     std::lock_guard<std::mutex> g(g_views_lock);
@@ -707,131 +829,82 @@ void primal_detach_view(QLVOprob prob) {
     delete lp;
 }
 
-PrimalLp *primal_attach_new_view(QLVOprob prob) {
-    primal_detach_view(prob);
-    PrimalLp *lp = new PrimalLp;
-    if (primal_lp_load(prob, lp)) {
-        primal_lp_free(lp);
-        delete lp;
+PrimalLp *primal_view_of(QLVOprob prob, bool adopt) {
+    PrimalLp *lp = primal_attached_view(prob);
+    if (!lp) {
+        lp = new PrimalLp;
+        std::lock_guard<std::mutex> g(g_views_lock);
+        g_views[prob] = lp;
+    }
+    if (primal_bind_record(prob, lp, adopt) != 0) {
+        primal_detach_view(prob);
         return nullptr;
     }
-    std::lock_guard<std::mutex> g(g_views_lock);
-    g_views[prob] = lp;
     return lp;
 }
 
+PrimalLp *primal_attach_new_view(QLVOprob prob) {
+    primal_detach_view(prob);
+    PrimalLp *lp = primal_view_of(prob);
+    if (lp) {
+        reset_run_attributes(lp);
+        primal_slack_basis(lp);
+        lp->istate = 1;
+    }
+    return lp;
+}
+
+bool primal_record_ready(const PrimalLp *lp) { return lp->owner && lp->record; }
+
 namespace {
 
-// Basis bits a hand-over copies (basic, at upper, at its own value).
-constexpr int32_t kHandOverBits = kStBasic | kStAtUpper | kStAtValue;
-// Scale exponent bias of the status words' top byte (0 reads as unscaled).
-constexpr uint32_t kScaleBias = 64;
+// itstat bits a run takes from the problem (the dual switch is not allowed,
+// the dual was run from here) and the one it leaves there (the end-of-pass
+// decisions acted).
+constexpr int32_t kItstatTaken = 0x1 | 0x2;
+constexpr int32_t kItstatLeft = 0x8;
 
-// The problem's sequence of a view sequence, and back (the problem may keep
-// spare rows between its rows and its first column).
-inline int32_t problem_seq(const PrimalLp *lp, int32_t s) {
-    return s <= lp->nrow ? s : lp->source_kscol + (s - lp->kscol);
-}
-inline int32_t view_seq(const PrimalLp *lp, int32_t j) {
-    if (j <= lp->nrow) return j;
-    return j < lp->source_kscol ? 0 : lp->kscol + (j - lp->source_kscol);
-}
-
-bool record_matches(const SimplexWork *w, QLVOprob prob, const PrimalLp *lp) {
-    return w && w->prob == prob && w->nrow == lp->nrow && w->kscol == lp->source_kscol &&
-           w->nseq - w->kscol == lp->nseq - lp->kscol && w->mckey && w->basis_header;
+// One primal run on the problem's view. mode null: a fresh run when the
+// problem's record had to be bound afresh, else the clean-up of the basis
+// another algorithm left in it; otherwise the caller's mode, and the
+// iteration count goes on from the problem's.
+int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
+    if (!prob) return 32;
+    const bool fresh = !record_current(prob, simplex_work(prob));
+    PrimalLp *lp = primal_view_of(prob, mode_in != nullptr);
+    if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
+    auto &ic = prob->ca.icom;
+    int32_t mode = fresh ? kPrimalModeFresh : kPrimalModeCleanup;
+    if (mode_in) {
+        mode = *mode_in;
+        lp->itcnt = ic.itcnt;
+    } else {
+        lp->itcnt = 0;
+    }
+    lp->itstat = (lp->itstat & ~kItstatTaken) | (ic.itstat & kItstatTaken);
+    lp->istate = 1;
+    reset_run_attributes(lp);
+    for (int32_t s = lp->kscol; s <= lp->nseq; ++s) lp->work_costs[s] = lp->dcs[s];
+    primal_run(lp, &mode);
+    primal_unbind_record(lp);
+    ic.itstat |= lp->itstat & kItstatLeft;
+    prob->ca.dcom.lpobjval = lp->lpobjval;
+    prob->ca.dcom.sumprimalinf = lp->sumprimalinf;
+    ic.ninf = lp->ninf;
+    ic.itcnt = lp->itcnt;
+    if (mode_in) ic.nnegdj = lp->nnegdj;
+    prob->ca.ccom.qmstat = lp->qmstat;
+    return lp->error_code;
 }
 
 }  // namespace
 
-// The record may hold the scaled problem: statuses and the header carry
-// over, values are recomputed from the view's own data.
-bool primal_take_record_basis(QLVOprob prob, PrimalLp *lp) {
-    SimplexWork *w = simplex_work(prob);
-    if (!record_matches(w, prob, lp)) return false;
-    int32_t basics = 0;
-    for (int32_t s = 1; s <= lp->nseq; ++s) {
-        if (s > lp->nrow && s < lp->kscol) continue;
-        if (w->mckey[problem_seq(lp, s)] & kStBasic) ++basics;
-    }
-    if (basics != lp->nrow) return false;
-    for (int32_t i = 1; i <= lp->nrow; ++i)
-        if (!view_seq(lp, w->basis_header[i])) return false;
-    for (int32_t s = 1; s <= lp->nseq; ++s) {
-        if (s > lp->nrow && s < lp->kscol) continue;
-        const int32_t j = problem_seq(lp, s);
-        int32_t k = (lp->mckey[s] & ~kHandOverBits) | (w->mckey[j] & kHandOverBits);
-        if ((k & kStAtValue) && !(k & kStBasic)) {
-            const uint32_t e = static_cast<uint32_t>(w->mckey[j]) >> 24;
-            if ((e == 0 || e == kScaleBias) && w->nonbasic_values)
-                lp->nonbasic_values[s] = w->nonbasic_values[j];
-            else if (k & (kStHasLower | kStHasUpper))
-                k &= ~kStAtValue;  // a scaled value: the nearer finite bound serves
-            else
-                lp->nonbasic_values[s] = 0.0;
-            if (!(k & kStAtValue) && !(k & kStHasLower)) k |= kStAtUpper;
-        }
-        if ((k & kStAtUpper) && !(k & kStHasUpper)) k &= ~kStAtUpper;
-        lp->mckey[s] = k;
-    }
-    for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = view_seq(lp, w->basis_header[i]);
-    lp->presolvestate &= ~0x200;
-    return true;
-}
+int primal_simplex(QLVOprob prob) { return run_on_problem(prob, nullptr); }
 
-void primal_give_record_basis(QLVOprob prob, const PrimalLp *lp) {
-    SimplexWork *w = simplex_work(prob);
-    if (!record_matches(w, prob, lp)) return;
-    for (int32_t s = 1; s <= lp->nseq; ++s) {
-        if (s > lp->nrow && s < lp->kscol) continue;
-        const int32_t j = problem_seq(lp, s);
-        w->mckey[j] = (w->mckey[j] & ~kHandOverBits) | (lp->mckey[s] & kHandOverBits);
-    }
-    for (int32_t i = 1; i <= lp->nrow; ++i) w->basis_header[i] = problem_seq(lp, lp->basis_header[i]);
-    prob->ca.icom.probstatus &= ~0x200;
-}
-
-int primal_simplex(QLVOprob prob) {
-    if (!prob) return 32;
-    // The problem's data are read afresh; the basis of a kept view of the
-    // same size carries over (a warm start after pivoting by hand).
-    std::vector<int32_t> keep_key, keep_header;
-    std::vector<double> keep_values;
-    if (PrimalLp *old = primal_attached_view(prob)) {
-        if (primal_view_current(prob, old)) {
-            keep_key = old->mckey;
-            keep_header = old->basis_header;
-            keep_values = old->nonbasic_values;
-        }
-    }
-    PrimalLp *lp = primal_attach_new_view(prob);
-    if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
-    if (!keep_key.empty() && keep_key.size() == lp->mckey.size()) {
-        for (int32_t s = 1; s <= lp->nseq; ++s) {
-            int32_t k = (lp->mckey[s] & ~kHandOverBits) | (keep_key[s] & kHandOverBits);
-            // A kept status must still fit the bounds.
-            if ((k & kStAtUpper) && !(k & kStHasUpper)) k &= ~kStAtUpper;
-            lp->mckey[s] = k;
-            lp->nonbasic_values[s] = keep_values[s];
-        }
-        for (int32_t i = 1; i <= lp->nrow; ++i) lp->basis_header[i] = keep_header[i];
-    }
-    // A basis left in the problem's record (by another algorithm, or given
-    // back by the last primal run or pivot) is taken over; after another
-    // algorithm the run is its clean-up.
-    const bool handed = primal_take_record_basis(prob, lp);
-    int32_t mode = handed ? kPrimalModeCleanup : kPrimalModeFresh;
-    lp->c.pricingalg = prob->ca.issv.pricingalg;
-    lp->c.cstyle = prob->ca.issv.cstyle;
-    lp->istate = 1;
-    primal_run(lp, &mode);
-    primal_give_record_basis(prob, lp);
-    prob->ca.dcom.lpobjval = lp->lpobjval;
-    prob->ca.dcom.sumprimalinf = lp->sumprimalinf;
-    prob->ca.icom.ninf = lp->ninf;
-    prob->ca.icom.itcnt = lp->itcnt;
-    prob->ca.ccom.qmstat = lp->qmstat;
-    return lp->error_code;
+void primal_simplex(QLVOprob prob, int32_t *mode) {
+    if (!prob || !mode) return;
+    const int rc = run_on_problem(prob, mode);
+    if (rc && !prob->ms.err.errorCode) prob->ms.err.errorCode = rc;
 }
 
 void primal_lp_solution(const PrimalLp *lp, double *x, double *slack) {

@@ -1,14 +1,19 @@
 // primend: the primal end-of-pass decisions: what to do when pricing finds no
 // entering candidate (end of a phase, perturbation removal, tolerance
 // tightening, the final status, the stall test with its perturbation
-// decision) and at the refactorisation exit (pricing adaptation, perturbation
-// after a run of small steps). Run inside primal_iterate. Owns nothing.
+// decision, the switch to the dual simplex) and at the refactorisation exit
+// (pricing adaptation, perturbation after a run of small steps). Run inside primal_iterate. Owns nothing.
 #include <algorithm>
 #include <cmath>
 
+#include "core/problem.h"
+#include "simplex/dualdrv.h"
 #include "simplex/perturb.h"
 #include "simplex/ppricon.h"
+#include "simplex/pricing_devex.h"
+#include "simplex/pricing_se.h"
 #include "simplex/primiter.h"
+#include "solve/detimer.h"
 
 namespace {
 
@@ -22,8 +27,18 @@ constexpr double kTightenFactor = 0.25;
 constexpr double kTightenShare = 0.04;
 constexpr double kTightenCap = 1e-6;
 constexpr double kZpetrbShare = 0.1;
-// itstat bit set by a tightening.
+// itstat bits: set by the end-of-pass decisions (a tightening or the dual
+// switch), the dual simplex has run from here, the dual switch is not allowed.
 constexpr int32_t kItstatTightened = 0x8;
+constexpr int32_t kItstatDualRun = 0x2;
+constexpr int32_t kItstatNoDual = 0x1;
+// The dual switch: largest sum of infeasibilities a perturbation removal may
+// leave, the ALGORITHM of a primal run and the timer state of the primal.
+constexpr double kDualSwitchSumInf = 100.0;
+constexpr int32_t kAlgorithmPrimal = 3;
+constexpr int kTimerPrimal = 1;
+// Error code of a failed hand-over.
+constexpr int32_t kErrorCode = 32;
 // Answers a run may withhold to price rejected candidates again.
 constexpr int32_t kFinalRetries = 5;
 // Largest number of perturbations in one run.
@@ -65,23 +80,86 @@ PassNext final_decision(PrimalLp *lp, bool check_refactor) {
     return PassNext::Finished;
 }
 
-PassNext after_removal(PrimalLp *lp) {
-    lp->istate = 2;
-    simplex_remove_perturbation(lp);
-    if (lp->istate == 4) return final_decision(lp, false);
-    if (lp->ninf > 0) {
-        if (lp->c.feastol > kTightenShare * std::min(kTightenCap, lp->ztlzes)) {
-            lp->c.feastol *= kTightenFactor;
-            lp->c.zpetrb = lp->c.feastol * kZpetrbShare;
-            simplex_mark_primal_infeasibilities(lp);
-            lp->itstat |= kItstatTightened;
-        }
-    }
+PassNext end_of_removal(PrimalLp *lp) {
     if (lp->istate <= 2) {
         simplex_release_rejected(lp);
         return PassNext::RecomputeDuals;
     }
     return final_decision(lp, true);
+}
+
+// The switch to the dual simplex: the basis goes to the problem's simplex
+// record, the dual runs from it as a clean-up (minus the mode magnitude) and
+// the primal goes on from the basis it leaves.
+PassNext dual_switch(PrimalLp *lp, int32_t m) {
+    QLVOprob p = lp->owner;
+    PrimalPricing &ps = lp->ps;
+    auto &ic = p->ca.icom;
+    auto &dc = p->ca.dcom;
+    lp->itstat |= kItstatTightened;
+    const bool listLike = ps.strategy == kPriceList || ps.strategy == kPricePartial;
+    const double keepTolri = dc.dtolri;
+    if (listLike) dc.dtolri = std::max(dc.dtolri, p->ca.dssv.zsp001);
+    ps.reject_pause = 0;
+    primal_unbind_record(lp);
+    ic.itcnt = lp->itcnt;
+    int dualMode = -m, out = 0;
+    dual_simplex(p, &dualMode, &out);
+    ps.weight_flags &= ~1u;
+    const char letter = p->ca.ccom.qmstat;
+    if (letter == 'O' || letter == 'I') {
+        ic.algorithm = kAlgorithmPrimal;
+        detimer_set_state(p->timer, 0, kTimerPrimal);
+    }
+    lp->itstat |= kItstatDualRun;
+    lp->itcnt = ic.itcnt;
+    // The dual left its final basis in the record (bound afresh by it): the
+    // view follows, keeping its own tolerances, with fresh weights.
+    if (p->ms.err.errorCode != 0 || primal_bind_record(p, lp, true, false) != 0) {
+        lp->error_code = p->ms.err.errorCode ? p->ms.err.errorCode : kErrorCode;
+        lp->qmstat = letter;
+        lp->istate = 4;
+        return PassNext::Finished;
+    }
+    for (int32_t s = 1; s <= lp->nseq; ++s) lp->primal_weights[s] = 1.0;
+    simplex_repair_basis_header(lp);
+    basis_invert(lp);
+    if (lp->error_code) {
+        lp->istate = 4;
+        return PassNext::Finished;
+    }
+    simplex_recompute_primal(lp);
+    if (ic.nnegdj) lp->istate = 2;
+    simplex_mark_primal_infeasibilities(lp);
+    if (listLike) dc.dtolri = keepTolri;
+    lp->indual = 0;
+    lp->nstick = 0;
+    lp->dsmsav = kPlusInf;
+    if (ps.strategy == kPriceDevex) zq_reset(lp);
+    if (ps.strategy == kPriceSteepest) steepest_edge_reset(lp);
+    if (out == 0 && lp->ninf == 0) return end_of_removal(lp);
+    lp->istate = 2;
+    return lp->itsinv > lp->c.invertmin ? PassNext::Return : PassNext::Restart;
+}
+
+PassNext after_removal(PrimalLp *lp, int32_t m) {
+    const bool feasibleBefore = lp->ninf == 0;
+    lp->istate = 2;
+    simplex_remove_perturbation(lp);
+    if (lp->istate == 4) return final_decision(lp, false);
+    if (lp->ninf > 0) {
+        if (lp->ifsndj == 0 && feasibleBefore && !(lp->itstat & (kItstatDualRun | kItstatNoDual)) &&
+            lp->sumprimalinf < kDualSwitchSumInf && (lp->c.autoperturb || lp->run_mode > 0) &&
+            lp->c.primalunshift == 0 && primal_record_ready(lp))
+            return dual_switch(lp, m);
+        if (lp->c.feastol > kTightenShare * std::min(kTightenCap, lp->ztlzes)) {
+            lp->c.feastol *= kTightenFactor;
+            lp->c.zpetrb = lp->c.feastol * kZpetrbShare;
+            simplex_mark_primal_infeasibilities(lp);
+        }
+        lp->itstat |= kItstatTightened;
+    }
+    return end_of_removal(lp);
 }
 
 PassNext stall_test(PrimalLp *lp) {
@@ -108,7 +186,6 @@ PassNext stall_test(PrimalLp *lp) {
 }  // namespace
 
 PassNext primal_no_candidate(PrimalLp *lp, int32_t m) {
-    (void)m;
     if (lp->ifsndj > 0 && lp->itsinv > lp->c.invertmin) return stall_test(lp);
     const double w = (lp->ps.strategy == kPriceDevex || lp->ps.strategy == kPriceSteepest) ? kWeightDevex : kWeightList;
     if (lp->ninf > 0 && lp->ipetst == 1) {
@@ -116,11 +193,13 @@ PassNext primal_no_candidate(PrimalLp *lp, int32_t m) {
             simplex_adjust_perturbation(lp);
             return PassNext::RecomputeDuals;
         }
-        return after_removal(lp);
+        if (lp->iubigm) return primal_enlarge_bigm(lp);  // big-M phase 1
+        return after_removal(lp, m);
     }
+    if (lp->ninf > 0 && lp->iubigm) return primal_enlarge_bigm(lp);  // big-M phase 1
     if (lp->ipetst != 0 || (lp->istate <= 2 && lp->ishift != 0) ||
         (lp->ztlzes > lp->c.feastol && lp->sumprimalinf <= lp->ninf * lp->ztlzes))
-        return after_removal(lp);
+        return after_removal(lp, m);
     if (lp->ifsndj == 0 || lp->istate > 2) return final_decision(lp, true);
     lp->istate = 3;
     lp->ps.reject_pause = 0;
@@ -147,6 +226,7 @@ int primal_should_perturb(PrimalLp *lp) {
 
 void primal_refactor_exit(PrimalLp *lp) {
     if (lp->c.pricingalg == 0 && lp->ps.strategy == kPricePartial) pricing_review(lp);
+    if (primal_refactor_bigm(lp)) return;  // big-M phase 1
     if (lp->c.autoperturb && lp->nstick >= lp->itsinv && lp->itsinv > 0) {
         if (primal_should_perturb(lp)) {
             if (lp->ninf == 0)

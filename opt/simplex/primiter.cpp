@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/problem.h"
 #include "msg/messaging.h"
 #include "simplex/chkdj.h"
 #include "simplex/chuzr.h"
@@ -16,6 +17,7 @@
 #include "simplex/pricing_polish.h"
 #include "simplex/pricing_se.h"
 #include "simplex/primstep.h"
+#include "simplex/spxcore.h"
 
 namespace {
 
@@ -46,11 +48,107 @@ constexpr int64_t kRowwiseShare = 3;
 constexpr int64_t kIdleStepsPerSeq = 4;
 // Full cost-change list: recompute the duals.
 constexpr int32_t kCostChangeFull = kPrimalCostChangeMax;
+// itstat bit of the perturbation module: bound shifting stopped.
+constexpr int32_t kItstatShiftsStopped = 0x10;
+// Sum of infeasibilities after restoring the bound marks that always asks
+// for another pass.
+constexpr double kMarksInfeasibleSum = 0.001;
+// Pivot action words of a plain rejection under list pricing with an
+// empty list: reject and refactorise, or reject and return.
+constexpr int32_t kActRejectRefactor = 0x5;
+constexpr int32_t kActRejectReturn = 0x9;
+// IFMSG value that traces every pivot element.
+constexpr int32_t kPivotTrace = -4120396;
+// Stop reason recorded when LPITERLIMIT is reached in a deterministic run.
+constexpr int32_t kStopIterLimit = 4;
+// Running averages of list and partial pricing.
+constexpr double kSlowKeep = 0.999;
+constexpr double kSlowTake = 0.001;
+constexpr double kTouchedTake = 0.002;
+// Below this the loss ratio of the candidate list counts as 0.
+constexpr double kLossFloor = 0.001;
+// The update's choice is taken without a scan below this touched share.
+constexpr double kTouchShareScan = 0.5;
+// Sum of infeasibilities (in FEASTOL) below which a growing sum moves the
+// perturbation state at once.
+constexpr double kPerturbSmallSum = 10.0;
 
 enum class At { Restart, Duals, Checks, NoCandidate, Candidate, Ratio, Step, Status, Apply, Again, Refactor, Stop };
 
 bool devex_like(const PrimalLp *lp) {
     return lp->ps.strategy == kPriceDevex || lp->ps.strategy == kPriceSteepest;
+}
+
+bool list_like(const PrimalLp *lp) { return lp->ps.strategy == kPricePartial || lp->ps.strategy == kPriceList; }
+
+// The driver controls read from the view's problem at each call.
+void read_controls(PrimalLp *lp) {
+    if (!lp->owner) return;
+    lp->solveuntilchange = lp->owner->ca.issv.solve_until_objective_change;
+    lp->objchangethresh = lp->owner->ca.dssv.objective_change_threshold;
+    lp->deterministic = lp->owner->ca.issv.ifsync;
+}
+
+// The iteration limits: true when the run stops ('Z'). LPITERLIMIT in a
+// run managed by a deterministic concurrent solve only records stop reason 4.
+bool iteration_limit(PrimalLp *lp) {
+    if (lp->itcnt >= lp->c.lpitermax) return true;
+    if (lp->itcnt < lp->c.lpiterlimit) return false;
+    if (lp->deterministic) {
+        if (lp->owner) {
+            StopState *st = stop_state(lp->owner);
+            if (st && st->deterministic_managed) {
+                st->reason = kStopIterLimit;
+                return false;
+            }
+        } else if (lp->deterministic_managed) {
+            lp->stop_reason = kStopIterLimit;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Pricing of list and partial pricing after a pivot (y holds the pivot row):
+// re-prices what it touched, updates the duals of its rows and the running
+// cost estimates. True when a candidate was chosen.
+bool price_list_after_pivot(PrimalLp *lp, double ncols) {
+    PrimalPricing &ps = lp->ps;
+    const bool partial = ps.strategy == kPricePartial;
+    if (partial)
+        partial_pricing_trim(lp);
+    else
+        list_pricing_mark(lp);
+    const int32_t b = ps.list_count;
+    if (partial) partial_pricing_update(lp);
+    if (b > 0) {
+        ps.list_loss_ratio = (99.0 * ps.list_loss_ratio + static_cast<double>(b - ps.list_count) / b) * 0.01;
+        if (ps.list_loss_ratio < kLossFloor) ps.list_loss_ratio = 0.0;
+    }
+    const double *y = lp->y.data();
+    for (int32_t k = 1; k <= lp->lu.nspare; ++k) {
+        const int32_t i = lp->mspare[k];
+        lp->reduced_costs[i] += y[i];
+    }
+    ps.avg_candidates = kSlowKeep * ps.avg_candidates + kSlowTake * lp->nnegdj;
+    ps.avg_touched = kSlowKeep * ps.avg_touched + kTouchedTake * (lp->nnegdj - ps.touched_start);
+    if (partial) {
+        ps.partial_cost = kSlowKeep * ps.partial_cost + kSlowTake * ps.examined;
+        ps.list_cost = kSlowKeep * ps.list_cost + kSlowTake * lp->lu.nspare * ps.list_cost_factor *
+                                                      static_cast<double>(ps.nonbasic_column_entries) /
+                                                      static_cast<double>(lp->nelem > 0 ? lp->nelem : 1);
+        if (ps.row_touch_ratio < kTouchShareScan && lp->jcolp && lp->ddjin < ps.dj_threshold)
+            partial_pricing_take(lp);
+        else
+            partial_pricing_scan(lp);
+    } else {
+        ps.list_cost = kSlowKeep * ps.list_cost + kSlowTake * ps.examined;
+        const double c = ps.list_count;
+        ps.partial_cost = kSlowKeep * ps.partial_cost +
+                          kSlowTake * ps.target_size * ((c - ps.touched_start) / (c + 1.0) + 0.5) * ncols / (c + 1.0);
+        list_pricing_merge(lp);
+    }
+    return lp->jcolp != 0;
 }
 
 }  // namespace
@@ -65,11 +163,81 @@ bool primal_row_is_short(const PrimalLp *lp) {
     return kRowwiseShare * o < lp->nelem;
 }
 
+namespace {
+
+// Ends the big-M phase: the pure phase 1 goes on with the saved BIGM.
+void end_bigm(PrimalLp *lp) {
+    lp->iubigm = 0;
+    lp->c.bigm = lp->dbigm1;
+}
+
+// Doubles BIGM, or ends the phase beyond bigmmx; the message of the strategy.
+void grow_bigm(PrimalLp *lp, bool short_message) {
+    if (lp->c.bigm > lp->bigmmx)
+        end_bigm(lp);
+    else
+        lp->c.bigm *= 2.0;
+    if (!lp->c.ifmsg) return;
+    if (short_message)
+        primal_raise(lp, "primiter", MSG_BIGM2);
+    else
+        primal_raise(lp, "primiter", MSG_BIGM, lp->c.bigm, lp->objsense);
+}
+
+}  // namespace
+
+PassNext primal_enlarge_bigm(PrimalLp *lp) {
+    grow_bigm(lp, false);
+    simplex_release_rejected(lp);
+    return PassNext::Restart;
+}
+
+bool primal_refactor_bigm(PrimalLp *lp) {
+    if (lp->ninf == 0 || !lp->iubigm) return false;
+    if (lp->c.autoperturb && lp->itsinv > 0 && lp->nstick >= lp->itsinv) {
+        end_bigm(lp);
+        if (lp->c.ifmsg) primal_raise(lp, "primiter", MSG_BIGM, lp->c.bigm, lp->objsense);
+        return true;
+    }
+    if (lp->dsmsav - lp->sumprimalinf <= lp->c.optimalitytol) {
+        grow_bigm(lp, list_like(lp));
+        return true;
+    }
+    return false;
+}
+
+void primal_restore_bound_marks(PrimalLp *lp) {
+    for (int32_t j = lp->kscol; j <= lp->nseq; ++j) {
+        int32_t &k = lp->mckey[j];
+        if (!(k & kStHasUpper) && lp->dbdme[j] < kPlusInf) k = (k | kStHasUpper) & ~kStFree;
+        if (!(k & kStHasLower) && lp->dlbme[j] > kMinusInf) k = (k | kStHasLower) & ~kStFree;
+    }
+    simplex_mark_primal_infeasibilities(lp);
+}
+
+bool primal_phase_end_marks(PrimalLp *lp, int32_t m) {
+    if (m >= 3 || (lp->qmstat != 'O' && lp->qmstat != 'U') || (lp->itstat & kItstatMarksRestored)) return false;
+    lp->itstat |= kItstatMarksRestored;
+    if (lp->ps.qp_method != 1) primal_restore_bound_marks(lp);
+    if (lp->ninf == 0) return false;
+    lp->istate = 4;
+    return !(lp->itstat & kItstatShiftsStopped) || lp->sumprimalinf > kMarksInfeasibleSum;
+}
+
 void primal_price_full(PrimalLp *lp) {
     switch (lp->ps.strategy) {
         case kPriceSteepest: steepest_edge_pricing_full(lp); break;
-        case kPricePartial: partial_pricing_full(lp); break;
-        case kPriceList: list_pricing_build(lp); break;
+        case kPricePartial:
+        case kPriceList:
+            lp->ps.best_pos = 0;
+            lp->ddjin = 0.0;
+            if (lp->ps.strategy == kPriceList) {
+                list_pricing_build(lp);
+            } else {
+                partial_pricing_refresh(lp);
+                partial_pricing_scan(lp);
+            }
+            return;  // both set dj_threshold themselves
         default: devex_pricing_full(lp); break;
     }
     lp->ps.dj_threshold = lp->ddjin;
@@ -78,8 +246,10 @@ void primal_price_full(PrimalLp *lp) {
 void primal_price_after_pivot(PrimalLp *lp) {
     switch (lp->ps.strategy) {
         case kPriceSteepest: steepest_edge_pricing(lp); break;
-        case kPricePartial: partial_pricing_after_pivot(lp); break;
-        case kPriceList: list_pricing_after_pivot(lp); break;
+        case kPricePartial:
+        case kPriceList:
+            price_list_after_pivot(lp, static_cast<double>(lp->nseq - lp->kscol + 1));
+            return;
         default:
             if (primal_row_is_short(lp))
                 devex_pricing_rowwise(lp);
@@ -93,8 +263,14 @@ void primal_price_after_pivot(PrimalLp *lp) {
 void primal_price_again(PrimalLp *lp) {
     switch (lp->ps.strategy) {
         case kPriceSteepest: steepest_edge_pricing_chain(lp); break;
-        case kPricePartial: partial_pricing_choose(lp); break;
-        case kPriceList: list_pricing_choose(lp); break;
+        case kPricePartial:
+            partial_pricing_choose(lp);
+            if (!lp->jcolp) partial_pricing_scan(lp);
+            break;
+        case kPriceList:
+            list_pricing_choose(lp);
+            if (!lp->jcolp) list_pricing_merge(lp);
+            break;
         default: devex_pricing_chain(lp); break;
     }
 }
@@ -105,13 +281,24 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
     const int32_t im = lp->c.invertmin;
     const int32_t ncols = lp->nseq - lp->kscol + 1;
     *out = 0;
+    read_controls(lp);
+    if (list_like(lp)) {
+        // Refresh the factor counts the divisors of list and partial pricing
+        // read; the updates then keep them current.
+        lp->lu.pricing_counts = lp->ps.use_price_scale ? 0 : 1;
+        if (!lp->ps.use_price_scale && lp->factor) lu_factor_counts(&lp->lu, lp->factor);
+    } else
+        lp->lu.pricing_counts = 0;
     simplex_clear_vector(lp);
     lp->irowp = lp->lrowp;
     lp->ifpiv = 0;
     lp->cost_change[0] = 0;
     lp->dsmsav = lp->sumprimalinf;
     if (lp->ipetst < -5000) lp->ipetst = 0;
-    if (lp->factor) lp->factor->r_eta_entries = 0;
+    if (lp->factor) {
+        lp->factor->factor_size = lp->factor->u_end + lp->factor->back_size;
+        lp->factor->r_eta_entries = 0;
+    }
     if (lp->ps.strategy == kPriceDevex)
         zq_reset(lp);
     else if (lp->ps.strategy == kPriceSteepest && lp->ps.se_error_count > 0)
@@ -171,7 +358,7 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     at = At::Stop;
                     break;
                 }
-                if (lp->itcnt >= lp->c.lpiterlimit || lp->itcnt >= lp->c.lpitermax) {
+                if (iteration_limit(lp)) {
                     letter = 'Z';
                     at = At::Stop;
                     break;
@@ -219,6 +406,12 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                         break;
                     }
                 }
+                if (lp->solveuntilchange &&
+                    std::fabs(lp->lpobjval - lp->objective_start) > lp->objchangethresh) {
+                    letter = 'D';
+                    at = At::Stop;
+                    break;
+                }
                 simplex_load_column(lp, lp->jcolp);
                 int st = 0;
                 primal_ftran_y(lp, 1, lp->ifinub, &st);
@@ -258,14 +451,16 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                         at = At::Duals;
                         break;
                     }
-                    // Priced from fresh duals yet not attractive: the candidate is
-                    // set aside (rejected until the next release) so that the
-                    // next choice cannot return to it; a fixed strategy cannot
-                    // leave for devex, and choosing it again would never end.
-                    lp->reduced_costs[lp->jcolp] = lp->ifinub ? -lp->ddjin : lp->ddjin;
-                    lp->ifpiv = kActReject;
-                    at = At::Apply;
-                    break;
+                    // Priced from fresh duals yet not attractive: the list's
+                    // reduced costs cannot be trusted; devex takes over for good.
+                    pricing_switch(lp, kPriceDevex);
+                    if (lp->ps.strategy != kPriceDevex) {
+                        pricing_clear_list(lp);
+                        lp->ps.strategy = kPriceDevex;
+                    }
+                    simplex_clear_vector(lp);
+                    lp->lrowp = 0;
+                    return;
                 }
                 at = At::Status;
                 break;
@@ -303,6 +498,8 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                         }
                     }
                     lp->ifpiv = kActReject;
+                    if (lp->ps.strategy == kPriceList && lp->ps.list_count == 0)
+                        lp->ifpiv = lp->itsinv >= im ? kActRejectRefactor : kActRejectReturn;
                     at = At::Apply;
                     break;
                 }
@@ -316,11 +513,20 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     }
                 }
                 lp->ps.avg_column_count = kAvgKeep * lp->ps.avg_column_count + (1.0 - kAvgKeep) * lp->lu.nspare;
+                if (lp->c.ifmsg == kPivotTrace) primal_raise(lp, "primiter", MSG_DISPLAYDOUBLE, lp->dalpha);
                 at = At::Step;
                 break;
             }
             case At::Step: {
                 if (lp->irowp == 0) {
+                    if (lp->ninf > 0 && lp->iubigm) {
+                        // A ray of the composite objective: the big-M phase ends.
+                        lp->iubigm = 0;
+                        lp->c.bigm = lp->dbigm1;
+                        simplex_clear_vector(lp);
+                        lp->lrowp = 0;
+                        return;
+                    }
                     if (lp->ninf > 0) {
                         lp->mckey[lp->jcolp] |= kStRejected;
                         lp->ifsndj++;
@@ -349,7 +555,17 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     for (int32_t k = 1; k <= lp->lu.nspare; ++k) lp->y[lp->mspare[k]] = -lp->y[lp->mspare[k]];
                 if (lp->ps.strategy == kPriceDevex) devex_entering_weight(lp);
                 if (lp->ps.strategy == kPriceSteepest && lp->irowp > 0) steepest_edge_prepare_update(lp);
+                const double sum0 = lp->sumprimalinf;
+                const int32_t ninf0 = lp->ninf, shift0 = lp->ishift;
                 primal_take_step(lp);
+                if (lp->ipetst != 0) {
+                    const bool grew = lp->ishift > shift0;
+                    if (lp->sumprimalinf > sum0 + lp->c.feastol || (lp->sumprimalinf >= sum0 && grew)) {
+                        const bool move = lp->sumprimalinf < kPerturbSmallSum * lp->c.feastol ||
+                                          (lp->ninf > ninf0 && lp->cost_change[0] > 2) || grew;
+                        if (move) lp->ipetst += lp->ipetst > 0 ? 1 : -1;
+                    }
+                }
                 if (lp->irowp == -1) {
                     lp->ifpiv = 0;
                     at = At::Apply;
@@ -436,7 +652,7 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                 idle = 0;
                 int stop = 0;
                 chkovr(lp, &stop);
-                if (stop || lp->itcnt >= lp->c.lpiterlimit || lp->itcnt >= lp->c.lpitermax) {
+                if (stop || iteration_limit(lp)) {
                     letter = stop ? 'C' : 'Z';
                     at = At::Stop;
                     break;
@@ -467,6 +683,12 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                 simplex_pivot_row_rhs(lp);
                 primal_btran_y(lp, 0);
                 kern_pricing_filter_list(lp, lp->c.etatol);
+                if (list_like(lp)) {
+                    const bool found = price_list_after_pivot(lp, ncols);
+                    simplex_clear_vector(lp);
+                    at = found ? At::Checks : At::Duals;
+                    break;
+                }
                 primal_price_after_pivot(lp);
                 simplex_clear_vector(lp);
                 at = At::Checks;
@@ -481,11 +703,12 @@ void primal_iterate(PrimalLp *lp, const int32_t *mode, int *out) {
                     break;
                 }
                 primal_price_again(lp);
-                at = At::Checks;
+                at = (list_like(lp) && !lp->jcolp) ? At::Duals : At::Checks;
                 break;
             case At::Refactor:
                 lp->lrowp = lp->irowp;
                 simplex_clear_vector(lp);
+                if (lp->ps.strategy == kPriceList) list_pricing_review_heap(lp);
                 primal_refactor_exit(lp);
                 return;
             case At::Stop:

@@ -24,6 +24,25 @@ void primal_price_again(PrimalLp *lp);
 // True when the pivot row in y is short enough for the row-wise update.
 bool primal_row_is_short(const PrimalLp *lp);
 
+// The big-M phase 1 at the end of a pass: doubles BIGM, or ends the phase
+// (iubigm = 0, BIGM = dbigm1) once BIGM exceeds bigmmx; then releases the
+// rejected candidates; the iteration restarts.
+PassNext primal_enlarge_bigm(PrimalLp *lp);
+// The big-M phase at a refactorisation: ends it after a pass of small steps
+// only (AUTOPERTURB), enlarges it after a pass without progress. True when
+// it decided (the exit then takes no other decision).
+bool primal_refactor_bigm(PrimalLp *lp);
+
+// itstat bit: the bound marks were restored after a phase of this run.
+constexpr int32_t kItstatMarksRestored = 0x20;
+// Gives every column with a finite bound that lacks its mark the mark back
+// (clearing the free bit), then marks the infeasibilities again.
+void primal_restore_bound_marks(PrimalLp *lp);
+// At the end of a phase (istate 4) of a run of mode magnitude m: restores
+// the bound marks once per run after an optimal or unbounded end; true when
+// that made the basis infeasible and another pass is to run.
+bool primal_phase_end_marks(PrimalLp *lp, int32_t m);
+
 // End-of-pass decisions (primend.cpp).
 PassNext primal_no_candidate(PrimalLp *lp, int32_t m);
 void primal_refactor_exit(PrimalLp *lp);

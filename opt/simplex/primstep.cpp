@@ -113,11 +113,11 @@ void primal_take_step(PrimalLp *lp) {
         }
         const double x = lp->basic_values[r];
         if (lp->mrkey[r] & kRkAbove) {
-            lp->reduced_costs[o] = -1.0;
+            lp->reduced_costs[o] = -lp->c.bigm;
             D = x - lp->dbdme[o];
             g = D < tol ? tol : 0.0;
         } else if (lp->mrkey[r] & kRkBelow) {
-            lp->reduced_costs[o] = 1.0;
+            lp->reduced_costs[o] = lp->c.bigm;
             D = lp->dlbme[o] - x;
             g = D < tol ? tol : 0.0;
         } else

@@ -1,9 +1,13 @@
 // solpaths: the two solve paths under the LP solve driver. The simplex path
 // serves every LP (and QPs with LEGACYQP) on the problem as the driver scaled
-// it: the right-hand-side and objective factors, the matrix copies, the
-// iteration counters, consistent nonbasic statuses, then the dual simplex from
-// the basis in the status words (the last solve's or a loaded one; the slack
-// basis when there is none), with the primal as fall-back (from the slack
+// it: the right-hand-side and objective factors, the dual of the LP when
+// DUALIZE asks for it (solved on a work copy whose optimal basis, mapped back,
+// the primal simplex finishes from), the matrix copies, the
+// iteration counters, a crash basis when no basis is kept (primal crash for
+// the primal simplex, dual crash for the dual when CRASH asks for it),
+// consistent nonbasic statuses, then the dual simplex from the basis in the
+// status words (the last solve's, a loaded or crashed one; the slack basis
+// when there is none), with the primal as fall-back (from the slack
 // basis when the dual's final basis is further from feasible), the barrier or
 // the primal simplex, and a primal clean-up of an optimal result that still
 // shows infeasibilities; the factors come off again at the end.
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
@@ -26,7 +31,9 @@
 #include "solve/solscale.h"
 #include "solve/solvers.h"
 #include "simplex/simplex_work.h"
+#include "simplex/crash.h"
 #include "simplex/dualdrv.h"
+#include "simplex/lpdualize.h"
 #include "simplex/spxcore.h"
 
 // KKT-system simplex phases (quadratic programming area).
@@ -37,12 +44,86 @@ namespace {
 constexpr int kDualStrategyNoFallback = 2;  // DUALSTRATEGY bit: stop instead of the primal fall-back
 constexpr int kIndualPrimal = 0, kIndualDual = 1, kIndualBarrier = 2;
 constexpr int kNetworkBit = 8;
+constexpr int kFromDualBasis = -1;  // solve step after a solved dual: finish from its basis
 constexpr int kAlgorithmPrimal = 3;  // ALGORITHM of a primal simplex run
 constexpr int kAlgorithmDual = 2;    // ALGORITHM of a dual simplex run
 constexpr int32_t kScalingRhsBit = 0x2000;  // SCALING bit: scale the right-hand sides
 constexpr int kCodeError = 32;
 constexpr double kInfBound = 1e19;          // bounds at or beyond this magnitude are infinite
 constexpr double kSlackDecisionShare = 0.01;  // share of rows infeasible before the slack basis is considered
+constexpr int kDualCrashFrom = 2;             // CRASH from which the dual simplex gets a crash basis
+constexpr const char *kModule = "solpaths";
+constexpr int kMsgBuildingDual = 911;
+
+// The crash step of a new solve without a kept basis: a primal crash basis for
+// the primal simplex, whose nonbasic columns that can take the value 0 inside
+// their bounds are then held there; a dual crash basis for the dual simplex
+// when CRASH asks for it.
+void crash_step(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    const auto &ss = p->ca.issv;
+    if (ic.indual == kIndualPrimal && ss.crash != 0) {
+        basis_free_factor(p);
+        const CrashArrays a = crash_arrays_of(p);
+        kcrash_basis(p, ss.crash, ss.keepbasis, p->ca.dssv.pcrash, p->ca.dssv.ztcr, p->ca.dcom.objsense, a);
+        const double feastol = p->ca.dssv.feastol;
+        for (int32_t j = ic.kscol; j <= ic.nseq; ++j) {
+            int32_t &s = a.mstatus[j];
+            if ((s & kStatBasic) || !(a.dlb[j] < 0.0) || !(a.dub[j] > feastol)) continue;
+            s = (s & ~kStatAtUpper) | kStatAtValue;
+            if (a.held) a.held[j] = 0.0;
+        }
+    } else if (ic.indual == kIndualDual && ss.crash >= kDualCrashFrom) {
+        // A dual crash that touched the basis leaves the factorisation invalid.
+        const bool factored = ic.probstatus & kPstateFactorOk;
+        dcrash_basis(p);
+        if (factored && !(ic.probstatus & kPstateFactorOk)) basis_free_factor(p);
+    }
+}
+
+// Solves the dual of the problem's LP (as the problem holds it now: scaled,
+// with its objective and right-hand-side factors) on a quiet work copy, and
+// maps the dual's optimal basis back onto the problem. true when the problem
+// now holds that basis; *iterations gets the dual's simplex iterations. When
+// the copy cannot be made or its solve does not end optimal the problem is
+// left as it was and the caller solves it directly.
+bool solve_through_dual(QLVOprob p, int *mode, int32_t *iterations) {
+    *iterations = 0;
+    QLVOprob d = nullptr;
+    if (newprob_create(&d, kProbWork, p) != 0 || !d || newprob_copy(d, p, "dual", 0) != 0) {
+        if (d) newprob_free(&d, 1);
+        p->ms.err.errorCode = 0;
+        return false;
+    }
+    // Quiet, and no files of its own.
+    d->ms.msg.quietLevel = 1;
+    d->ca.issv.outputlog = 0;
+    d->ca.issv.ifsolf = 0;
+    d->ca.issv.dualize = 1;
+    lp_dualize_link(d, p);
+    int sense = *mode;
+    lp_dualize(d, &sense);
+    bool mapped = false;
+    if (d->ca.icom.dualprob && d->ms.err.errorCode == 0) {
+        if (!p->ca.issv.iquiet) zq_Messaging_Raise(p, kModule, 0, 0, kMsgBuildingDual);
+        // The dual is a fresh LP: no factors of the primal's solve, no basis kept,
+        // and it is not dualised again.
+        auto &dic = d->ca.icom;
+        dic.ifscaled = 0;
+        dic.ifobjsc = 0;
+        dic.ifrhssc = 0;
+        d->ca.dcom.dobjsc = 1.0;
+        d->ca.issv.dualize = 0;
+        d->ca.issv.keepbasis = 0;
+        if (d->ca.dcom.objsense > 0) optimize_front_end_min(d);
+        else optimize_front_end_max(d);
+        *iterations = dic.itcnt;
+        mapped = d->ms.err.errorCode == 0 && lp_undualize(d, &sense) == 0;
+    }
+    if (!mapped) lp_undualize(d, &sense);  // drops the link (the primal is left alone)
+    newprob_free(&d, 1);
+    return mapped;
+}
 
 void big_m_state(QLVOprob p) {
     p->ca.dcom.bigms = p->ca.dssv.dbigm;
@@ -140,6 +221,7 @@ int lp_run_primal(QLVOprob p) {
 void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     auto &ic = p->ca.icom;
     auto &ss = p->ca.issv;
+    const bool network = ic.indual & kNetworkBit;
     ic.indual &= ~kNetworkBit;
     *status = 0;
     p->ms.err.errorCode = 0;
@@ -147,22 +229,35 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     ic.lpstatus = kLpUnfinished;
     ic.ifstab = 1;
     int crossover = 1;
+    bool fromDual = false;
+    int32_t dualIterations = 0;
     // No basis left by the last solve (a barrier without crossover): the slack basis.
     if (ic.probstatus & kPstateNoBasis) mat_reset_slack_basis(p);
     ic.probstatus &= ~(kPstateNoBasis | kPstateSolutionCurrent);
     if (*mode < kLpModeNode && (ss.scaling & kScalingRhsBit)) solve_rhs_factor_begin(p);
     solve_objective_factor_begin(p, ic.indual == kIndualDual);
+    // The dual of the LP, when DUALIZE asks for it, gives the starting basis.
+    if (*mode < kLpModeNode && ss.legacyqp == 0 && ss.dualize != 0 && lp_dualize_wanted(p))
+        fromDual = solve_through_dual(p, mode, &dualIterations);
     if (!(ic.probstatus & kPstateRowWise) && zq_rowwis(p) != 0) goto end;
     if (!(ic.probstatus & kPstateColWise)) zq_colwis(p);
     if (*mode < kLpModeNode) {
         ic.itcnt = 0;
         p->ca.ibar.nbiter = 0;
         p->ca.dcom.last_log_detime = 0.0;
+        if (ss.keepbasis == 0 && !network && !fromDual) crash_step(p);
         basis_fix_nonbasic_status(p);
         p->ca.dcom.ztolrp = p->ca.dssv.relpivottol;
         if (ss.refactor <= 0) ss.refactor = 1;
     }
-    switch (ic.indual) {
+    switch (fromDual ? kFromDualBasis : ic.indual) {
+        case kFromDualBasis:
+            // The primal simplex finishes from the dual's basis (no iterations
+            // when the mapped basis is optimal) and computes the solution.
+            big_m_state(p);
+            if (lp_run_primal(p) != 0) *status = kPathDone;
+            ic.itcnt += dualIterations;
+            break;
         case kIndualDual: {
             int result = 0;
             bool slack_better = false;

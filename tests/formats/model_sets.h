@@ -51,4 +51,20 @@ inline std::map<std::string, std::pair<int, int>> MiplibCatalogue() {
     return m;
 }
 
+// Known optimal objectives of a set's REFERENCE.tsv by model (rows whose
+// second field is not a number are skipped).
+inline std::map<std::string, double> References(const std::string &set) {
+    std::map<std::string, double> m;
+    std::ifstream in(kDir + "/" + set + "/REFERENCE.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string name;
+        double v;
+        if (ls >> name >> v) m[name] = v;
+    }
+    return m;
+}
+
 }  // namespace modelsets

@@ -357,11 +357,11 @@ TEST(PrimalRebase, BuildsTheBasisOfThePoint) {
 TEST(PrimalRebase, NothingWithoutACurrentPoint) {
     PrimalLp lp;
     Boxed().load(lp);
-    const std::vector<int32_t> before(lp.mckey);
+    const std::vector<int32_t> before(lp.mckey.begin(), lp.mckey.end());
     int out = -1;
     simplex_rebase(&lp, &out);
     EXPECT_EQ(out, 0);
-    EXPECT_EQ(lp.mckey, before);
+    EXPECT_EQ(std::vector<int32_t>(lp.mckey.begin(), lp.mckey.end()), before);
     primal_lp_free(&lp);
 }
 
