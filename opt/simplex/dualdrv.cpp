@@ -85,7 +85,9 @@ void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
         ic.ifsse = 0;
         return;
     }
-    if (std::abs(mode) > 2 || p->ca.issv.keepbasis == 1) {
+    // A reoptimisation, or a kept basis (one with basic columns: a slack
+    // basis keeps nothing), starts close to the optimum: devex-type weights.
+    if (std::abs(mode) > 2 || (p->ca.issv.keepbasis == 1 && ic.nbscol > 0)) {
         ic.ifste = 0;
         ic.ifsse = 0;
         return;
@@ -692,9 +694,11 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     // Every failure leaves costs and bounds as they were found (the
     // artificial bounds too, whatever the mode).
     if (st < 0) failure_exit(p);
-    // The artificial bounds of this run never outlive it, whatever the mode:
-    // the next run binds its record afresh and sets its own.
-    dual_remove_fake_bounds(p);
+    // The artificial bounds of a reoptimisation do not outlive it either (the
+    // end of the run keeps them, but the next run binds its record afresh and
+    // sets its own); other modes leave them to the end of the run, which
+    // looks for an optimum resting on them first.
+    if (std::abs(*mode) == 3) dual_remove_fake_bounds(p);
     // The column map does not cover the fixed columns the final duals need.
     ic.ifdcolmap = 0;
     if (st < 0) *status = -1;

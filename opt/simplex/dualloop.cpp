@@ -221,21 +221,13 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     for (int32_t i = 1; i <= w->nrow; ++i) d->rejectedRows[i] = 0;
                     break;
                 }
-                if (d->perturbed || ic.ishift) {
-                    // No restart left: the optimum of the true costs must
-                    // hold as it is, or the run fails (never 'O' on
-                    // shifted costs).
-                    dual_remove_perturbation(p);
-                    recompute_all(p);
-                    if (ic.nheapd > 0 || ic.nnegdj > 0) {
-                        *status = dual_loop_failure(p);
-                        return;
-                    }
-                }
-                // The result stands on duals computed from scratch: bound
-                // flips they ask for send the run on (a bounded number of
-                // times), dual infeasibilities left make it 'U', never 'O'.
-                recompute_all(p);
+                // With no restart left an optimum of shifted or perturbed
+                // costs stands as it is: the end of the run hands it to the
+                // primal for clean-up. Otherwise the result stands on duals
+                // computed from scratch: bound flips they ask for send the
+                // run on (a bounded number of times), dual infeasibilities
+                // left make it 'U', never 'O'.
+                if (!(d->perturbed || ic.ishift)) recompute_all(p);
                 if (ic.nheapd > 0) {
                     if (d->nRestart < kDualMaxRestarts) {
                         d->nRestart += 1;

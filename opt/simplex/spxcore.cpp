@@ -39,7 +39,10 @@ void flush_work(QLVOprob p, SimplexWork *w) {
 
 StopState *stop_state(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
-    return w ? &w->stop : nullptr;
+    if (w && w->stop) return w->stop;
+    StopState *s = simplex_stop_record(p);
+    if (w) w->stop = s;
+    return s;
 }
 
 void spx_charge(QLVOprob p, uint64_t reads, uint64_t writes) {

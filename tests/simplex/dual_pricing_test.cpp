@@ -237,17 +237,27 @@ TEST(DualPricing, AutomaticChoiceFollowsTheShape) {
     }
 }
 
-TEST(DualPricing, KeepBasisTurnsToDevexWeights) {
+TEST(DualPricing, KeptBasisOrReoptimisationTurnsToDevexWeights) {
+    // DUALGRADIENT 1 asks for exact steepest edge, except on a warm start
+    // from a kept basis (KEEPBASIS 1 with basic columns) or in a
+    // reoptimisation; a slack basis keeps nothing.
     struct Case {
-        int keepbasis;
+        int keepbasis, mode;
+        bool warm;
         int ifste;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 0}}) {
+    const Case cases[] = {{0, 1, true, 1}, {1, 1, true, 0}, {1, 1, false, 1}, {0, 3, true, 0}};
+    for (const Case c : cases) {
         Model model("sc105");
         model.p->ca.issv.ifdse = 1;
+        ASSERT_EQ(model.Solve().status, 'O');
+        if (!c.warm) simplex_slack_basis(model.p);
         model.p->ca.issv.keepbasis = c.keepbasis;
-        EXPECT_EQ(model.Solve().status, 'O');
-        EXPECT_EQ(model.p->ca.icom.ifste, c.ifste) << "KEEPBASIS " << c.keepbasis;
+        int mode = c.mode, status = 0;
+        dual_simplex(model.p, &mode, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(model.p->ca.ccom.qmstat, 'O');
+        EXPECT_EQ(model.p->ca.icom.ifste, c.ifste) << c.keepbasis << " " << c.mode << " " << c.warm;
     }
 }
 

@@ -38,6 +38,7 @@ struct Model {
     }
     ~Model() {
         simplex_work_release(p);
+        simplex_stop_release(p);
         QLVOdestroyprob(p);
     }
     SpxTestResult Solve() {
@@ -123,6 +124,20 @@ void RunWithLimit(int managed, LimitRun *out) {
     out->status = r.status;
     out->iterations = r.iterations;
     out->reason = m.Stop().reason;
+}
+
+TEST(DualStop, StopRecordOutlivesTheSimplexRecord) {
+    // The simplex record goes after every run; the stop record stays with
+    // the problem until it is released.
+    Model m("afiro");
+    StopState *s = stop_state(m.p);
+    ASSERT_NE(s, nullptr);
+    s->reason = kStopReasonIterLimit;
+    simplex_work_release(m.p);
+    EXPECT_EQ(stop_state(m.p), s);
+    EXPECT_EQ(stop_state(m.p)->reason, kStopReasonIterLimit);
+    simplex_stop_release(m.p);
+    EXPECT_EQ(stop_state(m.p)->reason, kStopReasonNone);
 }
 
 TEST(DualStop, IterationLimitOfAManagedRunIsRecordedPerProblem) {
