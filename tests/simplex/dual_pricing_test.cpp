@@ -408,7 +408,8 @@ TEST(DualStall, NoProgressEndsInTheFailureExitWithCostsAndBoundsRestored) {
         simplex_slack_basis(p);
         p->ca.issv.autoperturb = c.autoperturb;
         p->ca.issv.invertfreq = 1;  // one iteration per pass: the watch sees every one
-        const std::vector<int32_t> keys(w->mckey, w->mckey + w->nseq + 1);
+        std::vector<int32_t> keys(1, 0);  // 1-based: entry 0 is not part of the array
+        keys.insert(keys.end(), w->mckey + 1, w->mckey + w->nseq + 1);
         int mode = -1, status = 0;  // from another algorithm: no perturbation at the start
         dual_simplex(p, &mode, &status);
         EXPECT_EQ(status, c.status) << "AUTOPERTURB " << c.autoperturb;
@@ -540,7 +541,8 @@ TEST(DualRun, ArtificialBoundsNeverOutliveTheRun) {
         ASSERT_EQ(simplex_work_bind(p), 0);
         SimplexWork *w = simplex_work(p);
         simplex_slack_basis(p);
-        const std::vector<int32_t> keys(w->mckey, w->mckey + w->nseq + 1);
+        std::vector<int32_t> keys(1, 0);  // 1-based: entry 0 is not part of the array
+        keys.insert(keys.end(), w->mckey + 1, w->mckey + w->nseq + 1);
         int mode = startMode, status = 0;
         dual_simplex(p, &mode, &status);
         EXPECT_EQ(status, 0) << startMode;
