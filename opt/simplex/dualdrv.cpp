@@ -600,6 +600,8 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     p->ca.dcom.davdense = 1.0;
     ic.itrsav = ic.itcnt;
     ic.itsndv = 0;
+    ic.ipetst = 0;
+    w->ps.current_section = 1;
     detimer_set_state(p->timer, 0, kTimerDual);
     const double cutoff = p->ca.dssv.cutoff;
     d->cutoff = cutoff;
