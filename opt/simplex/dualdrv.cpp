@@ -67,9 +67,10 @@ constexpr bool kArtificialByDefault = true;
 // LPLOG value reserved for debugging.
 constexpr int32_t kLogDebug = 4120396;
 
-// Step 2 of the driver: ifste (exact dual steepest edge) and ifsse (factor
-// touch counts in the merit) from DUALGRADIENT. Returns 1 when the rows were
-// found regular (every row within one entry of the average).
+// The pricing method: ifste (exact dual steepest edge, else devex-type
+// weights) and ifsse (factor touch counts in the merit) from DUALGRADIENT,
+// with the automatic rules of -1 by the shape of the matrix and the
+// iteration budget of exact steepest edge (dseIterBudget).
 void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
     SimplexWork *w = simplex_work(p);
     auto &ic = p->ca.icom;
@@ -135,7 +136,7 @@ void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
     if (!kAutoTouchCounts) ic.ifsse = 0;
 }
 
-// Step 3: the column map of the columns that are basic or not fixed, used by
+// The column map of the columns that are basic or not fixed, used by
 // the reduced-cost and pivot-row computations when it leaves out at least a
 // tenth of the columns.
 void build_column_map(QLVOprob p) {
@@ -197,7 +198,7 @@ void note_selection(QLVOprob p, const DualCommon *d) {
     }
 }
 
-// Step 8: the failure exit leaves the costs and bounds as it found them.
+// The failure exit leaves the costs and bounds as it found them.
 void failure_exit(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
     for (int32_t i = 1; i <= w->nrow; ++i) w->work_costs[i] = 0.0;

@@ -263,8 +263,8 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
 
 int dual_loop_failure(QLVOprob p) {
     // DUALSTRATEGY 0x20 with iterations since the factorisation: the pass
-    // just ends and the driver refactorises.
-    // (A bounded number of times in a run.)
+    // just ends and the driver refactorises (a bounded number of times in a
+    // run).
     DualCommon *d = simplex_work(p)->dual;
     if ((p->ca.issv.dualstrategy & kDsNoFailAfterIterations) && p->ca.icom.itsinv > 0 &&
         d->lenientFailures < kDualMaxRestarts) {
