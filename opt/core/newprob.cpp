@@ -619,6 +619,7 @@ void newprob_free(QLVOprob *pp, int keepFiles) {
     solve_release_problem(p);
     primal_detach_view(p);
     simplex_work_release(p);
+    simplex_stop_release(p);
     if (!keepFiles) wrtty_logfile_close(&p->ms);
     if (p->timer) detimer_free(p->timer);
     p->timer = nullptr;

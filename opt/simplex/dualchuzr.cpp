@@ -77,10 +77,19 @@ double infeasibility(const SimplexWork *w, int32_t i, double tol, int32_t *atUpp
     return 0.0;
 }
 
-double merit(const SimplexWork *w, int32_t i, double inf) {
+// The merit: infeasibility (squared under exact steepest edge) over the
+// row's weight, favouring short basic columns, over the row's factor touch
+// count while those are kept (ifsse).
+double merit(const SimplexWork *w, const QLVOprob p, int32_t i, double inf) {
     const int32_t k = w->basis_header[i];
     const double n = k > w->nrow ? static_cast<double>(w->col_count[k]) : 1.0;
-    return inf * inf / w->dual_weights[i] * (1.0 + kDualMeritColumnWeight * n);
+    const double e = p->ca.icom.ifste ? inf * inf : inf;
+    double m = e / w->dual_weights[i] * (1.0 + kDualMeritColumnWeight * n);
+    if (p->ca.icom.ifsse) {
+        const int32_t fc = w->factor_counts[i];
+        if (fc > 1) m /= fc;
+    }
+    return m;
 }
 
 }  // namespace
@@ -131,7 +140,7 @@ void infeas_heap_build(QLVOprob p) {
         if (inf <= 0.0) continue;
         sum += inf;
         h.size += 1;
-        sift_up(h, h.size, merit(w, i, inf), i);
+        sift_up(h, h.size, merit(w, p, i, inf), i);
     }
     ic.ninf = h.size;
     p->ca.dcom.sumprimalinf = sum;
@@ -146,15 +155,73 @@ void dual_rekey_row(QLVOprob p, int32_t i) {
     const double inf = infeasibility(w, i, p->ca.dssv.feastol * kDualFeasShare, &up);
     if (inf > 0.0) {
         if (at) {
-            infeas_heap_set(p, at, merit(w, i, inf), i, nullptr);
+            infeas_heap_set(p, at, merit(w, p, i, inf), i, nullptr);
         } else {
             p->ca.icom.nheapd += 1;
-            infeas_heap_set(p, p->ca.icom.nheapd, merit(w, i, inf), i, nullptr);
+            infeas_heap_set(p, p->ca.icom.nheapd, merit(w, p, i, inf), i, nullptr);
         }
     } else if (at) {
         infeas_heap_remove(p, at, nullptr);
     }
 }
+
+namespace {
+// Heap positions the tie-break looks at, and the fewest heap entries for it.
+constexpr int32_t kTieBreakPositions = 127;
+constexpr int32_t kTieBreakMinHeap = 4;
+
+// The dual tie-break: among the heap's top entries whose keys are within
+// DUALTIEBREAKTHRESHOLD of the root's, draw one, nearer the root more
+// likely (structural basic variables weighted by DUALTIEBREAKSTRUCTBIAS).
+// Returns the drawn basis position, 0 when no draw is made.
+int32_t tie_break_draw(QLVOprob p, SimplexWork *w, DualCommon *d) {
+    const int32_t n = p->ca.icom.nheapd;
+    if (n < kTieBreakMinHeap) return 0;
+    const double *key = d->infeas_heap_key.data();
+    const double c = key[1] * p->ca.dssv.dualtiebreakthreshold;
+    if (!(key[2] >= c || key[3] >= c)) return 0;
+    const int32_t last = n < kTieBreakPositions ? n : kTieBreakPositions;
+    int32_t pos[kTieBreakPositions], depth[kTieBreakPositions], stack[kTieBreakPositions + 1];
+    int32_t sdepth[kTieBreakPositions + 1];
+    int32_t count = 0, top = 0, deepest = 0;
+    stack[++top] = 1;
+    sdepth[top] = 1;
+    while (top > 0) {
+        const int32_t at = stack[top], dep = sdepth[top];
+        --top;
+        pos[count] = at;
+        depth[count++] = dep;
+        if (dep > deepest) deepest = dep;
+        // Right child pushed first so that the left one is visited first.
+        for (int32_t child = 2 * at + 1; child >= 2 * at; --child)
+            if (child <= last && key[child] >= c) {
+                stack[++top] = child;
+                sdepth[top] = dep + 1;
+            }
+    }
+    const double bias = p->ca.dssv.dualtiebreakstructbias;
+    double weight[kTieBreakPositions], total = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
+        double wk = deepest + 1 - depth[k];
+        if (wk < 1.0) wk = 1.0;
+        if (w->basis_header[d->infeas_heap[pos[k]]] >= w->kscol) wk *= bias;
+        weight[k] = wk;
+        total += wk;
+    }
+    const double u = rand_uniform(&d->tieRand) * total;
+    int32_t chosen = pos[0];
+    double run = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
+        run += weight[k];
+        if (run >= u) {
+            chosen = pos[k];
+            break;
+        }
+    }
+    spx_charge(p, static_cast<uint64_t>(2 * count), static_cast<uint64_t>(count));
+    return d->infeas_heap[chosen];
+}
+}  // namespace
 
 void dual_choose_row(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
@@ -164,6 +231,33 @@ void dual_choose_row(QLVOprob p) {
     ic.irowp = 0;
     ic.jout = 0;
     ic.ifouub = 0;
+    ic.ninf = ic.nheapd;
+    // A leaving variable deferred by the last pass is tried first.
+    if (d->deferredLeave) {
+        const int32_t j = d->deferredLeave;
+        d->deferredLeave = 0;
+        for (int32_t i = 1; i <= w->nrow; ++i) {
+            if (w->basis_header[i] != j) continue;
+            int32_t up = 0;
+            if (!d->rejectedRows[i] && infeasibility(w, i, tol, &up) > 0.0) {
+                ic.irowp = i;
+                ic.jout = j;
+                ic.ifouub = up;
+                return;
+            }
+            break;
+        }
+    }
+    if (ic.usedualtiebreak > 0) {
+        const int32_t i = tie_break_draw(p, w, d);
+        int32_t up = 0;
+        if (i > 0 && !d->rejectedRows[i] && infeasibility(w, i, tol, &up) > 0.0) {
+            ic.irowp = i;
+            ic.jout = w->basis_header[i];
+            ic.ifouub = up;
+            return;
+        }
+    }
     uint64_t work = 0;
     while (ic.nheapd > 0) {
         const int32_t i = d->infeas_heap[1];

@@ -1,17 +1,22 @@
 // dualdrv: the dual simplex driver.
 //
 // dual_simplex solves the loaded LP from the current basis with the dual
-// simplex: it prepares the run (common record, temporary and artificial
-// bounds, cost perturbation), repeats passes of dual_iterate with a
-// refactorisation between them until a pass reports a final state, then
-// takes the artificial bounds away (dual_remove_fake_bounds), restores the
-// costs and leaves the result in qmstat ('O', 'N', 'U', 'Z', 'D', 'C'), the
-// basis, basic_values and reduced_costs (rows: their duals; columns: their
-// reduced costs, both in the problem's objective sense). Every run binds the
-// problem's simplex record afresh (simplex_work_bind: costs, bounds, rhs and
-// matrix as the problem holds them now) and takes the basis from the status
-// words (simplex_repair_basis_header). Callers: the LP solve path, the primal
-// clean-up hand-over. Owns nothing between runs beyond dualcm.
+// simplex: it prepares the run (common record, CONCURRENTSELECTION, the
+// pricing method from DUALGRADIENT: exact dual steepest edge or devex-type
+// weights, the column map of the unfixed columns, variables held at a value
+// moved to a bound, artificial bounds or the problem's own with the
+// auxiliary phase, cost perturbation), repeats passes of dual_iterate with a
+// refactorisation between them until a pass reports a final state, and
+// watches the passes (refactorisations without primal infeasibility,
+// singular refactorisations, the objective stall watch). A failure takes
+// the failure exit: costs, bounds and artificial bounds as they were found,
+// status -1. The end of the run (dual_end_run) takes the artificial bounds
+// away, restores the costs and leaves the result in qmstat ('O', 'N', 'U',
+// 'Z', 'D', 'C'), the basis, basic_values and reduced_costs, or hands a
+// shifted optimum to the primal for clean-up. Every run binds the problem's
+// simplex record afresh (simplex_work_bind) and takes the basis from the
+// status words (simplex_repair_basis_header). Callers: the LP solve path,
+// the primal's hand-over. Owns nothing between runs beyond dualcm.
 #pragma once
 #include "qlvo.h"
 
@@ -22,4 +27,17 @@ constexpr double kDualFakeBound = 9.9e7;
 // status: 0 success, -1 failure.
 int dual_simplex(QLVOprob p, int *mode, int *status);
 void dual_set_fake_bounds(QLVOprob p);
+struct DualCommon;
+// The driver's stall watch, called at every refactorisation: compares the
+// objective with the one of the last call; true when more than 10 passes in
+// a row made no progress (the run then takes its failure exit).
+bool dual_stall_watch(QLVOprob p, DualCommon *d);
 void dual_remove_fake_bounds(QLVOprob p);
+// The problem's own bounds as the working bounds (no artificial ones).
+void dual_set_own_bounds(QLVOprob p);
+// Without artificial bounds: when the starting duals have infeasibilities
+// no bound flip takes away, solves the auxiliary problem (zero right-hand
+// side, unit boxes on the sides without bounds) whose optimal basis is dual
+// feasible for the problem if any is. 0 go on, 1 the run ended in it ('C',
+// 'Z'), -1 failure.
+int dual_auxiliary_phase(QLVOprob p, int *mode);

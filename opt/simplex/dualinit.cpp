@@ -15,8 +15,16 @@ constexpr double kKeptZero = 1e-100;
 void size_vector(DualVector &v, int32_t rows) {
     v.val_store.assign(static_cast<size_t>(rows) + 2, 0.0);
     v.idx_store.assign(static_cast<size_t>(rows) + 2, 0);
+    v.eta_val_store.assign(static_cast<size_t>(rows) + 2, 0.0);
+    v.eta_idx_store.assign(static_cast<size_t>(rows) + 2, 0);
+    v.mark_store.assign(static_cast<size_t>(rows) + 2, 0);
+    v.mark = v.mark_store.data();
     v.val = v.val_store.data();
     v.idx = v.idx_store.data();
+    v.etaVal = v.eta_val_store.data();
+    v.etaIdx = v.eta_idx_store.data();
+    v.etaNnz = 0;
+    v.etaState = kEtaNone;
     v.nnz = 0;
     v.mode = kWvZero;
     v.work = LuWork{};
@@ -81,11 +89,16 @@ void dual_vector_clear(QLVOprob p, DualVector *v) {
     v->nnz = 0;
     v->mode = kWvZero;
     v->work = LuWork{};
+    if (v->etaState == kEtaCaptured)
+        for (int32_t k = 1; k <= v->etaNnz; ++k) v->etaVal[v->etaIdx[k]] = 0.0;
+    v->etaNnz = 0;
+    v->etaState = kEtaNone;
 }
 
 void dual_vector_load_column(QLVOprob p, DualVector *v, int32_t j) {
     dual_vector_clear(p, v);
     simplex_load_column(p, &j, v->val, v->idx, &v->nnz, &v->mode);
+    v->etaState = kEtaWanted;
 }
 
 void dual_vector_sparsify(QLVOprob p, DualVector *v) {

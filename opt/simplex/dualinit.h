@@ -12,6 +12,12 @@
 
 #include "qlvo.h"
 #include "simplex/lufactor_alloc.h"
+#include "util/generics_utils.h"
+
+// etaState of a DualVector.
+constexpr int32_t kEtaNone = 4;
+constexpr int32_t kEtaCaptured = 5;
+constexpr int32_t kEtaWanted = 6;
 
 // Sparse vector of the dual: 1-based values by row with an index list.
 struct DualVector {
@@ -20,8 +26,18 @@ struct DualVector {
     int32_t nnz = 0;   // listed entries
     int32_t mode = 3;  // 1 dense, 2 indexed, 3 all zero
     LuWork work;       // work counted by the transformations, charged later
-    std::vector<double> val_store;
-    std::vector<int32_t> idx_store;
+    int32_t denseOut = 0;  // 1 when the last transformation fell back to dense
+    // Capture of the partial transform between the factor's two stages (the
+    // spike of a column, the row transformation of a row): etaVal at the
+    // rows listed in etaIdx (etaNnz of them); etaState 4 nothing captured,
+    // 5 captured, 6 capture at the next transformation.
+    double *etaVal = nullptr;
+    int32_t *etaIdx = nullptr;
+    int32_t *mark = nullptr;  // per-row marks of the sparse stages, zero between calls
+    int32_t etaNnz = 0;
+    int32_t etaState = 4;
+    std::vector<double> val_store, eta_val_store;
+    std::vector<int32_t> idx_store, eta_idx_store, mark_store;
 };
 
 // One candidate of the ratio test.
@@ -59,7 +75,21 @@ struct DualCommon {
     DualVector tauVec;   // forward transform of rowVec (steepest-edge update)
     DualVector flipVec;  // primal update of the bound flips
     int32_t nThreads = 1;
-    uint64_t tieRand = 0;
+    RandState tieRand{};      // the row choice's tie-break stream, seeded per run
+    RandState perturbRand{};  // the adaptive perturbation's stream, seeded per run
+
+    // Refactorisations made while no primal infeasibility was left (the
+    // driver's R), kept for the end of the run.
+    int32_t nRefactorFeasible = 0;
+    // Failures that DUALSTRATEGY 0x20 turned into refactorisations.
+    int32_t lenientFailures = 0;
+    // Refactorisations that found singular columns (the driver's S).
+    int32_t nSingularRefactor = 0;
+    // Improving passes counted by the stall watch (the driver's n).
+    int32_t stallImproving = 0;
+    // 1 when the weights hold exact dual steepest-edge norms (squared);
+    // 0 devex-type reference weights.
+    int32_t weightsExact = 1;
 
     // Pivot-row list length (nupdj) and rho's count (nalpha).
     int32_t nupdj = 0, nalpha = 0;
@@ -74,6 +104,8 @@ struct DualCommon {
     int32_t invertFreq = 100;
     // Accuracy doubt raised by the last pivot checks.
     int32_t doubt = 0;
+    // 1 once the driver takes the next final state without confirming it.
+    int32_t settle = 0;
     // Ratio-test candidates and the suffix minima of their Harris ratios.
     std::vector<DualCandidateEntry> cands;
     std::vector<double> sufmin;
@@ -88,6 +120,16 @@ struct DualCommon {
     std::vector<int32_t> infeas_heap_pos;
     // Sequences whose status words the artificial bounds changed.
     std::vector<uint8_t> fakeTouched;
+    // The auxiliary phase: the auxiliary problem's bounds and zero
+    // right-hand side, the problem's own arrays while it runs, and the
+    // status words' bound bits to give back.
+    std::vector<double> auxLower, auxUpper, auxRhs;
+    std::vector<int32_t> auxKeys;
+    double *ownLower = nullptr, *ownUpper = nullptr, *ownRhs = nullptr;
+    int32_t auxActive = 0;
+    // 1 when the loop found dual infeasibilities no bound takes away: the
+    // driver runs the auxiliary phase again before the next pass.
+    int32_t needAux = 0;
     // Rows that were rejected as leaving rows in this pass.
     std::vector<int32_t> rejectedRows;
 };

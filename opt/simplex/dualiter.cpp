@@ -13,6 +13,29 @@
 #include "simplex/spxcore.h"
 
 namespace {
+// Devex-type weights: errors add this much to itsndv, and above this count
+// the weights are reset.
+constexpr int32_t kDevexErrorCount = 10;
+constexpr int32_t kDevexResetCount = 99;
+// Share of the density average kept per iteration.
+constexpr double kDualDensityKeep = 0.999;
+// Multiple of dmnc x OPTIMALITYTOL that ends a run of degenerate steps
+// without perturbation.
+constexpr double kDualStickScale = 10.0;
+// Small pivots: the multiple of PIVOTTOL below which a pivot counts as
+// small (without DUALSTRATEGY 0x10), the leaving infeasibility (times
+// FEASTOL) below which such a pivot rejects the row, and the factorisation
+// ages beyond which disagreeing or tiny pivots refactorise instead.
+constexpr double kDualSmallPivotScale = 5000.0;
+constexpr double kDualSmallInfeasScale = 500.0;
+constexpr int32_t kDualSmallPivotInvert = 16;
+constexpr int32_t kDualTinyPivotInvert = 20;
+constexpr int32_t kDualStrategyTinyPivots = 0x10;
+// The update's pivot agrees with the transformed column within this many
+// ZTOLFT (relative); a new pivot at most kDualUpdateSmall is suspect.
+constexpr double kDualUpdateAgree = 100.0;
+constexpr double kDualUpdateSmall = 0.001;
+
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
     dual_vector_clear(p, &d->rowVec);
@@ -36,27 +59,122 @@ int dual_iterate_serial(QLVOprob p) {
     DualVector &rho = d->rowVec;
     dual_vector_clear(p, &rho);
     rho.val[r] = 1.0;
+    rho.etaState = kEtaWanted;
     rho.idx[1] = r;
     rho.nnz = 1;
     rho.mode = kWvIndexed;
     dual_btran(p, &rho);
     double weight = 0.0;
-    dual_vector_norm2(p, &rho, &weight);
-    if (weight < kDualMinWeight) weight = kDualMinWeight;
-    w->dual_weights[r] = weight;
+    const bool exact = ic.ifste != 0;
+    if (exact) {
+        // Exact dual steepest edge: the weight of r is ||rho||^2.
+        dual_vector_norm2(p, &rho, &weight);
+        if (weight < kDualMinWeight) weight = kDualMinWeight;
+        w->dual_weights[r] = weight;
+    }
     dual_compute_pivot_row(p, &rho);
+    if (!exact) {
+        // Devex-type weights: the reference weight of r from its pivot row
+        // (the leaving variable counts 1), checked against the stored one.
+        double sq = 1.0;
+        for (int32_t k = 1; k <= d->nupdj; ++k) {
+            const double a = w->seq_values[w->seq_marks[k]];
+            sq += a * a;
+        }
+        spx_charge(p, static_cast<uint64_t>(d->nupdj), 0);
+        weight = std::sqrt(sq);
+        ic.itsndv += 1;
+        if (w->dual_weights[r] > p->ca.dssv.ztolmn * weight) {
+            ic.itsndv += kDevexErrorCount;
+            if (ic.itsndv > kDevexResetCount) {
+                ic.itsndv = 0;
+                dual_reset_weights(p);
+                infeas_heap_build(p);
+            }
+        }
+    }
     const int ratio = dual_ratio_test(p, infeas);
     if (ratio != 0) {
         clear_all(p, d);
         return ratio == 2 ? kDualIterBoundsMoved : kDualIterInfeasible;
     }
     const int32_t q = ic.jcolp;
+    // Degenerate entering steps in a row (nstick): a structural, non-free
+    // entering variable adds one; a step above the tolerance (with perturbed
+    // costs) or ten times dmnc of it (without) starts the count again.
+    if (q > w->nrow && !(w->mckey[q] & kVsFreeBit)) ic.nstick += 1;
+    {
+        const double a = p->ca.dssv.optimalitytol;
+        const double big = ic.ipetst ? a : kDualStickScale * dc.dmnc * a;
+        if (std::fabs(dc.ddjin) > big) ic.nstick = 0;
+    }
     // The entering column, kept as the spike of the update.
     DualVector &col = d->colVec;
     dual_vector_load_column(p, &col, q);
     int spike = 0;
     dual_ftran(p, &col, 1, &spike);
     const double acol = col.val[r], arow = w->seq_values[q];
+    // Small pivots: below PIVOTTOL with DUALSTRATEGY 0x10, else below
+    // 5000 PIVOTTOL. Disagreeing magnitudes, or a small infeasibility
+    // of the leaving row, reject the row (or refactorise an old factor).
+    const double ha = std::fabs(acol), et = p->ca.dssv.etatol;
+    const bool strict = (p->ca.issv.dualstrategy & kDualStrategyTinyPivots) != 0;
+    if (ha < (strict ? 1.0 : kDualSmallPivotScale) * p->ca.dssv.pivottol) {
+        int code = kDualIterOk;
+        if (std::fabs(ha - std::fabs(arow)) > et)
+            code = ic.itsinv >= kDualSmallPivotInvert ? kDualIterRefactor : kDualIterRejected;
+        else if (!strict && ic.nnegdj == 0 && infeas < kDualSmallInfeasScale * p->ca.dssv.feastol)
+            code = kDualIterRejected;
+        else if (ha < et)
+            code = ic.itsinv > kDualTinyPivotInvert ? kDualIterRefactor : kDualIterRejected;
+        if (code != kDualIterOk) {
+            clear_all(p, d);
+            if (code == kDualIterRefactor) ic.inverr = 1;
+            else d->rejectedRows[r] = 1;
+            return code;
+        }
+    }
+    // The third value of the pivot: the spike at r less the row
+    // transformation applied to the spike (what the factor update will put
+    // on the diagonal). Disagreement refactorises an aged factor; on a young
+    // one the row is rejected unless the new pivot is large enough against
+    // the captured entries (then only the accuracy doubt is noted).
+    ic.inverr = 0;
+    {
+        double sv = col.etaState == kEtaCaptured ? col.etaVal[r] : acol;
+        double rowMax = 0.0, colMax = 0.0;
+        if (col.etaState == kEtaCaptured && rho.etaState == kEtaCaptured) {
+            for (int32_t k = 1; k <= rho.etaNnz; ++k) {
+                const int32_t i = rho.etaIdx[k];
+                sv -= rho.etaVal[i] * col.etaVal[i];
+                if (std::fabs(rho.etaVal[i]) > rowMax) rowMax = std::fabs(rho.etaVal[i]);
+            }
+            for (int32_t k = 1; k <= col.etaNnz; ++k) {
+                const double e = std::fabs(col.etaVal[col.etaIdx[k]]);
+                if (e > colMax) colMax = e;
+            }
+            spx_charge(p, 2ull * rho.etaNnz + col.etaNnz, 0);
+        }
+        const double gap = std::fabs(acol - sv), ztolft = p->ca.dssv.ztolft;
+        if (gap >= kDualUpdateAgree * ztolft * std::fabs(acol)) {
+            int code = kDualIterOk;
+            const double et = p->ca.dssv.etatol;
+            if (ic.itsinv >= p->ca.issv.invertmin) {
+                code = kDualIterRefactor;
+            } else if (std::fabs(sv) < et) {
+                code = kDualIterRejected;
+            } else if (std::fabs(sv) <= kDualUpdateSmall || gap >= kDualUpdateAgree * ztolft) {
+                ic.inverr = 1;
+                if (!(std::fabs(sv) > et && std::fabs(sv) * p->ca.dssv.ztolmx > colMax * rowMax)) code = kDualIterRejected;
+            }
+            if (code != kDualIterOk) {
+                clear_all(p, d);
+                if (code == kDualIterRefactor) ic.inverr = 1;
+                else d->rejectedRows[r] = 1;
+                return code;
+            }
+        }
+    }
     if (std::fabs(acol - arow) > kDualPivotAgree * (1.0 + std::fabs(acol)) || std::fabs(acol) < kDualPivotTol) {
         clear_all(p, d);
         if (ic.itsinv > 0) {
@@ -86,23 +204,30 @@ int dual_iterate_serial(QLVOprob p) {
         const int32_t j = w->seq_marks[k];
         const int32_t s = w->mckey[j];
         if (j == q || (s & kVsNeverPriced)) continue;
-        if (s & kVsAtUpper) {
+        if (s & kVsFreeBit) {
+            if (std::fabs(dj[j]) > dtol) dual_shift_cost(p, j, -dj[j]);
+        } else if (s & kVsAtUpper) {
             if (dj[j] > dtol) dual_shift_cost(p, j, -dj[j]);
         } else if (dj[j] < -dtol) {
             dual_shift_cost(p, j, -dj[j]);
         }
     }
-    // Steepest-edge update vector tau = B^-1 rho.
     DualVector &tau = d->tauVec;
     dual_vector_clear(p, &tau);
-    for (int32_t k = 1; k <= rho.nnz; ++k) {
-        const int32_t i = rho.idx[k];
-        tau.val[i] = rho.val[i];
-        tau.idx[k] = i;
+    if (exact) {
+        // Steepest-edge update vector tau = B^-1 rho, and the running
+        // density average that automatic DUALGRADIENT watches.
+        for (int32_t k = 1; k <= rho.nnz; ++k) {
+            const int32_t i = rho.idx[k];
+            tau.val[i] = rho.val[i];
+            tau.idx[k] = i;
+        }
+        tau.nnz = rho.nnz;
+        tau.mode = kWvIndexed;
+        dual_ftran(p, &tau, 0, nullptr);
+        double &av = dc.davdense;
+        av = tau.denseOut ? kDualDensityKeep * av : kDualDensityKeep * av + (1.0 - kDualDensityKeep);
     }
-    tau.nnz = rho.nnz;
-    tau.mode = kWvIndexed;
-    dual_ftran(p, &tau, 0, nullptr);
     dual_update_primal(p, weight);
     int st = 0;
     if (spike == 0) dual_lu_update(p, &st);

@@ -1,10 +1,14 @@
 // dualiter: one serial iteration of the dual simplex.
 //
 // dual_iterate_serial chooses the leaving row, transforms its unit vector
-// backwards (rho), forms the pivot row, runs the bound-flipping ratio test,
-// transforms the entering column forwards, checks the pivot, updates the
-// reduced costs (with cost shifts where the Harris step overshot), the
-// bound flips, the basic values and steepest-edge weights, the basis and
+// backwards (rho, capturing its row transformation), checks its weight
+// (exact steepest edge: ||rho||^2; devex-type: the reference weight from
+// the pivot row, with the reset after repeated errors), forms the pivot
+// row, runs the bound-flipping ratio test, transforms the entering column
+// forwards (capturing its spike), checks the pivot three ways (transformed
+// column, pivot row, the update's pivot from the captures) and small pivots,
+// updates the reduced costs (with cost shifts where the Harris step
+// overshot), the bound flips, the basic values and weights, the basis and
 // the factor. Called by the dual iteration loop. Owns nothing.
 #pragma once
 #include "qlvo.h"

@@ -10,12 +10,30 @@
 #include "simplex/dualprice.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
+#include "msg/messaging.h"
 
 namespace {
 // Refactorisation frequency: base and rows per extra iteration, and the cap.
 constexpr int kInvertBase = 100;
 constexpr int kInvertRowsPerIter = 10;
 constexpr int kInvertCap = 300;
+// Automatic DUALGRADIENT: exact steepest edge stops this many iterations
+// before its budget when the transformed rows stay dense (density average
+// below kDseDenseAverage), or this many after it in any case.
+constexpr int32_t kDseEarlyStop = 40000;
+constexpr int32_t kDseLateStop = 50000;
+constexpr double kDseDenseAverage = 0.3;
+// Adaptive perturbation: degenerate entering steps, non-improving passes and
+// perturbation episodes that start one.
+constexpr int32_t kStickLimit = 100;
+constexpr int32_t kStallPerturb = 9;
+constexpr int32_t kStallEpisodes = 10;
+// DUALSTRATEGY bit: a failure after iterations only asks for a refactorisation.
+constexpr int32_t kDsNoFailAfterIterations = 0x20;
+// The refactorisation request's objective margin cap.
+constexpr double kProgressMargin = 1e-4;
+// Stall of ITCH iterations: a sum of infeasibilities at least this large fails.
+constexpr double kStallSumInf = 10.0;
 
 // Basic values, duals and dual feasibility from scratch.
 void recompute_all(QLVOprob p) {
@@ -23,6 +41,24 @@ void recompute_all(QLVOprob p) {
     dual_compute_duals(p);
     if (dual_make_feasible(p) > 0) simplex_recompute_primal(p);
     infeas_heap_build(p);
+}
+
+// Without artificial bounds, dual infeasibilities that no bound takes away
+// send the run back to the auxiliary phase (a bounded number of times)
+// before a result is taken: true when the pass ends for it.
+bool ask_auxiliary(QLVOprob p, DualCommon *d) {
+    auto &ic = p->ca.icom;
+    if (ic.fakebounds || d->auxActive || d->nRestart >= kDualMaxRestarts) return false;
+    if (ic.nnegdj == 0) {
+        // Counted at the last pricing step; the updates since may have
+        // made some: count again on fresh duals.
+        recompute_all(p);
+        if (ic.nnegdj == 0) return false;
+    }
+    d->nRestart += 1;
+    d->needAux = 1;
+    ic.istate = 3;
+    return true;
 }
 
 bool cutoff_reached(QLVOprob p, DualCommon *d) {
@@ -37,25 +73,75 @@ int dual_invert_frequency(int nrow) {
     return f < kInvertCap ? f : kInvertCap;
 }
 
+namespace {
+// The refactorisation request of a pass (istate stays below 4): the stall
+// rule over ITCH iterations. False when the run must fail.
+bool refactor_request(QLVOprob p, double p0) {
+    auto &ic = p->ca.icom;
+    auto &dc = p->ca.dcom;
+    ic.lrowp = ic.irowp;
+    simplex_compute_objective(p);
+    const double e = dc.dpetrb < kProgressMargin ? dc.dpetrb : kProgressMargin;
+    const double dlt = (p0 - dc.lpobjval) * dc.objsense;
+    if (ic.nnegdj > 0 || dlt <= -(p->ca.dssv.feastol + e)) {
+        ic.itrsav = ic.itcnt;
+        return true;
+    }
+    const int32_t itch = p->ca.issv.itch;
+    if (itch > 0 && ic.itcnt - ic.itrsav >= itch) {
+        const DualCommon *d = simplex_work(p)->dual;
+        if (dc.sumprimalinf >= kStallSumInf || dlt > 0.0 || d->nRestart + ic.ipetst == 0) return false;
+        if (ic.itcnt - ic.itrsav < 2 * itch) ic.itrsav = ic.itcnt;
+    }
+    return true;
+}
+}  // namespace
+
 void dual_iterate(QLVOprob p, int *mode, int *status) {
     (void)mode;
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
     auto &ic = p->ca.icom;
+    const auto &ss = p->ca.issv;
     *status = 0;
     basis_invert(p);
     if (w->lu.error_code != 0) {
         *status = -1;
         return;
     }
+    if (ic.ifsse) basis_factor_counts(p);
+    // Automatic DUALGRADIENT: exact steepest edge has a budget of iterations.
+    if (ss.ifdse == -1 && ic.ifste &&
+        ((ic.itcnt > d->dseIterBudget - kDseEarlyStop && p->ca.dcom.davdense < kDseDenseAverage) ||
+         ic.itcnt > d->dseIterBudget + kDseLateStop))
+        ic.ifste = 0;
+    if (d->weightsExact != ic.ifste) {
+        // The weights change their meaning: start them again.
+        d->weightsExact = ic.ifste;
+        dual_reset_weights(p);
+    }
     if (p->ca.issv.invertfreq > 0) d->invertFreq = p->ca.issv.invertfreq;
     else d->invertFreq = dual_invert_frequency(w->nrow);
     recompute_all(p);
+    simplex_compute_objective(p);
+    const double p0 = p->ca.dcom.lpobjval;
     for (int32_t i = 1; i <= w->nrow; ++i) d->rejectedRows[i] = 0;
-    const int32_t limit = p->ca.issv.lpiterlimit;
+    const int32_t limit = ss.lpiterlimit;
+    const int32_t limitMax = ss.itrmax;
+    StopState *stop_rec = stop_state(p);
     int sinceCheck = 0;
     for (;;) {
         if (ic.itcnt >= limit) {
+            if (ss.ifsync && stop_rec && stop_rec->deterministic_managed) {
+                // A deterministic managed run: the manager reads the reason.
+                stop_rec->reason = kStopReasonIterLimit;
+            } else {
+                p->ca.ccom.qmstat = 'Z';
+                ic.istate = 4;
+                return;
+            }
+        }
+        if (ic.itcnt >= limitMax) {
             p->ca.ccom.qmstat = 'Z';
             ic.istate = 4;
             return;
@@ -67,6 +153,13 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
             ic.istate = 4;
             *status = 1;
             return;
+        }
+        if (ss.autoperturb && d->nRestart < kDualMaxRestarts &&
+            (ic.nstick > kStickLimit || (d->stallCount > kStallPerturb && d->stallEpisodes < kStallEpisodes))) {
+            dual_adaptive_perturbation(p);
+            recompute_all(p);
+            d->doubt = 0;
+            continue;
         }
         const int rc = dual_iterate_serial(p);
         switch (rc) {
@@ -89,6 +182,7 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                 }
                 if (ic.itsinv >= d->invertFreq) {
                     ic.istate = 3;
+                    if (!refactor_request(p, p0)) *status = dual_loop_failure(p);
                     return;
                 }
                 break;
@@ -98,9 +192,13 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
             case kDualIterRefactor:
             case kDualIterBoundsMoved:
                 ic.istate = 3;
+                if (!refactor_request(p, p0)) *status = dual_loop_failure(p);
                 return;
             case kDualIterInfeasible:
-                if (ic.itsinv > 0 && !d->doubt) {
+                if (ask_auxiliary(p, d)) return;
+                if (ic.itsinv > 0 && !d->doubt && !d->settle) {
+                    // Confirm on a fresh factorisation, trying this row first.
+                    d->deferredLeave = ic.jout;
                     d->doubt = 1;
                     ic.istate = 3;
                     return;
@@ -108,9 +206,8 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                 p->ca.ccom.qmstat = 'N';
                 ic.istate = 4;
                 return;
-            case kDualIterNoRow:
-            default: {
-                if (ic.itsinv > 0 && !d->doubt) {
+            case kDualIterNoRow: {
+                if (ic.itsinv > 0 && !d->doubt && !d->settle) {
                     d->doubt = 1;
                     ic.istate = 3;
                     return;
@@ -120,18 +217,61 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     dual_remove_perturbation(p);
                     recompute_all(p);
                     d->doubt = 0;
+                    ic.nstick = 0;
                     for (int32_t i = 1; i <= w->nrow; ++i) d->rejectedRows[i] = 0;
                     break;
                 }
+                // With no restart left an optimum of shifted or perturbed
+                // costs stands as it is: the end of the run hands it to the
+                // primal for clean-up. Otherwise the result stands on duals
+                // computed from scratch: bound flips they ask for send the
+                // run on (a bounded number of times), dual infeasibilities
+                // left make it 'U', never 'O'.
+                if (!(d->perturbed || ic.ishift)) recompute_all(p);
+                if (ic.nheapd > 0) {
+                    if (d->nRestart < kDualMaxRestarts) {
+                        d->nRestart += 1;
+                        d->doubt = 0;
+                        break;
+                    }
+                    *status = dual_loop_failure(p);
+                    return;
+                }
+                if (ask_auxiliary(p, d)) return;
                 if (cutoff_reached(p, d)) {
                     p->ca.ccom.qmstat = 'D';
                     ic.istate = 6;
                     return;
                 }
-                p->ca.ccom.qmstat = 'O';
+                p->ca.ccom.qmstat = ic.nnegdj > 0 ? 'U' : 'O';
                 ic.istate = 4;
                 return;
             }
+            default:
+                // A code this loop does not know: refactorise and look again,
+                // once; then the run fails rather than report a result.
+                if (!d->doubt) {
+                    d->doubt = 1;
+                    ic.istate = 3;
+                    return;
+                }
+                *status = dual_loop_failure(p);
+                return;
         }
     }
+}
+
+int dual_loop_failure(QLVOprob p) {
+    // DUALSTRATEGY 0x20 with iterations since the factorisation: the pass
+    // just ends and the driver refactorises (a bounded number of times in a
+    // run).
+    DualCommon *d = simplex_work(p)->dual;
+    if ((p->ca.issv.dualstrategy & kDsNoFailAfterIterations) && p->ca.icom.itsinv > 0 &&
+        d->lenientFailures < kDualMaxRestarts) {
+        d->lenientFailures += 1;
+        p->ca.icom.istate = 3;
+        return 0;
+    }
+    if (p->ca.issv.ifmsg) zq_Messaging_Raise(p, "dualloop", __LINE__, 0, MSG_DUALFAILURE);
+    return -1;
 }

@@ -6,30 +6,107 @@
 
 #include "core/problem.h"
 #include "simplex/dualchuzr.h"
+#include "simplex/lusolve.h"
+#include "simplex/luupdate.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
+namespace {
+// Makes a dense vector indexed: entries below tol become 0, the others are
+// listed in row order.
+void index_dense(DualVector *v, int32_t nrow, double tol) {
+    int32_t c = 0;
+    for (int32_t i = 1; i <= nrow; ++i) {
+        if (std::fabs(v->val[i]) < tol) v->val[i] = 0.0;
+        else v->idx[++c] = i;
+    }
+    v->nnz = c;
+    v->mode = kWvIndexed;
+}
+}  // namespace
+
 void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status) {
-    int st = 0;
-    if (v->mode == kWvZero) {
-        if (status) *status = 0;
-        return;
+    if (status) *status = 0;
+    if (v->mode == kWvZero) return;
+    SimplexWork *w = simplex_work(p);
+    LuProblem *lu = &w->lu;
+    const double tol = p->ca.dssv.etatol;
+    v->denseOut = 0;
+    // Lower stage (L and the update etas).
+    if (v->mode == kWvIndexed) lu_ftran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
+    else lu_ftran_lower(lu, v->val, &v->work);
+    const bool capture = v->etaState == kEtaWanted;
+    if ((capture || keep_spike) && v->mode != kWvIndexed) index_dense(v, w->nrow, tol);
+    if (capture) {
+        // The spike: the partial result kept for the pivot checks.
+        for (int32_t k = 1; k <= v->nnz; ++k) {
+            const int32_t i = v->idx[k];
+            v->etaIdx[k] = i;
+            v->etaVal[i] = v->val[i];
+        }
+        v->etaNnz = v->nnz;
+        v->etaState = kEtaCaptured;
     }
-    basis_ftran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 1, p->ca.dssv.etatol, keep_spike, 0, &st);
+    if (keep_spike) {
+        int st = 0;
+        lu_keep_spike_vector(lu, v->val, v->idx, v->nnz, &st);
+        if (status) *status = st;
+        if (st) {
+            dual_vector_charge_work(p, v);
+            return;
+        }
+    }
+    // Upper stage (U), then the entries below ETATOL dropped.
+    if (v->mode == kWvIndexed) lu_ftran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
+    else lu_ftran_upper(lu, v->val, &v->work);
     if (v->mode != kWvIndexed || v->nnz < 0) {
-        v->mode = kWvDense;
-        dual_vector_sparsify(p, v);
+        v->denseOut = 1;
+        index_dense(v, w->nrow, tol);
+    } else {
+        int32_t m = 0;
+        for (int32_t k = 1; k <= v->nnz; ++k) {
+            const int32_t i = v->idx[k];
+            if (std::fabs(v->val[i]) < tol) v->val[i] = 0.0;
+            else v->idx[++m] = i;
+        }
+        v->nnz = m;
     }
-    if (status) *status = st;
+    dual_vector_charge_work(p, v);
 }
 
 void dual_btran(QLVOprob p, DualVector *v) {
     if (v->mode == kWvZero) return;
-    basis_btran_sparse(p, v->val, v->idx, &v->nnz, &v->mode, 0);
+    SimplexWork *w = simplex_work(p);
+    LuProblem *lu = &w->lu;
+    const double tol = p->ca.dssv.etatol;
+    const int32_t own = v->etaState == kEtaWanted && v->mode == kWvIndexed ? v->idx[1] : 0;
+    // Upper stage (U transposed).
+    if (v->mode == kWvIndexed) lu_btran_upper_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
+    else lu_btran_upper(lu, v->val, &v->work);
+    if (v->etaState == kEtaWanted) {
+        // The row transformation: the negated partial result off the row.
+        int32_t c = 0;
+        auto take = [&](int32_t i) {
+            if (i == own || std::fabs(v->val[i]) < tol) return;
+            v->etaIdx[++c] = i;
+            v->etaVal[i] = -v->val[i];
+        };
+        if (v->mode == kWvIndexed && v->nnz >= 0) {
+            for (int32_t k = 1; k <= v->nnz; ++k) take(v->idx[k]);
+        } else {
+            for (int32_t i = 1; i <= w->nrow; ++i) take(i);
+        }
+        v->etaNnz = c;
+        v->etaState = kEtaCaptured;
+    }
+    // Lower stage.
+    if (v->mode == kWvIndexed && v->nnz >= 0) lu_btran_lower_sparse(lu, v->val, v->idx, &v->nnz, &v->mode, v->mark, &v->work);
+    else lu_btran_lower(lu, v->val, &v->work);
     if (v->mode != kWvIndexed || v->nnz < 0) {
         v->mode = kWvDense;
         dual_vector_sparsify(p, v);
     }
+    dual_vector_charge_work(p, v);
 }
 
 void dual_clear_pivot_row(QLVOprob p) {
@@ -48,7 +125,6 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
     int32_t *key = w->mckey;
     int32_t n = 0;
     const int32_t c = rho->nnz;
-    uint64_t reads = 0;
     // Slack part: the unit columns.
     for (int32_t t = 1; t <= c; ++t) {
         const int32_t i = rho->idx[t];
@@ -58,23 +134,47 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
         row[i] = v;
         list[++n] = i;
     }
-    // Row-wise work: the row counts of rho's nonzeros; column-wise work: the
-    // entries of the nonbasic columns.
+    // The method follows rho's density: column-wise products when rho covers
+    // more than 90% of the rows, a dense scatter when rho is large or its
+    // rows hold much of the matrix, else a sparse scatter with marks.
     int64_t rowWork = 0;
     for (int32_t t = 1; t <= c; ++t) rowWork += w->rw_count[rho->idx[t]];
-    if (static_cast<double>(rowWork) > kDualRowWiseShare * static_cast<double>(w->ps.nonbasic_column_entries) &&
-        c > kDualDenseRho * w->nrow) {
-        // Column-wise over the nonbasic columns.
+    const int64_t ncol = w->nseq - w->kscol + 1;
+    const bool columnWise = 10ll * c > 9ll * w->nrow;
+    const bool denseScatter = !columnWise && ((c > kDualDenseScatterRows && 2ll * c > w->nrow) ||
+                                              p->ca.icom.nelem_rwr < kDualDenseScatterShare * rowWork);
+    uint64_t rd, wr;
+    if (columnWise) {
+        // Column-wise over the nonbasic columns (those of the column map
+        // while it is in force: the fixed ones are never priced).
         const double *r = rho->val;
-        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
-            if (key[j] & kVsNeverPriced) continue;
+        auto column = [&](int32_t j) {
+            if (key[j] & kVsNeverPriced) return;
             double s = 0.0;
             for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k) s += r[w->row_index[k]] * w->value[k];
-            reads += static_cast<uint64_t>(w->col_count[j]);
             if (std::fabs(s) > tol) {
                 row[j] = s;
                 list[++n] = j;
             }
+        };
+        if (p->ca.icom.ifdcolmap) {
+            const int32_t *map = w->column_map;
+            for (int32_t t = 1, m = p->ca.icom.ndcolmap; t <= m; ++t) column(map[t]);
+        } else {
+            for (int32_t j = w->kscol; j <= w->nseq; ++j) column(j);
+        }
+    } else if (denseScatter) {
+        // Row-wise into the dense pivot row, then one scan of the columns:
+        // rho is large or its rows hold a large share of the entries.
+        for (int32_t t = 1; t <= c; ++t) {
+            const int32_t i = rho->idx[t];
+            const double v = rho->val[i];
+            for (int64_t k = w->rw_start[i], e = k + w->rw_count[i]; k < e; ++k) row[w->rw_col[k]] += v * w->rw_value[k];
+        }
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+            if (row[j] == 0.0) continue;
+            if ((key[j] & kVsNeverPriced) || std::fabs(row[j]) <= tol) row[j] = 0.0;
+            else list[++n] = j;
         }
     } else {
         // Row-wise over rho's nonzeros.
@@ -91,7 +191,6 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
                 }
                 row[j] += v * w->rw_value[k];
             }
-            reads += static_cast<uint64_t>(w->rw_count[i]);
         }
         int32_t m = first;
         for (int32_t t = first + 1; t <= n; ++t) {
@@ -104,7 +203,23 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho) {
     }
     d->nalpha = c;
     d->nupdj = n;
-    spx_charge(p, 3 * reads + 7ull * c, 3ull * n);
+    // Work: the column-wise estimate from the share of nonbasic columns,
+    // the row-wise ones from the rows' entries.
+    const uint64_t a = static_cast<uint64_t>(rowWork), entries = static_cast<uint64_t>(n);
+    if (columnWise) {
+        const int32_t listed = p->ca.icom.ifdcolmap ? p->ca.icom.ndcolmap : static_cast<int32_t>(ncol);
+        double share = ncol > 0 ? static_cast<double>(listed - p->ca.icom.nbscol) / static_cast<double>(ncol) : 0.0;
+        if (share < kDualWorkMinShare) share = kDualWorkMinShare;
+        rd = static_cast<uint64_t>(static_cast<double>(w->nelem) * share * 5.0) + 4ull * c + 3ull * ncol;
+        wr = 3ull * entries;
+    } else if (denseScatter) {
+        rd = 3 * a + 7ull * c + 2ull * ncol;
+        wr = 2 * a + 3 * entries;
+    } else {
+        rd = 3 * a + 7ull * c;
+        wr = 3 * (a + entries);
+    }
+    spx_charge(p, rd, wr);
 }
 
 void dual_update_bfrt(QLVOprob p) {
@@ -159,22 +274,43 @@ void dual_update_primal(QLVOprob p, double weight_r) {
     const int32_t kq = w->mckey[q];
     const double xq = (kq & kVsAtValue) ? w->nonbasic_values[q] : (kq & kVsAtUpper) ? w->dvub[q] : w->dvlb[q];
     double *x = w->basic_values, *wt = w->dual_weights;
-    const bool haveTau = tau.mode == kWvIndexed;
-    const double *tv = tau.val;
-    for (int32_t t = 1; t <= col.nnz; ++t) {
-        const int32_t i = col.idx[t];
-        if (i == r) continue;
-        const double a = col.val[i];
-        x[i] -= theta * a;
-        const double ratio = a / arq;
-        double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
-        if (nw < kDualMinWeight) nw = kDualMinWeight;
-        wt[i] = nw;
+    if (p->ca.icom.ifste) {
+        const bool haveTau = tau.mode == kWvIndexed;
+        const double *tv = tau.val;
+        for (int32_t t = 1; t <= col.nnz; ++t) {
+            const int32_t i = col.idx[t];
+            if (i == r) continue;
+            const double a = col.val[i];
+            x[i] -= theta * a;
+            const double ratio = a / arq;
+            double nw = wt[i] + ratio * (ratio * weight_r - 2.0 * (haveTau ? tv[i] : 0.0));
+            if (nw < kDualMinWeight) nw = kDualMinWeight;
+            wt[i] = nw;
+        }
+        double wr = weight_r / (arq * arq);
+        if (wr < kDualMinWeight) wr = kDualMinWeight;
+        wt[r] = wr;
+    } else {
+        // Devex-type: weight_r is the reference weight of r (a norm).
+        const double ph = std::fabs(weight_r / arq);
+        for (int32_t t = 1; t <= col.nnz; ++t) {
+            const int32_t i = col.idx[t];
+            if (i == r) continue;
+            const double a = col.val[i];
+            x[i] -= theta * a;
+            const double nw = std::fabs(ph * a);
+            if (nw > wt[i]) wt[i] = nw;
+        }
+        double wr = ph > 1.0 ? ph : 1.0;
+        if (w->rw_count[r] > kDualLongRow) wr += kDualLongRowWeight;
+        wt[r] = wr;
     }
     x[r] = xq + theta;
-    double wr = weight_r / (arq * arq);
-    if (wr < kDualMinWeight) wr = kDualMinWeight;
-    wt[r] = wr;
+    if (p->ca.icom.ifsse) {
+        // Touch counts of the rows the entering column reaches.
+        int32_t *fc = w->factor_counts;
+        for (int32_t t = 1; t <= col.nnz; ++t) fc[col.idx[t]] += 1;
+    }
     p->ca.dcom.dtheta = theta;
     // The basis change.
     simplex_exchange_basic(p, r, q, out);

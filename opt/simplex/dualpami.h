@@ -15,13 +15,18 @@
 #include "qlvo.h"
 #include "simplex/dualinit.h"
 
-// rho counts as dense beyond this share of the rows.
-constexpr double kDualDenseRho = 0.1;
-// The pivot row is formed row-wise while its work stays below this share of
-// the column-wise work.
-constexpr double kDualRowWiseShare = 0.6;
+// Smallest share of nonbasic columns in the column-wise work estimate.
+constexpr double kDualWorkMinShare = 0.01;
+// The pivot row is scattered densely when rho has more than this many
+// entries (and more than half the rows), or when its rows hold more than
+// 1/kDualDenseScatterShare of the row-wise copy's entries.
+constexpr int32_t kDualDenseScatterRows = 1000;
+constexpr int64_t kDualDenseScatterShare = 20;
 // Smallest dual steepest-edge weight kept.
 constexpr double kDualMinWeight = 1e-6;
+// Devex-type weights: a row with more entries than this gets the extra weight.
+constexpr int32_t kDualLongRow = 500;
+constexpr double kDualLongRowWeight = 10.0;
 
 void dual_ftran(QLVOprob p, DualVector *v, int keep_spike, int *status);
 void dual_btran(QLVOprob p, DualVector *v);

@@ -8,10 +8,25 @@
 #include "simplex/dualinit.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
+#include "msg/messaging.h"
 
 namespace {
 // Working bounds at or beyond this magnitude count as infinite.
 constexpr double kInfiniteBound = 1e19;
+// Adaptive perturbation: weights by column length (entries capped at 10),
+// the step of the columns longer than that, the raise of dpetrb (times
+// ZPETRB, with dmnc 1 or scaled by dmnc), the share of the objective spread
+// over the columns, the smallest scale, the bound on the divisions by 10,
+// and the stall count whose perturbation counts as an episode.
+constexpr double kPerturbTable[] = {1, 1, 1, 1.5, 2, 4, 8, 16, 24, 32, 32};
+constexpr int32_t kPerturbTableTop = 10;
+constexpr double kPerturbLongColumns = 0.0625;
+constexpr double kPerturbRaiseUnit = 100.0;
+constexpr double kPerturbRaiseScaled = 10.0;
+constexpr double kPerturbShare = 0.01;
+constexpr double kPerturbTiny = 1e-9;
+constexpr int32_t kPerturbMaxDivisions = 400;
+constexpr int32_t kPerturbStallCount = 9;
 
 // Uniform draw in [0, 1) from a 64-bit state (xorshift).
 double draw(uint64_t &s) {
@@ -35,16 +50,29 @@ void dual_compute_duals(QLVOprob p) {
     double *dj = w->reduced_costs;
     const int32_t *key = w->mckey;
     for (int32_t i = 1; i <= n; ++i) dj[i] = (key[i] & kVsBasic) ? 0.0 : w->work_costs[i] - y[i];
-    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+    auto column = [&](int32_t j) {
         if (key[j] & kVsBasic) {
             dj[j] = 0.0;
-            continue;
+            return;
         }
         double s = w->work_costs[j];
         for (int64_t k = w->col_start[j], e = k + w->col_count[j]; k < e; ++k) s -= y[w->row_index[k]] * w->value[k];
         dj[j] = s;
+    };
+    uint64_t entries;
+    if (p->ca.icom.ifdcolmap) {
+        // Only the listed columns: the fixed ones are never priced.
+        const int32_t *map = w->column_map;
+        entries = 0;
+        for (int32_t t = 1, m = p->ca.icom.ndcolmap; t <= m; ++t) {
+            column(map[t]);
+            entries += static_cast<uint64_t>(w->col_count[map[t]]);
+        }
+    } else {
+        for (int32_t j = w->kscol; j <= w->nseq; ++j) column(j);
+        entries = static_cast<uint64_t>(w->nelem);
     }
-    spx_charge(p, static_cast<uint64_t>(w->nelem) * 2 + n, static_cast<uint64_t>(w->nseq));
+    spx_charge(p, entries * 2 + n, static_cast<uint64_t>(w->nseq));
     dual_vector_clear(p, &v);
 }
 
@@ -127,6 +155,86 @@ void dual_perturb_costs(QLVOprob p) {
     d->perturbed = 1;
     p->ca.icom.ipetst = 1;
     d->nPerturb += 1;
+}
+
+void dual_reset_weights(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    for (int32_t i = 1; i <= w->nrow; ++i) w->dual_weights[i] = 1.0;
+    p->ca.icom.nreset += 1;
+}
+
+double dual_adaptive_perturbation(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    auto &dc = p->ca.dcom;
+    const double zp = p->ca.dssv.zpetrb;
+    dc.dpetrb += dc.dmnc == 1.0 ? kPerturbRaiseUnit * zp : kPerturbRaiseScaled * zp * dc.dmnc;
+    d->nPerturb += 1;
+    // Eligible columns: nonbasic, not free, not fixed.
+    constexpr int32_t kIneligible = kVsFreeBit | kVsBasic | kVsFixed;
+    int32_t kmax = -1;
+    for (int32_t j = w->kscol; j <= w->nseq; ++j)
+        if (!(w->mckey[j] & kIneligible) && w->col_count[j] > kmax) kmax = w->col_count[j];
+    const double t = kmax < 0 ? 2.0 : kmax <= kPerturbTableTop ? 2.0 / kPerturbTable[kmax] : kPerturbLongColumns;
+    double s = 0.0, c = 0.0;
+    int32_t m = 0;
+    if (ic.nnegdj == 0)
+        for (int32_t i = 1; i <= w->nrow; ++i) s += std::fabs(w->basic_values[i]);
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        const int32_t k = w->mckey[j];
+        if (k & kIneligible) continue;
+        const double cost = w->dcs[j];
+        if (k & kVsAtUpper) {
+            s += std::fabs(w->dvub[j]);
+            c += cost * w->dvub[j];
+            ++m;
+        } else if (k & kVsHlb) {
+            s += std::fabs(w->dvlb[j]);
+            c += cost * w->dvlb[j];
+            ++m;
+        }
+    }
+    s /= ic.nnegdj > 0 ? (m > 1 ? m : 1) : (m + w->nrow > 1 ? m + w->nrow : 1);
+    const double floorS = p->ca.dssv.feastol > kPerturbTiny ? p->ca.dssv.feastol : kPerturbTiny;
+    if (s < floorS) s = floorS;
+    double a = (std::fabs(c) > 1.0 ? std::fabs(c) : 1.0) * kPerturbShare / (m > 1 ? m : 1) / s;
+    if (a < p->ca.dssv.optimalitytol) a = p->ca.dssv.optimalitytol;
+    a *= static_cast<double>(d->nPerturb) * d->nPerturb;
+    // Capped by dpetrb: the division count is bounded, and a cap that is not
+    // a positive finite number caps nothing.
+    if (dc.dpetrb > 0.0 && std::isfinite(dc.dpetrb) && std::isfinite(a) && a > dc.dpetrb) {
+        int32_t n = 0;
+        while (a > dc.dpetrb && n < kPerturbMaxDivisions) {
+            a /= 10.0;
+            ++n;
+        }
+        a = n * dc.dpetrb;
+    }
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        const int32_t k = w->mckey[j];
+        if (k & kIneligible) continue;
+        const double u = rand_uniform(&d->perturbRand);
+        const int32_t e = w->col_count[j] < kPerturbTableTop ? w->col_count[j] : kPerturbTableTop;
+        const double pj = u * kPerturbTable[e] * t * a;
+        if (k & kVsAtUpper) {
+            w->work_costs[j] -= pj;
+            w->reduced_costs[j] -= pj;
+        } else if (k & kVsHlb) {
+            w->work_costs[j] += pj;
+            w->reduced_costs[j] += pj;
+        }
+    }
+    if (!p->ca.issv.iquiet && p->ca.issv.ifmsg) zq_Messaging_Raise(p, "dualprice", __LINE__, 0, MSG_APPLYPETURB, a);
+    ic.ipetst = 1;
+    ic.ifshft = 1;
+    ic.ishift = 1;
+    d->perturbed = 1;
+    ic.nstick = 0;
+    if (d->stallCount > kPerturbStallCount) d->stallEpisodes += 1;
+    d->stallWatch = 0;
+    d->stallCount = 0;
+    return a;
 }
 
 void dual_remove_perturbation(QLVOprob p) {

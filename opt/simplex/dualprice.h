@@ -29,5 +29,13 @@ void dual_compute_duals(QLVOprob p);
 int32_t dual_make_feasible(QLVOprob p);
 void dual_perturb_costs(QLVOprob p);
 void dual_remove_perturbation(QLVOprob p);
+// Every row position's dual weight back to 1.0; nreset + 1.
+void dual_reset_weights(QLVOprob p);
+// The iteration loop's answer to a stall: raises dpetrb, perturbs the costs
+// of the nonbasic, non-free, non-fixed columns by an amount that grows with
+// the number of perturbations made in the run (capped by dpetrb), marks the
+// costs perturbed and restarts the stall watch. Returns the amount. The
+// caller recomputes the duals.
+double dual_adaptive_perturbation(QLVOprob p);
 // Shifts sequence j's working cost by delta (and its reduced cost).
 void dual_shift_cost(QLVOprob p, int32_t j, double delta);

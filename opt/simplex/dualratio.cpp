@@ -69,7 +69,12 @@ int dual_ratio_test(QLVOprob p, double infeasibility) {
         if (s & kVsNeverPriced) continue;
         const double a = sigma * alpha[j];
         double dsig;
-        if (s & kVsAtUpper) {
+        if (s & kVsFreeBit) {
+            // A free nonbasic variable (no artificial bounds): its reduced
+            // cost must stay at zero whichever way the step moves it.
+            if (std::fabs(a) < kDualPivotTol) continue;
+            dsig = a > 0.0 ? dj[j] : -dj[j];
+        } else if (s & kVsAtUpper) {
             if (a > -kDualPivotTol) continue;
             dsig = -dj[j];
         } else {

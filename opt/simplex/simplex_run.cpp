@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "core/problem.h"
+#include "params/ca_manager.h"
+#include "params/ca_tables.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
@@ -12,7 +14,18 @@ namespace {
 constexpr int32_t kShiftSaveStart = 99999999;
 // LPLOG value that logs a final line only after work since the factorisation.
 constexpr int32_t kLogAfterWork = 4120396;
+// ITCH of a run whose caller left it alone: this many iterations per row.
+constexpr int32_t kItchPerRow = 3;
+
 }  // namespace
+
+bool simplex_control_set_by_user(QLVOprob p, const char *name) {
+    int row = -1;
+    if (zq_CaManager_FindParam(&p->ca, name, 0, nullptr, &row, "simplex_control_set_by_user") != 1 || row < 0 ||
+        row >= kParamNameRowCount)
+        return false;
+    return p->ca.castate.setByUser[paramNameTable[row].descriptor] > 0;
+}
 
 void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     SimplexWork *w = simplex_work(p);
@@ -21,6 +34,7 @@ void simplex_reset_iteration_state(QLVOprob p, int *mode) {
     auto &ds = p->ca.dssv;
     const int m = *mode;
     ic.bUnableToRemoveShiftInfeas = 0;
+    if (std::abs(m) < 3 && !simplex_control_set_by_user(p, "ITCH")) p->ca.issv.itch = kItchPerRow * w->nrow;
     ic.istate = 1;
     ic.ifshft = 3;
     ic.ishift = 0;

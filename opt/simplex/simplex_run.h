@@ -13,3 +13,6 @@
 void simplex_reset_iteration_state(QLVOprob p, int *mode);
 void simplex_finish_run(QLVOprob p, int *mode);
 void simplex_restore_bound_marks(QLVOprob p);
+// True when the caller has set the control `name` (public name) on the
+// problem; a run then leaves that control as the caller set it.
+bool simplex_control_set_by_user(QLVOprob p, const char *name);

@@ -23,6 +23,10 @@ std::mutex g_lock;
 std::unordered_map<const void *, SimplexWork *> g_records;
 // Raised by every release, so that cached look-ups of released records die.
 std::atomic<uint64_t> g_generation{1};
+// The stop records of the problems: they outlive the simplex records, which
+// go after every run.
+std::mutex g_stop_lock;
+std::unordered_map<const void *, StopState> g_stops;
 
 // Reserved IFMSG value that suppresses the infeasibility log line.
 constexpr int32_t kIfmsgQuietMark = 77;
@@ -48,6 +52,24 @@ SimplexWork *simplex_work(QLVOprob p) {
     w->prob = p;
     g_records[p] = w;
     return w;
+}
+
+StopState *simplex_stop_record(QLVOprob p) {
+    if (!p) return nullptr;
+    std::lock_guard<std::mutex> l(g_stop_lock);
+    // Elements of an unordered map keep their address while they exist.
+    return &g_stops[p];
+}
+
+void simplex_stop_release(QLVOprob p) {
+    {
+        // The simplex record's cached pointer goes first.
+        std::lock_guard<std::mutex> l(g_lock);
+        auto it = g_records.find(p);
+        if (it != g_records.end()) it->second->stop = nullptr;
+    }
+    std::lock_guard<std::mutex> l(g_stop_lock);
+    g_stops.erase(p);
 }
 
 void simplex_work_release(QLVOprob p) {

@@ -58,6 +58,12 @@ constexpr int32_t kCostChangeMax = 40;
 
 struct DualCommon;
 
+// The record the stop check keeps per problem.
+struct StopState {
+    int32_t deterministic_managed = 0;  // 1: time checks suspended (deterministic concurrent run)
+    int32_t reason = 0;                 // stop reason; 4: iteration limit in a deterministic run
+};
+
 struct SimplexWork {
     QLVOprob prob = nullptr;
     int32_t nrow = 0, kscol = 0, nseq = 0, ncol = 0;
@@ -108,6 +114,7 @@ struct SimplexWork {
     LuFactor *factor = nullptr;  // the basis factorisation
     PricingState ps{};
     DualCommon *dual = nullptr;  // the dual's common record while it runs
+    StopState *stop = nullptr;   // the problem's stop record, once looked up
     int32_t iterop_last_iteration = 0;  // iteration of the last log line
     uint64_t logged_iterations = 0;
 
@@ -128,6 +135,11 @@ SimplexWork *simplex_work(QLVOprob p);
 int simplex_work_bind(QLVOprob p);
 // Frees the record of a problem (nothing when it has none).
 void simplex_work_release(QLVOprob p);
+// The stop record of a problem (created zeroed on first use; null only for
+// a null problem). It lives until simplex_stop_release, across runs and
+// simplex records; the problem's destruction releases it.
+StopState *simplex_stop_record(QLVOprob p);
+void simplex_stop_release(QLVOprob p);
 
 // Basic-solution kernels (on y / mspare / lu.nspare / lu.istaty).
 void simplex_clear_work_vector(QLVOprob p);

@@ -25,7 +25,8 @@ constexpr int32_t kLogHeaderEvery = 20;
 // Factor counts above this reset all counts to 1.
 constexpr int32_t kCountCeiling = 10000000;
 
-StopState g_default_stop{0, 0};
+// Seconds per hundredth of the problem's clock.
+constexpr int32_t kHundredthsPerSecond = 100;
 
 // Flushes the view's work counters to the problem's timer.
 void flush_work(QLVOprob p, SimplexWork *w) {
@@ -36,7 +37,13 @@ void flush_work(QLVOprob p, SimplexWork *w) {
 }
 }  // namespace
 
-StopState *stop_state(QLVOprob) { return &g_default_stop; }
+StopState *stop_state(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    if (w && w->stop) return w->stop;
+    StopState *s = simplex_stop_record(p);
+    if (w) w->stop = s;
+    return s;
+}
 
 void spx_charge(QLVOprob p, uint64_t reads, uint64_t writes) {
     if (reads) detimer_add_work(p->timer, 0, reads);
@@ -180,9 +187,39 @@ void basis_saved_free(QLVOprob p, SavedFactor *saved) { lu_saved_free(&simplex_w
 
 void chkovr(QLVOprob p, int *stop) {
     *stop = 0;
-    const StopState *s = stop_state(p);
-    if (p->parcom && p->parcom->stopState != 0) *stop = 1;
-    (void)s;
+    StopState *s = stop_state(p);
+    // Interrupts and the stop words of a concurrent solve.
+    int st = 0;
+    kern_get_stop_state(p, &st);
+    if (st == 0) st = p->parcom->stopWords[0];
+    if (st != 0) {
+        if (s && s->reason == kStopReasonNone) s->reason = kStopReasonInterrupt;
+        *stop = 1;
+        return;
+    }
+    if (s && s->deterministic_managed) return;
+    // The time limit: MAXTIME seconds of the solve's clock (wall or processor
+    // time as CPUTIME chose), or, when MAXCHECKSONMAXTIME is positive, that
+    // many checks, so that a stopped run can be repeated exactly.
+    const int32_t maxtime = p->ca.issv.maxtim;
+    if (maxtime == 0) return;
+    // The count restarts with the solve's clock (kern_clock_start).
+    auto &ic = p->ca.icom;
+    int32_t &checks = p->parcom->timeChecks[0];
+    checks += 1;
+    ic.iNumChecksOnMaxTime = checks;
+    const int32_t maxChecks = p->ca.issv.MaxNumChecksOnMaxTime;
+    bool over;
+    if (maxChecks > 0) {
+        over = ic.iNumChecksOnMaxTime >= maxChecks;
+    } else {
+        const int64_t limit = static_cast<int64_t>(maxtime < 0 ? -static_cast<int64_t>(maxtime) : maxtime);
+        over = static_cast<int64_t>(kern_elapsed(p, 0)) >= limit * kHundredthsPerSecond;
+    }
+    if (over) {
+        if (s) s->reason = kStopReasonTime;
+        *stop = 1;
+    }
 }
 
 void simplex_release_rejected(QLVOprob p) {

@@ -25,11 +25,12 @@ constexpr int32_t kPivInvert = 0x4;     // refactorise next
 constexpr int32_t kPivReturn = 0x8;     // return to the driver next
 constexpr int32_t kPivRaiseTol = 0x10;  // raise the Markowitz tolerance
 
-// The record chkovr keeps.
-struct StopState {
-    int32_t deterministic_managed;  // 1: time checks suspended (deterministic concurrent run)
-    int32_t reason;                 // stop reason; 4: iteration limit in a deterministic run
-};
+// Stop reasons kept in the problem's StopState (simplex_work.h).
+constexpr int32_t kStopReasonNone = 0;
+constexpr int32_t kStopReasonTime = 1;       // the time limit was reached
+constexpr int32_t kStopReasonInterrupt = 2;  // an interrupt or a stop word
+constexpr int32_t kStopReasonIterLimit = 4;  // LPITERLIMIT in a deterministic managed run
+// The stop record of a problem (one per problem, in its simplex record).
 StopState *stop_state(QLVOprob p);
 
 // Copies the problem's controls and attributes into the factor view / back.
@@ -50,6 +51,10 @@ int basis_save_factor(QLVOprob p, SavedFactor *saved, int *status);
 int basis_restore_factor(QLVOprob p, SavedFactor *saved, int *status);
 void basis_saved_free(QLVOprob p, SavedFactor *saved);
 
+// Sets *stop when the run must stop: an interrupt or stop word of the
+// problem, or its time limit (MAXTIME seconds, or MAXCHECKSONMAXTIME checks
+// when that is positive); the time checks are skipped while the problem's
+// stop record marks a deterministic managed run.
 void chkovr(QLVOprob p, int *stop);
 void simplex_release_rejected(QLVOprob p);
 void simplex_apply_pivot(QLVOprob p);

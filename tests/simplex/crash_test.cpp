@@ -164,13 +164,13 @@ TEST_F(Crash, PrimalCrashCoversTheFixedRowAndStaysTriangular) {
 
 TEST_F(Crash, NoCrashOrAKeptBasisLeavesTheStatusWordsAlone) {
     load_small();
-    const std::vector<int32_t> before(p->a.mstatus_v, p->a.mstatus_v + p->ca.icom.nseq + 1);
+    const std::vector<int32_t> before(p->a.mstatus_v + 1, p->a.mstatus_v + p->ca.icom.nseq + 1);
     struct Case {
         int crash, keepbasis;
     } cases[] = {{0, 0}, {2, 1}, {0, 1}};
     for (const Case &c : cases) {
         EXPECT_EQ(kcrash_basis(p, c.crash, c.keepbasis, 0.3, 0.995, 1.0, crash_arrays_of(p)), 0);
-        EXPECT_EQ(std::vector<int32_t>(p->a.mstatus_v, p->a.mstatus_v + p->ca.icom.nseq + 1), before)
+        EXPECT_EQ(std::vector<int32_t>(p->a.mstatus_v + 1, p->a.mstatus_v + p->ca.icom.nseq + 1), before)
             << c.crash << " " << c.keepbasis;
     }
 }
@@ -195,9 +195,9 @@ TEST_F(Crash, DualCrashOfADualFeasibleSlackBasisChangesNothing) {
     const double vals[] = {1, 1, 1, 3};
     const double lb[] = {0, 0}, ub[] = {kInf, kInf};
     ASSERT_EQ(QLVOloadlp_internal(p, "feasible", 2, 2, types, rhs, nullptr, obj, start, nullptr, rows, vals, lb, ub), 0);
-    const std::vector<int32_t> before(p->a.mstatus_v, p->a.mstatus_v + p->ca.icom.nseq + 1);
+    const std::vector<int32_t> before(p->a.mstatus_v + 1, p->a.mstatus_v + p->ca.icom.nseq + 1);
     EXPECT_EQ(dcrash_basis(p), 0);
-    EXPECT_EQ(std::vector<int32_t>(p->a.mstatus_v, p->a.mstatus_v + p->ca.icom.nseq + 1), before);
+    EXPECT_EQ(std::vector<int32_t>(p->a.mstatus_v + 1, p->a.mstatus_v + p->ca.icom.nseq + 1), before);
 }
 
 TEST_F(Crash, NetlibModelsReachTheirReferencesFromCrashBases) {
