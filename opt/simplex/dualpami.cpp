@@ -252,7 +252,10 @@ void dual_update_bfrt(QLVOprob p) {
         }
     }
     (void)dc;
-    dual_ftran(p, &f, 0, nullptr);
+    {
+        SpxSection ftran(p, "Dual-FTranBFRT", kProfileDetail);
+        dual_ftran(p, &f, 0, nullptr);
+    }
     for (int32_t t = 1; t <= f.nnz; ++t) {
         const int32_t i = f.idx[t];
         w->basic_values[i] -= f.val[i];

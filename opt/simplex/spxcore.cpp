@@ -99,6 +99,7 @@ void spx_sync_attrs(QLVOprob p) {
 // ---- factorisation -------------------------------------------------------------------
 
 void basis_invert(QLVOprob p) {
+    SpxSection section(p, "Invert", kProfileDriver);
     SimplexWork *w = simplex_work(p);
     spx_sync_view(p);
     w->lu.dual_weights = p->ca.icom.indual ? w->dual_weights : nullptr;
@@ -113,6 +114,7 @@ void basis_invert(QLVOprob p) {
 }
 
 void basis_rank1_update(QLVOprob p, int *status) {
+    SpxSection section(p, "rank1", kProfileStep);
     SimplexWork *w = simplex_work(p);
     LuProblem &v = w->lu;
     v.irowp = p->ca.icom.irowp;
