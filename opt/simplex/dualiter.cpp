@@ -36,6 +36,19 @@ constexpr int32_t kDualStrategyTinyPivots = 0x10;
 constexpr double kDualUpdateAgree = 100.0;
 constexpr double kDualUpdateSmall = 0.001;
 
+// 1 + the squared pivot-row entries (the devex-type reference weight, squared),
+// summed in a register.
+__attribute__((noinline)) double pivot_row_norm2(const SimplexWork *w, int32_t n) {
+    const int32_t *list = w->seq_marks;
+    const double *v = w->seq_values;
+    double sq = 1.0;
+    for (int32_t k = 1; k <= n; ++k) {
+        const double a = v[list[k]];
+        sq += a * a;
+    }
+    return sq;
+}
+
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
     dual_vector_clear(p, &d->rowVec);
@@ -85,11 +98,7 @@ int dual_iterate_serial(QLVOprob p) {
     if (!exact) {
         // Devex-type weights: the reference weight of r from its pivot row
         // (the leaving variable counts 1), checked against the stored one.
-        double sq = 1.0;
-        for (int32_t k = 1; k <= d->nupdj; ++k) {
-            const double a = w->seq_values[w->seq_marks[k]];
-            sq += a * a;
-        }
+        const double sq = pivot_row_norm2(w, d->nupdj);
         spx_charge(p, static_cast<uint64_t>(d->nupdj), 0);
         weight = std::sqrt(sq);
         ic.itsndv += 1;
