@@ -21,6 +21,9 @@
 #include "simplex/dualend.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualprice.h"
+#include "simplex/primal.h"
+#include "params/ca_text.h"
+#include "solve/optcon.h"
 #include "simplex/simplex_work.h"
 #include "simplex/spx_testsolve.h"
 #include "simplex/spxcore.h"
@@ -243,6 +246,50 @@ TEST(DualProfile, AStoppedRunLeavesItsSections) {
     EXPECT_TRUE(g_sections.stack.empty());
     EXPECT_EQ(g_sections.enters, g_sections.leaves);
     g_sections.clear();
+}
+
+// ---- the primal driver on a problem -------------------------------------------------------
+
+struct SelectionCase {
+    const char *before, *after;
+    int32_t profile;
+};
+
+TEST(PrimalDriver, ConcurrentSelectionAndItsProfilingSection) {
+    const SelectionCase cases[] = {{"", "p", 0}, {"", "p", 1}, {"2d", "2d", 1}};
+    for (const SelectionCase &c : cases) {
+        QLVOprob p = Load("afiro");
+        catext_set(&p->ca.ccom.concurrent_selection, c.before);
+        p->ca.issv.profile = c.profile;
+        ASSERT_EQ(simplex_work_bind(p), 0);
+        simplex_repair_basis_header(p);
+        g_sections.clear();
+        int32_t mode = kPrimalModeFresh;
+        primal_simplex(p, &mode);
+        EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+        EXPECT_STREQ(catext_str(&p->ca.ccom.concurrent_selection), c.after);
+        const auto primal = g_sections.enters.find("Primal");
+        EXPECT_EQ(primal == g_sections.enters.end() ? 0 : primal->second, c.profile > 0 ? 1 : 0);
+        EXPECT_EQ(g_sections.enters, g_sections.leaves);
+        EXPECT_EQ(g_sections.mismatches, 0);
+        primal_detach_view(p);
+        Drop(p);
+    }
+    g_sections.clear();
+}
+
+TEST(PrimalDriver, LpSolveThroughThePrimalCountsItsIterations) {
+    // The primal as the main algorithm of an LP solve (its mode positive)
+    // counts the iterations of the solve.
+    QLVOprob p = Load("afiro");
+    p->ca.issv.defaultalg = 3;
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    EXPECT_EQ(p->ca.ccom.qmstat, 'O');
+    const int32_t its = p->ca.icom.itcnt;
+    EXPECT_GT(its, 0);
+    EXPECT_EQ(p->ca.icom.algorithm, 3);
+    EXPECT_NEAR(p->ca.dcom.lpobjval, -464.7531429, 1e-6);
+    QLVOdestroyprob(p);
 }
 
 // ---- dual infeasibilities ------------------------------------------------------------------
