@@ -127,6 +127,21 @@ void basis_rank1_update(QLVOprob p, int *status) {
     flush_work(p, w);
 }
 
+void basis_rank1_update_captured(QLVOprob p, const double *row_val, const int32_t *row_idx, int32_t m, double alpha,
+                                 int *status) {
+    SpxSection section(p, "rank1", kProfileStep);
+    SimplexWork *w = simplex_work(p);
+    LuProblem &v = w->lu;
+    v.irowp = p->ca.icom.irowp;
+    v.dalpha = alpha;
+    v.itsinv = p->ca.icom.itsinv;
+    v.simplexiter = p->ca.icom.itcnt;
+    lu_update_captured(&v, row_val, row_idx, m, alpha, status);
+    if (w->factor) w->factor->factor_size = w->factor->u_end + w->factor->back_size;
+    p->ca.icom.inverr = v.inverr;
+    flush_work(p, w);
+}
+
 void basis_factor_counts(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
     if (!w->factor) return;

@@ -81,6 +81,12 @@ void spx_sync_attrs(QLVOprob p);
 
 void basis_invert(QLVOprob p);
 void basis_rank1_update(QLVOprob p, int *status);
+// The factor update without elimination (lu_update_captured) for the pivot
+// in irowp: the spike kept by the last forward transformation, the row
+// transformation captured for row irowp (m multipliers at row_idx[1..m]) and
+// the new pivot alpha; status 0 or 1 (no room: refactorise).
+void basis_rank1_update_captured(QLVOprob p, const double *row_val, const int32_t *row_idx, int32_t m, double alpha,
+                                 int *status);
 void basis_factor_counts(QLVOprob p);
 void basis_ftran_dense(QLVOprob p, double *vec, int keep_spike, int negate, int *status);
 void basis_ftran_sparse(QLVOprob p, double *values, int32_t *list, int32_t *count, int32_t *mode, int drop,
