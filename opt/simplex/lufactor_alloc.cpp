@@ -106,6 +106,9 @@ void lu_storage_free(LuProblem *prob, LuFactor *f) {
 }
 
 int lu_storage_alloc(LuProblem *prob, LuFactor *f) {
+    // A factor can be shared by several views (the dual's and the primal's):
+    // storage another view allocated is replaced, never lost.
+    free_all(f);
     const int64_t c = round_slots(prob->m_e > kLuPoolMinimum ? prob->m_e : kLuPoolMinimum);
     if (over_limit(prob, c)) return -1;
     f->capacity = static_cast<int32_t>(c);
