@@ -2,6 +2,8 @@
 // heap (see dualchuzr.h).
 #include "simplex/dualchuzr.h"
 
+#include <cmath>
+
 #include "core/problem.h"
 #include "simplex/dualinit.h"
 #include "simplex/simplex_work.h"
@@ -271,5 +273,70 @@ void dual_choose_row(QLVOprob p) {
         infeas_heap_remove(p, 1, &work);
     }
     ic.ninf = ic.nheapd;
+    spx_charge(p, work, work);
+}
+
+namespace {
+// The auxiliary heap keys rows by |v| for this many iterations, then by the merit.
+constexpr int32_t kAuxPlainKeyIterations = 2000;
+
+// Direction of basis position i in the auxiliary phase: 1 leaves at its
+// upper bound, 0 at its lower one, -1 not a candidate.
+int32_t aux_direction(const SimplexWork *w, int32_t i, double tol) {
+    const int32_t s = w->mckey[w->basis_header[i]];
+    if (s & (kVsFreeBit | kVsRejected)) return -1;
+    const double v = w->aux_row_vector[i];
+    if ((s & kVsHub) && v < -tol) return 1;
+    if ((s & kVsHlb) && v > tol) return 0;
+    return -1;
+}
+}  // namespace
+
+void infeas_heap_build_aux(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    const int32_t n = w->nrow;
+    if (static_cast<int32_t>(d->infeas_heap.size()) < n + 2) {
+        d->infeas_heap.assign(static_cast<size_t>(n) + 2, 0);
+        d->infeas_heap_key.assign(static_cast<size_t>(n) + 2, 0.0);
+        d->infeas_heap_pos.assign(static_cast<size_t>(n) + 2, 0);
+    }
+    Heap h = heap_of(p);
+    const double tol = p->ca.dssv.pivottol;
+    const bool plain = ic.itcnt <= kAuxPlainKeyIterations;
+    h.size = 0;
+    for (int32_t i = 1; i <= n; ++i) h.pos[i] = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (aux_direction(w, i, tol) < 0) continue;
+        const double v = std::fabs(w->aux_row_vector[i]);
+        h.size += 1;
+        sift_up(h, h.size, plain ? v : merit(w, p, i, v), i);
+    }
+    ic.ninf = h.size;
+    spx_charge(p, 4ull * n, 3ull * h.size);
+}
+
+void dual_choose_row_aux(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    const double tol = p->ca.dssv.pivottol;
+    ic.irowp = 0;
+    ic.jout = 0;
+    ic.ifouub = 0;
+    uint64_t work = 0;
+    while (ic.nheapd > 0) {
+        const int32_t i = d->infeas_heap[1];
+        const int32_t up = aux_direction(w, i, tol);
+        if (up >= 0) {
+            ic.irowp = i;
+            ic.jout = w->basis_header[i];
+            ic.ifouub = up;
+            break;
+        }
+        infeas_heap_remove(p, 1, &work);
+    }
+    d->deferredLeave = 0;
     spx_charge(p, work, work);
 }

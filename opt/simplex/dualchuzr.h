@@ -34,3 +34,13 @@ void infeas_heap_remove(QLVOprob p, int32_t pos, uint64_t *work);
 // Re-keys or removes basis position i from its current value and weight.
 void dual_rekey_row(QLVOprob p, int32_t i);
 void dual_choose_row(QLVOprob p);
+// The heap of the auxiliary phase, from aux_row_vector v: position i enters
+// when its basic variable (not free, not rejected) has a finite upper bound
+// and v < -PIVOTTOL, or a finite lower bound and v > PIVOTTOL; its key is
+// |v| up to 2000 iterations, the merit with infeasibility |v| after that.
+// SUMPRIMALINF is left alone; PRIMALINFEAS gets the heap size.
+void infeas_heap_build_aux(QLVOprob p);
+// The row choice of the auxiliary phase: the first root (popping the others)
+// that the same test keeps, leaving at its upper bound for v < -PIVOTTOL;
+// irowp 0 when none. Always clears the deferred leaving variable.
+void dual_choose_row_aux(QLVOprob p);

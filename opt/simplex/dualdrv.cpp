@@ -494,7 +494,9 @@ int dual_auxiliary_phase(QLVOprob p, int *mode) {
     basis_invert(p);
     if (w->lu.error_code != 0) return -1;
     dual_compute_duals(p);
-    dual_make_feasible(p);
+    dual_compute_infeasibilities(p, 0);
+    // The marks of the count are not kept in the status words.
+    for (int32_t j = 1; j <= w->nseq; ++j) w->mckey[j] &= ~kVsDualInfeas;
     if (ic.nnegdj == 0) return 0;
     enter_auxiliary(p);
     const int32_t cutoff = d->cutoffActive;
@@ -547,6 +549,7 @@ void dual_remove_fake_bounds(QLVOprob p) {
 }
 
 int dual_simplex(QLVOprob p, int *mode, int *status) {
+    SpxSection section(p, "Dual", kProfileDriver);
     *status = 0;
     auto &ic = p->ca.icom;
     if (ic.nrow == 0 && (ic.probstatus & kStLoaded)) return solve_without_rows(p, status);
@@ -578,6 +581,9 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     }
     DualCommon *d = w->dual;
     const auto &ss = p->ca.issv;
+    // The row choice's tie-break draw: DUALTIEBREAK when it is set; the
+    // automatic value (-1) leaves the choice the MIP search made.
+    if (ss.dualtiebreak >= 0) ic.usedualtiebreak = ss.dualtiebreak;
     ic.algorithm = 2;
     ic.indual = 1;
     note_selection(p, d);

@@ -23,6 +23,12 @@ constexpr int32_t kItstatEndOfPass = 0x8;
 constexpr int32_t kAlgorithmDual = 2;
 constexpr int kTimerDual = 2;
 constexpr int32_t kDualStrategyNoCleanup = 0x2;
+// DUALSTRATEGY bits of the longer run loop: with any of them the
+// refactorisation count R of the loop counts as 1 while it is at most
+// kLongLoopCount; the primal clean-up follows from kCleanupRefactors on.
+constexpr int32_t kDualStrategyLongLoop = 0x38;
+constexpr int32_t kLongLoopCount = 10;
+constexpr int32_t kCleanupRefactors = 3;
 // The run mode of a reoptimisation (keeps its artificial bounds) and istate
 // of a finished run.
 constexpr int kModeReopt = 3;
@@ -98,8 +104,7 @@ void dual_end_run(QLVOprob p, int *mode, void (*final_duals)(QLVOprob)) {
     const int32_t oldPetst = ic.ipetst;
     const bool costsChanged = ic.ishift != 0 || oldPetst != 0 || onFakeBound;
     dual_remove_perturbation(p);
-    const bool finalDuals = *mode <= 0 || p->ca.ccom.qmstat != 'O' || !costsChanged ||
-                            (p->ca.issv.dualstrategy & kDualStrategyNoCleanup);
+    const bool finalDuals = dual_end_wants_final_duals(p, *mode, costsChanged);
     if (finalDuals)
         final_duals(p);
     else
@@ -107,4 +112,20 @@ void dual_end_run(QLVOprob p, int *mode, void (*final_duals)(QLVOprob)) {
     simplex_finish_run(p, mode);
     ic.ipetst = 0;
     ic.indual = 0;
+    // Stopped at the cutoff: the objective the cutoff test saw.
+    if (p->ca.ccom.qmstat == 'D') p->ca.dcom.lpobjval = p->ca.dcom.dobjnw;
+}
+
+bool dual_end_wants_final_duals(QLVOprob p, int mode, bool costsChanged) {
+    if (mode <= 0) return true;
+    const int32_t strategy = p->ca.issv.dualstrategy;
+    const DualCommon *d = simplex_work(p)->dual;
+    int32_t r = d ? d->nRefactorFeasible : 0;
+    if ((strategy & kDualStrategyLongLoop) && r <= kLongLoopCount) r = 1;
+    const char letter = p->ca.ccom.qmstat;
+    // A run stopped by a limit, the cutoff or a stop request keeps its
+    // result: the clean-up would only run on past the stop.
+    const bool stopped = letter == 'C' || letter == 'Z' || letter == 'D';
+    if (r >= kCleanupRefactors && !stopped) return false;
+    return letter != 'O' || !costsChanged || (strategy & kDualStrategyNoCleanup);
 }

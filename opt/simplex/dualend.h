@@ -10,3 +10,12 @@
 #include "qlvo.h"
 
 void dual_end_run(QLVOprob p, int *mode, void (*final_duals)(QLVOprob));
+// The end of the run's choice: true for the final duals, false for the
+// primal clean-up. A run that is not the main algorithm (mode <= 0) takes
+// the final duals; otherwise, with R the refactorisations the loop made
+// without primal infeasibility (counted as 1 under DUALSTRATEGY bits 0x38
+// while at most 10), R of 3 or more asks for the clean-up (not after a stop:
+// 'C', 'Z', 'D'), and below that
+// the final duals follow unless an optimum ('O') was reached with changed
+// costs (costsChanged) and DUALSTRATEGY lacks bit 0x2.
+bool dual_end_wants_final_duals(QLVOprob p, int mode, bool costsChanged);

@@ -36,6 +36,19 @@ constexpr int32_t kDualStrategyTinyPivots = 0x10;
 constexpr double kDualUpdateAgree = 100.0;
 constexpr double kDualUpdateSmall = 0.001;
 
+// 1 + the squared pivot-row entries (the devex-type reference weight, squared),
+// summed in a register.
+__attribute__((noinline)) double pivot_row_norm2(const SimplexWork *w, int32_t n) {
+    const int32_t *list = w->seq_marks;
+    const double *v = w->seq_values;
+    double sq = 1.0;
+    for (int32_t k = 1; k <= n; ++k) {
+        const double a = v[list[k]];
+        sq += a * a;
+    }
+    return sq;
+}
+
 void clear_all(QLVOprob p, DualCommon *d) {
     dual_clear_pivot_row(p);
     dual_vector_clear(p, &d->rowVec);
@@ -49,7 +62,10 @@ int dual_iterate_serial(QLVOprob p) {
     DualCommon *d = w->dual;
     auto &ic = p->ca.icom;
     auto &dc = p->ca.dcom;
+    SpxSection iterSection(p, "Dual-Iterate", kProfileStep);
+    SpxSection chooseRow(p, "Dual-Choose-Row", kProfileStep);
     dual_choose_row(p);
+    chooseRow.close();
     const int32_t r = ic.irowp;
     if (r == 0) return kDualIterNoRow;
     const int32_t out = ic.jout;
@@ -63,7 +79,10 @@ int dual_iterate_serial(QLVOprob p) {
     rho.idx[1] = r;
     rho.nnz = 1;
     rho.mode = kWvIndexed;
-    dual_btran(p, &rho);
+    {
+        SpxSection btran(p, "Dual-BTran", kProfileStep);
+        dual_btran(p, &rho);
+    }
     double weight = 0.0;
     const bool exact = ic.ifste != 0;
     if (exact) {
@@ -72,15 +91,14 @@ int dual_iterate_serial(QLVOprob p) {
         if (weight < kDualMinWeight) weight = kDualMinWeight;
         w->dual_weights[r] = weight;
     }
-    dual_compute_pivot_row(p, &rho);
+    {
+        SpxSection spmv(p, "Dual-SpMV", kProfileStep);
+        dual_compute_pivot_row(p, &rho);
+    }
     if (!exact) {
         // Devex-type weights: the reference weight of r from its pivot row
         // (the leaving variable counts 1), checked against the stored one.
-        double sq = 1.0;
-        for (int32_t k = 1; k <= d->nupdj; ++k) {
-            const double a = w->seq_values[w->seq_marks[k]];
-            sq += a * a;
-        }
+        const double sq = pivot_row_norm2(w, d->nupdj);
         spx_charge(p, static_cast<uint64_t>(d->nupdj), 0);
         weight = std::sqrt(sq);
         ic.itsndv += 1;
@@ -112,7 +130,11 @@ int dual_iterate_serial(QLVOprob p) {
     DualVector &col = d->colVec;
     dual_vector_load_column(p, &col, q);
     int spike = 0;
-    dual_ftran(p, &col, 1, &spike);
+    {
+        SpxSection ftran(p, "Dual-FTran", kProfileStep);
+        dual_ftran(p, &col, 1, &spike);
+    }
+    SpxSection stability(p, "Dual-Check-Stability", kProfileStep);
     const double acol = col.val[r], arow = w->seq_values[q];
     // Small pivots: below PIVOTTOL with DUALSTRATEGY 0x10, else below
     // 5000 PIVOTTOL. Disagreeing magnitudes, or a small infeasibility
@@ -184,7 +206,9 @@ int dual_iterate_serial(QLVOprob p) {
         d->rejectedRows[r] = 1;
         return kDualIterRejected;
     }
+    stability.close();
     // Dual update: d_j -= t sigma alpha_j.
+    SpxSection updateDual(p, "Dual-Update-Dual", kProfileStep);
     const double sigma = ic.ifouub ? 1.0 : -1.0;
     const double t = dc.ddjin;
     double *dj = w->reduced_costs;
@@ -197,8 +221,13 @@ int dual_iterate_serial(QLVOprob p) {
     }
     dj[q] = 0.0;
     dj[out] = -t * sigma;
+    updateDual.close();
     // Bound flips, then sign checks of the updated reduced costs.
-    dual_update_bfrt(p);
+    {
+        SpxSection bfrt(p, "Dual-Update-BFRT", kProfileStep);
+        dual_update_bfrt(p);
+    }
+    SpxSection shifts(p, "Dual-Update-Dual", kProfileStep);
     const double dtol = p->ca.dssv.optimalitytol;
     for (int32_t k = 1; k <= d->nupdj; ++k) {
         const int32_t j = w->seq_marks[k];
@@ -212,9 +241,12 @@ int dual_iterate_serial(QLVOprob p) {
             dual_shift_cost(p, j, -dj[j]);
         }
     }
+    shifts.close();
+    SpxSection updatePrimal(p, "Dual-Update-Primal", kProfileStep);
     DualVector &tau = d->tauVec;
     dual_vector_clear(p, &tau);
     if (exact) {
+        SpxSection dse(p, "Dual-FTranDSE", kProfileDetail);
         // Steepest-edge update vector tau = B^-1 rho, and the running
         // density average that automatic DUALGRADIENT watches.
         for (int32_t k = 1; k <= rho.nnz; ++k) {
@@ -229,9 +261,14 @@ int dual_iterate_serial(QLVOprob p) {
         av = tau.denseOut ? kDualDensityKeep * av : kDualDensityKeep * av + (1.0 - kDualDensityKeep);
     }
     dual_update_primal(p, weight);
+    updatePrimal.close();
     int st = 0;
-    if (spike == 0) dual_lu_update(p, &st);
-    else st = spike;
+    if (spike == 0) {
+        SpxSection rank1(p, "Dual-Rank1", kProfileStep);
+        dual_lu_update(p, &st);
+    } else {
+        st = spike;
+    }
     clear_all(p, d);
     d->itersSinceRestart += 1;
     if (st != 0) return kDualIterRefactor;

@@ -29,6 +29,7 @@ constexpr int32_t kStickLimit = 100;
 constexpr int32_t kStallPerturb = 9;
 constexpr int32_t kStallEpisodes = 10;
 // DUALSTRATEGY bit: a failure after iterations only asks for a refactorisation.
+constexpr int32_t kDsCutoffIgnoresShifts = 0x4;
 constexpr int32_t kDsNoFailAfterIterations = 0x20;
 // The refactorisation request's objective margin cap.
 constexpr double kProgressMargin = 1e-4;
@@ -38,7 +39,10 @@ constexpr double kStallSumInf = 10.0;
 // Basic values, duals and dual feasibility from scratch.
 void recompute_all(QLVOprob p) {
     simplex_recompute_primal(p);
-    dual_compute_duals(p);
+    {
+        SpxSection price(p, "Dual_Price", kProfileStep);
+        dual_compute_duals(p);
+    }
     if (dual_make_feasible(p) > 0) simplex_recompute_primal(p);
     infeas_heap_build(p);
 }
@@ -61,10 +65,18 @@ bool ask_auxiliary(QLVOprob p, DualCommon *d) {
     return true;
 }
 
+// The cutoff test on the objective dobjnw: LPOBJVAL less the error bound of
+// the cost shifts on boxed variables (dpobj, in unscaled terms) unless
+// DUALSTRATEGY has bit 0x4. The end of the run reports dobjnw after 'D'.
 bool cutoff_reached(QLVOprob p, DualCommon *d) {
     if (!d->cutoffActive || d->perturbed || p->ca.icom.ishift || p->ca.icom.nnegdj) return false;
     simplex_compute_objective(p);
-    return (p->ca.dcom.lpobjval - d->cutoff) * p->ca.dcom.objsense >= 0.0;
+    auto &dc = p->ca.dcom;
+    double obj = dc.lpobjval;
+    if (!(p->ca.issv.dualstrategy & kDsCutoffIgnoresShifts) && dc.dpobj != 0.0 && dc.dobjsc != 0.0)
+        obj -= dc.objsense * dc.dpobj / dc.dobjsc;
+    dc.dobjnw = obj;
+    return (obj - d->cutoff) * dc.objsense >= 0.0;
 }
 }  // namespace
 
@@ -188,6 +200,12 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                 break;
             }
             case kDualIterRejected:
+                // With dual infeasibilities left, the small ones are taken
+                // into the costs before the next row is chosen.
+                if (ic.nnegdj > 0) {
+                    int32_t absorbed = 0;
+                    dual_absorb_small_infeasibilities(p, &absorbed);
+                }
                 break;
             case kDualIterRefactor:
             case kDualIterBoundsMoved:
@@ -243,6 +261,9 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     ic.istate = 6;
                     return;
                 }
+                // Dual infeasibilities below 100 ZPCOST are shifted into the
+                // costs (the clean-up takes the shifts out); larger ones stand.
+                if (ic.nnegdj > 0 && !d->auxActive) dual_check_dual_feasibility(p);
                 p->ca.ccom.qmstat = ic.nnegdj > 0 ? 'U' : 'O';
                 ic.istate = 4;
                 return;

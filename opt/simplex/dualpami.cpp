@@ -252,7 +252,10 @@ void dual_update_bfrt(QLVOprob p) {
         }
     }
     (void)dc;
-    dual_ftran(p, &f, 0, nullptr);
+    {
+        SpxSection ftran(p, "Dual-FTranBFRT", kProfileDetail);
+        dual_ftran(p, &f, 0, nullptr);
+    }
     for (int32_t t = 1; t <= f.nnz; ++t) {
         const int32_t i = f.idx[t];
         w->basic_values[i] -= f.val[i];
@@ -325,6 +328,19 @@ void dual_update_primal(QLVOprob p, double weight_r) {
 void dual_lu_update(QLVOprob p, int *status) {
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
-    p->ca.dcom.dalpha = d->colVec.val[p->ca.icom.irowp];
+    const int32_t r = p->ca.icom.irowp;
+    p->ca.dcom.dalpha = d->colVec.val[r];
+    const DualVector &col = d->colVec, &row = d->rowVec;
+    if (kDualUpdateFromCaptures && col.etaState == kEtaCaptured && row.etaState == kEtaCaptured) {
+        // The new pivot from the captures: the spike at r less the row
+        // transformation applied to the spike.
+        double s = col.etaVal[r];
+        for (int32_t k = 1; k <= row.etaNnz; ++k) {
+            const int32_t i = row.etaIdx[k];
+            s -= row.etaVal[i] * col.etaVal[i];
+        }
+        basis_rank1_update_captured(p, row.etaVal, row.etaIdx, row.etaNnz, s, status);
+        return;
+    }
     basis_rank1_update(p, status);
 }

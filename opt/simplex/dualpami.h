@@ -34,4 +34,12 @@ void dual_compute_pivot_row(QLVOprob p, const DualVector *rho);
 void dual_clear_pivot_row(QLVOprob p);
 void dual_update_bfrt(QLVOprob p);
 void dual_update_primal(QLVOprob p, double weight_r);
+// The factor update after a basis change: the Forrest-Tomlin update with
+// elimination, or (kDualUpdateFromCaptures) the update without elimination
+// from the captured spike and row transformation when both were captured.
+// Measured on netlib the two take the same time overall (total -1%, shifted
+// geometric mean -1.3% without elimination), but without elimination the
+// iteration paths change (62624 iterations against 61230; greenbea +15%
+// and cycle +25% iterations, both slower): the update with elimination stays.
+constexpr bool kDualUpdateFromCaptures = false;
 void dual_lu_update(QLVOprob p, int *status);

@@ -252,3 +252,206 @@ void dual_shift_cost(QLVOprob p, int32_t j, double delta) {
     w->reduced_costs[j] += delta;
     p->ca.icom.ishift += 1;
 }
+
+namespace {
+// dual_compute_infeasibilities: the relaxed mode's tolerance factor, the
+// bound beyond which a temporary bound does not take a flip (1e20 in the
+// mode without limit), and the ifshft state from which every infeasibility
+// counts (no shifts).
+constexpr double kRelaxedFactor = 1e4;
+constexpr double kFlipBoundLimit = 1e8;
+constexpr double kNoBoundLimit = 1e20;
+constexpr int32_t kStrictShiftState = 3;
+// dual_check_dual_feasibility counts infeasibilities of kCountShare x ZPCOST
+// or more; dual_absorb_small_infeasibilities takes those below
+// kAbsorbShare x ZTOLDJ.
+constexpr double kCountShare = 100.0;
+constexpr double kAbsorbShare = 100.0;
+constexpr int32_t kAdjustedState = 2;
+
+// A shift of sequence j's working cost that takes its reduced cost g to 0:
+// on a boxed variable the objective error bound dpobj grows by |g| x range,
+// otherwise the costs count as perturbed (ipetst 1).
+void shift_to_zero(QLVOprob p, SimplexWork *w, int32_t j, double g, bool boxed, double range) {
+    auto &ic = p->ca.icom;
+    if (boxed) p->ca.dcom.dpobj += std::fabs(g) * range;
+    else ic.ipetst = 1;
+    w->work_costs[j] -= g;
+    w->reduced_costs[j] = 0.0;
+}
+
+// Adds sign x (column j) to the auxiliary vector (the unit vector for a row).
+void aux_add_column(SimplexWork *w, int32_t j, double sign) {
+    double *v = w->aux_row_vector;
+    if (j <= w->nrow) {
+        v[j] += sign;
+        return;
+    }
+    for (int64_t q = w->col_start[j], e = q + w->col_count[j]; q < e; ++q) v[w->row_index[q]] += sign * w->value[q];
+}
+}  // namespace
+
+void dual_compute_infeasibilities(QLVOprob p, int mode) {
+    SimplexWork *w = simplex_work(p);
+    auto &ic = p->ca.icom;
+    auto &dc = p->ca.dcom;
+    const double c = p->ca.dssv.optimalitytol;
+    const double e = mode == 1 ? kRelaxedFactor * c : c;
+    const double limit = mode == -1 ? kNoBoundLimit : kFlipBoundLimit;
+    const double s0 = dc.sumprimalinf;
+    const bool strict = ic.ifshft > kStrictShiftState;
+    int32_t count = 0, ndeg = 0, moves = 0;
+    double sum = 0.0;
+    for (int32_t i = 1; i <= w->nrow; ++i) w->aux_row_vector[i] = 0.0;
+    // Rows: a slack with the bound its reduced cost asks for moves there;
+    // without it, an infeasibility of at least e (any, when strict) counts.
+    for (int32_t i = 1; i <= w->nrow; ++i) {
+        int32_t &k = w->mckey[i];
+        k &= ~kVsDualInfeas;
+        if (k & (kVsBasic | kVsFixed | kVsWorkFixed)) continue;
+        const double g = w->reduced_costs[i];
+        if (std::fabs(g) < e) ++ndeg;
+        const bool atUpper = (k & kVsAtUpper) != 0, free = (k & kVsFreeBit) != 0;
+        if (!atUpper) {
+            if (g < -c) {
+                if (k & kVsHub) {
+                    k |= kVsAtUpper;
+                    ++moves;
+                } else if (strict || g <= -e) {
+                    ++count;
+                    w->aux_row_vector[i] += 1.0;
+                    sum -= g;
+                    k |= kVsDualInfeas;
+                }
+                continue;
+            }
+            if (!free) continue;
+        }
+        if (g > c) {
+            if (k & kVsHlb) {
+                k &= ~kVsAtUpper;
+                ++moves;
+            } else if (strict || g >= e) {
+                ++count;
+                w->aux_row_vector[i] -= 1.0;
+                sum += g;
+                k |= kVsDualInfeas;
+            }
+        }
+    }
+    // Columns: a finite temporary bound on the other side takes a flip; a
+    // small infeasibility (relaxed mode, not strict) is shifted away; the
+    // rest counts, its column added to the auxiliary vector.
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        int32_t &k = w->mckey[j];
+        k &= ~kVsDualInfeas;
+        if (k & (kVsBasic | kVsFixed | kVsWorkFixed)) continue;
+        const double g = w->reduced_costs[j];
+        if (std::fabs(g) < e) ++ndeg;
+        if (!(k & kVsAtUpper)) {
+            if (g < -c) {
+                if (w->dvub[j] < limit && g < -e) {
+                    k = (k & ~(kVsAtUpper | kVsAtValue)) | kVsAtUpper;
+                    ++moves;
+                } else if (!strict && g > -e) {
+                    const bool boxed = (k & (kVsHlb | kVsHub)) == (kVsHlb | kVsHub);
+                    shift_to_zero(p, w, j, g, boxed, w->dbdme[j] - w->dlbme[j]);
+                    if (!ic.ishift) ic.ishift = 1;
+                } else {
+                    ++count;
+                    sum -= g;
+                    k |= kVsDualInfeas;
+                    aux_add_column(w, j, 1.0);
+                }
+                continue;
+            }
+            if (!(k & kVsAtValue)) continue;
+        }
+        if (g > c) {
+            if (w->dvlb[j] > -limit && g >= e) {
+                k &= ~(kVsAtUpper | kVsAtValue | kVsDualInfeas);
+                ++moves;
+            } else if (!strict && g < e) {
+                const bool boxed = (k & kVsHlb) != 0;
+                shift_to_zero(p, w, j, g, boxed, w->dvub[j] - w->dvlb[j]);
+                if (!ic.ishift) ic.ishift = 1;
+            } else {
+                ++count;
+                sum += g;
+                k |= kVsDualInfeas;
+                aux_add_column(w, j, -1.0);
+            }
+        }
+    }
+    ic.nnegdj = count;
+    ic.ndeg = ndeg;
+    if (moves > 0) {
+        simplex_recompute_primal(p);
+        if (count > 0) dc.sumprimalinf = sum;
+    } else {
+        dc.sumprimalinf = count > 0 ? sum : s0;
+    }
+    spx_charge(p, 3ull * static_cast<uint64_t>(w->nseq), static_cast<uint64_t>(w->nrow) + moves + count);
+}
+
+void dual_check_dual_feasibility(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    auto &ic = p->ca.icom;
+    const double a = p->ca.dssv.optimalitytol, b = kCountShare * p->ca.dssv.zpcost;
+    int32_t count = 0;
+    auto visit = [&](int32_t j, bool row) {
+        const int32_t k = w->mckey[j];
+        if (k & (kVsBasic | kVsFixed | kVsWorkFixed)) return;
+        const double c = w->reduced_costs[j];
+        const bool atUpper = (k & kVsAtUpper) != 0;
+        const double range = row ? w->dbdme[j] - w->dlbme[j] : w->dvub[j] - w->dvlb[j];
+        const bool boxed = (k & (kVsHlb | kVsHub)) == (kVsHlb | kVsHub);
+        if (!atUpper) {
+            if (c < -a) {
+                if (c <= -b) {
+                    ++count;
+                } else {
+                    shift_to_zero(p, w, j, c, boxed, range);
+                    ic.ishift += 1;
+                }
+                return;
+            }
+            if (!(k & kVsFreeBit)) return;
+        }
+        if (c >= a) {
+            if (c >= b) {
+                ++count;
+            } else {
+                shift_to_zero(p, w, j, c, boxed, range);
+                ic.ishift += 1;
+            }
+        }
+    };
+    for (int32_t i = 1; i <= w->nrow; ++i) visit(i, true);
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) visit(j, false);
+    ic.nnegdj = count;
+    spx_charge(p, 2ull * static_cast<uint64_t>(w->nseq), static_cast<uint64_t>(count));
+}
+
+void dual_absorb_small_infeasibilities(QLVOprob p, int32_t *count) {
+    SimplexWork *w = simplex_work(p);
+    auto &ic = p->ca.icom;
+    const double z = p->ca.dssv.ztoldj;
+    int32_t n = 0;
+    for (int32_t j = w->kscol; j <= w->nseq; ++j) {
+        const int32_t k = w->mckey[j];
+        if (k & (kVsFixed | kVsBasic)) continue;
+        const double c = w->reduced_costs[j];
+        const bool atUpper = (k & kVsAtUpper) != 0;
+        const bool small = atUpper ? (c > z && c < kAbsorbShare * z) : (c < -z && c > -kAbsorbShare * z);
+        if (!small) continue;
+        w->work_costs[j] -= c;
+        w->reduced_costs[j] = 0.0;
+        ++n;
+    }
+    *count = n;
+    ic.ipetst = kAdjustedState;
+    ic.ifshft = kStrictShiftState;
+    if (!p->ca.issv.iquiet && p->ca.issv.ifmsg) zq_Messaging_Raise(p, "dualprice", __LINE__, 0, MSG_ADJUSTPETURB);
+    spx_charge(p, static_cast<uint64_t>(w->nseq - w->kscol + 1), 2ull * static_cast<uint64_t>(n));
+}

@@ -37,5 +37,24 @@ void dual_reset_weights(QLVOprob p);
 // costs perturbed and restarts the stall watch. Returns the amount. The
 // caller recomputes the duals.
 double dual_adaptive_perturbation(QLVOprob p);
+// Dual infeasibilities from the reduced costs, with the auxiliary vector
+// aux_row_vector (the sum of the signed columns of the dual-infeasible
+// variables, unit vectors for rows). Mode 0 normal, 1 relaxed (tolerance
+// 1e4 x OPTIMALITYTOL for counting: smaller infeasibilities of columns are
+// shifted into their costs while ifshft is at most 3), -1 without the limit
+// of 1e8 on the bound a flip goes to. Variables whose other bound is finite
+// move there (the basic values are recomputed once); the others are
+// counted in DUALINFEAS, summed in SUMPRIMALINF and marked 0x400000; ndeg
+// counts reduced costs below the counting tolerance.
+void dual_compute_infeasibilities(QLVOprob p, int mode);
+// The end-of-pass check: reduced costs beyond OPTIMALITYTOL but below 100
+// ZPCOST are shifted into the costs (ishift + 1 each; dpobj grows by their
+// objective error on boxed variables, else ipetst 1); larger ones count in
+// DUALINFEAS.
+void dual_check_dual_feasibility(QLVOprob p);
+// Columns whose reduced cost is infeasible by between ZTOLDJ and 100 ZTOLDJ
+// get it shifted to 0; *count gets their number; ipetst 2, ifshft 3 and
+// "Adjusting perturbation" (unless IQUIET, with IFMSG).
+void dual_absorb_small_infeasibilities(QLVOprob p, int32_t *count);
 // Shifts sequence j's working cost by delta (and its reduced cost).
 void dual_shift_cost(QLVOprob p, int32_t j, double delta);

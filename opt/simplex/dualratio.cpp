@@ -52,6 +52,7 @@ bool widen_blocking_bounds(SimplexWork *w, double sigma) {
 }
 
 int dual_ratio_test(QLVOprob p, double infeasibility) {
+    SpxSection section(p, "Dual-Choose-Column", kProfileStep);
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
     auto &ic = p->ca.icom;

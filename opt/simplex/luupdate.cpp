@@ -77,6 +77,69 @@ void clear_work_vector(LuProblem *prob) {
     prob->nspare = 0;
 }
 
+// Removes the U column pivoted in row p (when there is one) and empties row
+// p's U list; returns the first slot of row p's remaining entries (0 none).
+int32_t remove_u_column(LuFactor *f, int32_t p, uint64_t &rd, uint64_t &wr, uint64_t &steps) {
+    double *v = f->pool_value;
+    int32_t first;
+    if (f->u_row_head[p] < 0) {
+        const int32_t b = -f->u_row_head[p];
+        first = f->pool_ib[b];
+        f->u_row_head[p] = 0;
+        f->u_row_tail[p] = 0;
+        const int32_t m = lu_lo(v, b - 1);
+        const int32_t back = lu_hi(v, b - 1), fwd = lu_lo(v, b);
+        const int32_t prev = b - back, next = b + fwd;
+        lu_set_lo(v, prev, lu_lo(v, prev) + fwd);
+        lu_set_hi(v, next - 1, lu_hi(v, next - 1) + back);
+        if (f->u_last == b) f->u_last = prev;
+        f->n_u_cols -= 1;
+        for (int32_t s = b + 1; s <= b + m; ++s)
+            if (v[s] != 0.0) u_list_remove(f, f->pool_ia[s], s, steps);
+        f->factor_size -= m;
+        rd += 3ull * m;
+        wr += 2ull * m;
+    } else {
+        first = f->u_row_head[p];
+        f->u_row_head[p] = 0;
+        f->u_row_tail[p] = 0;
+    }
+    return first;
+}
+
+// Writes the row transformation (ns multipliers w at the rows listed in
+// list) with the new pivot delta as an R eta of row p; false when it does
+// not fit.
+bool write_r_eta(LuFactor *f, int32_t p, const double *w, const int32_t *list, int32_t ns, double delta,
+                 uint64_t &rd, uint64_t &wr, uint64_t &steps) {
+    if (static_cast<int64_t>(ns) + f->back_size + f->u_end + 1 >= f->capacity) return false;
+    double *v = f->pool_value;
+    const int32_t M = f->capacity - f->back_size;
+    const int32_t O = M - ns - 1;
+    lu_set_lo(v, M, ns);
+    f->pool_ib[M] = p;
+    for (int32_t i = 1; i <= ns; ++i) {
+        const int32_t k = list[i];
+        const int32_t s = M - i;
+        v[s] = w[k];
+        f->pool_ib[s] = k;
+        f->pool_aux_a[s] = O;
+        r_list_append(f, k, s, steps);
+    }
+    v[O] = 1.0 / delta;
+    f->pool_ib[O] = p;
+    f->pool_aux_a[O] = 0;
+    r_list_append(f, p, O, steps);
+    lu_set_hi(v, O - 1, ns);
+    f->pool_ia[O - 1] = f->r_pivot_head[p];
+    f->r_pivot_head[p] = O - 1;
+    f->back_size += ns + 2;
+    f->n_r_etas += 1;
+    rd += 4ull * ns;
+    wr += 6ull * ns + 10;
+    return true;
+}
+
 }  // namespace
 
 void lu_keep_spike_vector(LuProblem *prob, const double *vec, const int32_t *idx, int32_t n, int *status) {
@@ -110,30 +173,7 @@ void lu_update(LuProblem *prob, int *status) {
     *status = kLuUpdateOk;
 
     // 1. Remove the U column of row p.
-    int32_t first;
-    if (f->u_row_head[p] < 0) {
-        const int32_t b = -f->u_row_head[p];
-        first = f->pool_ib[b];
-        f->u_row_head[p] = 0;
-        f->u_row_tail[p] = 0;
-        const int32_t m = lu_lo(v, b - 1);
-        const int32_t back = lu_hi(v, b - 1), fwd = lu_lo(v, b);
-        const int32_t prev = b - back, next = b + fwd;
-        lu_set_lo(v, prev, lu_lo(v, prev) + fwd);
-        lu_set_hi(v, next - 1, lu_hi(v, next - 1) + back);
-        if (f->u_last == b) f->u_last = prev;
-        f->n_u_cols -= 1;
-        for (int32_t s = b + 1; s <= b + m; ++s)
-            if (v[s] != 0.0) u_list_remove(f, f->pool_ia[s], s, steps);
-        f->factor_size -= m;
-        rd += 3ull * m;
-        wr += 2ull * m;
-        // The spike header follows the link of the (possibly removed) last column.
-    } else {
-        first = f->u_row_head[p];
-        f->u_row_head[p] = 0;
-        f->u_row_tail[p] = 0;
-    }
+    const int32_t first = remove_u_column(f, p, rd, wr, steps);
     // 2-3. Row p of U into the work vector.
     clear_work_vector(prob);
     double *y = prob->y;
@@ -223,36 +263,66 @@ void lu_update(LuProblem *prob, int *status) {
     lu_set_hi(v, f->u_end - 1, nn + 2);
     // 10. The row transformation as an R eta.
     const int32_t ns = prob->nspare;
-    if (!(ns == 0 && alpha == 1.0)) {
-        if (static_cast<int64_t>(ns) + f->back_size + f->u_end + 1 >= f->capacity) {
-            *status = kLuUpdateFull;
-            return charge();
-        }
-        const int32_t M = f->capacity - f->back_size;
-        const int32_t O = M - ns - 1;
-        lu_set_lo(v, M, ns);
-        f->pool_ib[M] = p;
-        for (int32_t i = 1; i <= ns; ++i) {
-            const int32_t k = prob->mspare[i];
-            const int32_t s = M - i;
-            v[s] = y[k];
-            f->pool_ib[s] = k;
-            f->pool_aux_a[s] = O;
-            r_list_append(f, k, s, steps);
-        }
-        v[O] = 1.0 / delta;
-        f->pool_ib[O] = p;
-        f->pool_aux_a[O] = 0;
-        r_list_append(f, p, O, steps);
-        lu_set_hi(v, O - 1, ns);
-        f->pool_ia[O - 1] = f->r_pivot_head[p];
-        f->r_pivot_head[p] = O - 1;
-        f->back_size += ns + 2;
-        f->n_r_etas += 1;
-        rd += 4ull * ns;
-        wr += 6ull * ns + 10;
+    if (!(ns == 0 && alpha == 1.0) && !write_r_eta(f, p, y, prob->mspare, ns, delta, rd, wr, steps)) {
+        *status = kLuUpdateFull;
+        return charge();
     }
     charge();
+}
+
+void lu_update_captured(LuProblem *prob, const double *row_val, const int32_t *row_idx, int32_t m, double alpha,
+                        int *status) {
+    LuFactor *f = prob->factor;
+    double *v = f->pool_value;
+    const int32_t p = prob->irowp;
+    const int32_t bn = f->u_end;
+    const int32_t nn = lu_lo(v, bn - 1);
+    if (static_cast<int64_t>(nn) + m + f->u_end + f->back_size + 4 >= f->capacity) {
+        *status = kLuUpdateFull;
+        return;
+    }
+    *status = kLuUpdateOk;
+    uint64_t rd = 0, wr = 0, steps = 0;
+    f->r_eta_entries += m;
+    // Row p's U column goes, and its remaining U entries become zeros: the
+    // captured row transformation takes the place of their elimination.
+    const int32_t first = remove_u_column(f, p, rd, wr, steps);
+    int32_t zeroed = 0;
+    for (int32_t s = first; s; s = f->pool_ib[s]) {
+        v[s] = 0.0;
+        ++zeroed;
+    }
+    f->factor_size -= zeroed;
+    rd += static_cast<uint64_t>(zeroed);
+    wr += 2ull * zeroed;
+    // The spike kept at the forward transformation becomes the last U column.
+    f->factor_size += nn;
+    f->u_row_head[p] = -bn;
+    f->u_row_tail[p] = bn;
+    f->pool_ib[bn] = 0;
+    f->pool_aux_a[bn] = 0;
+    for (int32_t l = bn + 1; l <= bn + nn; ++l) {
+        f->pool_aux_a[l] = p;
+        const int32_t r = f->pool_ia[l];
+        if (r == p) {
+            v[l] = 0.0;
+            f->pool_ib[l] = 0;
+            continue;
+        }
+        u_list_append(f, r, l);
+    }
+    rd += 4ull * nn;
+    wr += 7ull * nn + 10;
+    f->pool_ia[bn] = p;
+    f->n_u_cols += 1;
+    f->u_last = bn;
+    f->u_end = bn + nn + 2;
+    lu_set_lo(v, f->u_end - 1, 0);
+    lu_set_hi(v, f->u_end - 1, nn + 2);
+    prob->inverr = 0;
+    if (!(m == 0 && alpha == 1.0)) write_r_eta(f, p, row_val, row_idx, m, alpha, rd, wr, steps);
+    const uint64_t walk = std::max<uint64_t>(1, static_cast<uint64_t>((f->back_size - f->l_back_size) * 0.5 / prob->nrow));
+    lu_charge(prob, rd + steps * walk, wr);
 }
 
 void basis_rank1_update(LuProblem *prob, int *status) {

@@ -22,5 +22,15 @@ void lu_keep_spike_vector(LuProblem *prob, const double *vec, const int32_t *idx
 void lu_keep_spike(LuProblem *prob, int *status);
 // Updates the factor for the pivot in prob->irowp with pivot element dalpha.
 void lu_update(LuProblem *prob, int *status);
+// The update without elimination, for the pivot in prob->irowp: the spike
+// kept at the forward transformation replaces row p's U column, row p's
+// other U entries become zeros, and the row transformation captured at the
+// backward transformation of row p's unit vector (m multipliers row_val at
+// the rows listed in row_idx[1..m]) is written as the R eta with the new
+// pivot alpha (none when m is 0 and alpha exactly 1). No stability test:
+// the caller has compared its pivot values. Status kLuUpdateFull when the
+// spike and the eta would not fit (nothing changed; refactorise).
+void lu_update_captured(LuProblem *prob, const double *row_val, const int32_t *row_idx, int32_t m, double alpha,
+                        int *status);
 // basis_rank1_update: lu_update plus the factor size bookkeeping.
 void basis_rank1_update(LuProblem *prob, int *status);

@@ -1,10 +1,11 @@
 // perturb: bound perturbation (see perturb.h).
 #include "simplex/perturb.h"
 
-#include "msg/messaging.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "core/problem.h"
+#include "msg/messaging.h"
 
 namespace {
 
@@ -25,7 +26,16 @@ constexpr int32_t kItstatStopped = 0x10;
 
 void start_apply(PrimalLp *lp, double p) {
     lp->dptrbd += p;
-    if (primal_chatty(lp)) primal_raise(lp, kModule, MSG_APPLYPETURB, p);
+    if (primal_chatty(lp)) {
+        // The amount prints in full, however small: output tolerance 0 for
+        // this message, then the problem's OUTPUTTOL again.
+        if (lp->owner) {
+            const double none = 0.0;
+            msg_set_output_tolerance(&lp->owner->ms, &none);
+        }
+        primal_raise(lp, kModule, MSG_APPLYPETURB, p);
+        if (lp->owner) msg_set_output_tolerance(&lp->owner->ms, &lp->owner->ca.dssv.outputtol);
+    }
     lp->ipetst += 1;
     lp->ifinvt = 1;
 }

@@ -97,6 +97,8 @@ int primal_pivot(PrimalLp *lp, int in, int out) {
         k = sequence(lp, out);
         if (!k || !(lp->mckey[k] & kStBasic)) return fail(lp, MSG_COLUMNNOTELIGIBLETOLEAVE, kNumNotEligible);
     }
+    // A pivot that has to factorise first starts the problem's clock afresh.
+    if (!(lp->presolvestate & kValidFactor) && lp->owner) kern_clock_start(lp->owner);
     ensure_factor(lp);
     lp->jcolp = j;
     lp->ifinub = (lp->mckey[j] & kStAtUpper) ? 1 : 0;
@@ -311,7 +313,11 @@ int QLVOgetpivots_internal(QLVOprob prob, int _in, int *_mout, double *_dout, do
     }
     PrimalLp *lp = view_of(prob);
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : kErrorCode;
+    // The candidate scan runs with NCPASS 0; the caller's value comes back.
+    const int32_t ncpass = prob->ca.issv.ncpass;
+    prob->ca.issv.ncpass = 0;
     const int rc = primal_getpivots(lp, _in, _mout, _dout, _dobjo, npiv, maxpiv);
+    prob->ca.issv.ncpass = ncpass;
     return rc ? rc : prob->ms.err.errorCode;
 }
 

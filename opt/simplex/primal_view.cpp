@@ -33,6 +33,7 @@
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 #include "solve/detimer.h"
+#include "params/ca_text.h"
 
 namespace {
 
@@ -879,6 +880,9 @@ int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
         zq_Messaging_Raise(prob, "ppricon", __LINE__, 0, MSG_NOPROBLEMINPUT);
         return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;
     }
+    SpxSection section(prob, "Primal", kProfileDriver);
+    CaText *selection = &prob->ca.ccom.concurrent_selection;
+    if (catext_str(selection)[0] == '\0') catext_set(selection, "p");
     const bool fresh = !record_current(prob, simplex_work(prob));
     PrimalLp *lp = primal_view_of(prob, mode_in != nullptr);
     if (!lp) return prob->ms.err.errorCode ? prob->ms.err.errorCode : 32;

@@ -99,6 +99,7 @@ void spx_sync_attrs(QLVOprob p) {
 // ---- factorisation -------------------------------------------------------------------
 
 void basis_invert(QLVOprob p) {
+    SpxSection section(p, "Invert", kProfileDriver);
     SimplexWork *w = simplex_work(p);
     spx_sync_view(p);
     w->lu.dual_weights = p->ca.icom.indual ? w->dual_weights : nullptr;
@@ -113,6 +114,7 @@ void basis_invert(QLVOprob p) {
 }
 
 void basis_rank1_update(QLVOprob p, int *status) {
+    SpxSection section(p, "rank1", kProfileStep);
     SimplexWork *w = simplex_work(p);
     LuProblem &v = w->lu;
     v.irowp = p->ca.icom.irowp;
@@ -120,6 +122,21 @@ void basis_rank1_update(QLVOprob p, int *status) {
     v.itsinv = p->ca.icom.itsinv;
     v.simplexiter = p->ca.icom.itcnt;
     basis_rank1_update(&v, status);
+    if (w->factor) w->factor->factor_size = w->factor->u_end + w->factor->back_size;
+    p->ca.icom.inverr = v.inverr;
+    flush_work(p, w);
+}
+
+void basis_rank1_update_captured(QLVOprob p, const double *row_val, const int32_t *row_idx, int32_t m, double alpha,
+                                 int *status) {
+    SpxSection section(p, "rank1", kProfileStep);
+    SimplexWork *w = simplex_work(p);
+    LuProblem &v = w->lu;
+    v.irowp = p->ca.icom.irowp;
+    v.dalpha = alpha;
+    v.itsinv = p->ca.icom.itsinv;
+    v.simplexiter = p->ca.icom.itcnt;
+    lu_update_captured(&v, row_val, row_idx, m, alpha, status);
     if (w->factor) w->factor->factor_size = w->factor->u_end + w->factor->back_size;
     p->ca.icom.inverr = v.inverr;
     flush_work(p, w);

@@ -14,9 +14,51 @@
 #pragma once
 #include <cstdint>
 
+#include "core/problem.h"
 #include "qlvo.h"
 #include "simplex/lufactor_alloc.h"
 #include "simplex/simplex_work.h"
+
+// The routine profiler's sections (the profiler module; weak do-nothing forms
+// in simplex_standins.cpp until it lands).
+struct CallGraph;
+void callgraph_enter_routine(CallGraph *profiler, const char *name, void *node, void *hints, void *unused);
+void callgraph_leave_routine(CallGraph *profiler, const char *name, void *unused);
+
+// Profiling levels of the simplex sections: drivers and the factorisation
+// (PROFILE 1), the steps of an iteration and the factor update (2), the
+// flip and steepest-edge transformations (3).
+constexpr int32_t kProfileDriver = 1;
+constexpr int32_t kProfileStep = 2;
+constexpr int32_t kProfileDetail = 3;
+
+// A named profiling section for the lifetime of the object: entered when
+// PROFILE reaches `level` (one test otherwise) and left on every way out of
+// the scope. close() leaves it early (once).
+class SpxSection {
+   public:
+    SpxSection(QLVOprob p, const char *name, int32_t level) : name_(name) {
+        if (p->ca.issv.profile >= level) {
+            profiler_ = p->profiler;
+            callgraph_enter_routine(profiler_, name_, nullptr, nullptr, nullptr);
+            entered_ = true;
+        }
+    }
+    ~SpxSection() { close(); }
+    void close() {
+        if (entered_) {
+            entered_ = false;
+            callgraph_leave_routine(profiler_, name_, nullptr);
+        }
+    }
+    SpxSection(const SpxSection &) = delete;
+    SpxSection &operator=(const SpxSection &) = delete;
+
+   private:
+    CallGraph *profiler_ = nullptr;
+    const char *name_;
+    bool entered_ = false;
+};
 
 // Action bits of ifpiv read by simplex_apply_pivot.
 constexpr int32_t kPivReject = 0x1;     // reject the entering candidate
@@ -39,6 +81,12 @@ void spx_sync_attrs(QLVOprob p);
 
 void basis_invert(QLVOprob p);
 void basis_rank1_update(QLVOprob p, int *status);
+// The factor update without elimination (lu_update_captured) for the pivot
+// in irowp: the spike kept by the last forward transformation, the row
+// transformation captured for row irowp (m multipliers at row_idx[1..m]) and
+// the new pivot alpha; status 0 or 1 (no room: refactorise).
+void basis_rank1_update_captured(QLVOprob p, const double *row_val, const int32_t *row_idx, int32_t m, double alpha,
+                                 int *status);
 void basis_factor_counts(QLVOprob p);
 void basis_ftran_dense(QLVOprob p, double *vec, int keep_spike, int negate, int *status);
 void basis_ftran_sparse(QLVOprob p, double *values, int32_t *list, int32_t *count, int32_t *mode, int drop,

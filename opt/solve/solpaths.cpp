@@ -34,6 +34,7 @@
 #include "simplex/crash.h"
 #include "simplex/dualdrv.h"
 #include "simplex/lpdualize.h"
+#include "simplex/primal.h"
 #include "simplex/spxcore.h"
 
 // KKT-system simplex phases (quadratic programming area).
@@ -206,17 +207,28 @@ bool lp_slack_basis_better(QLVOprob p) {
     return T > R;
 }
 
-int lp_run_primal(QLVOprob p) {
-    // The primal takes its starting basis from the problem's simplex record,
-    // bound to the status words, and leaves its final basis there.
+namespace {
+// The primal simplex under the run mode of its caller: the solve's mode for
+// the primal as the main algorithm, minus it for a clean-up after another
+// algorithm (the dual's fall-back, the finish after undualising, the end of
+// the path). The iteration count goes on from the problem's. The primal
+// takes its starting basis from the problem's simplex record, bound to the
+// status words, and leaves its final basis there.
+int run_primal(QLVOprob p, int32_t mode) {
     if (simplex_work_bind(p) != 0) return p->ms.err.errorCode ? p->ms.err.errorCode : kCodeError;
     simplex_repair_basis_header(p);
     p->ca.icom.algorithm = kAlgorithmPrimal;
-    const int rc = primal_simplex(p);
+    primal_simplex(p, &mode);
+    const int rc = p->ms.err.errorCode;
     take_simplex_solution(p);
     simplex_work_release(p);
     return rc;
 }
+}  // namespace
+
+// The primal as the main algorithm of an LP solve (the clean-up after
+// postsolve re-optimises the original LP with it).
+int lp_run_primal(QLVOprob p) { return run_primal(p, kLpModeMax); }
 
 void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
     auto &ic = p->ca.icom;
@@ -255,7 +267,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
             // The primal simplex finishes from the dual's basis (no iterations
             // when the mapped basis is optimal) and computes the solution.
             big_m_state(p);
-            if (lp_run_primal(p) != 0) *status = kPathDone;
+            if (run_primal(p, -std::abs(*mode)) != 0) *status = kPathDone;
             ic.itcnt += dualIterations;
             break;
         case kIndualDual: {
@@ -274,7 +286,7 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
                 }
                 if (slack_better) mat_reset_slack_basis(p);
                 big_m_state(p);
-                if (lp_run_primal(p) != 0) *status = kPathDone;
+                if (run_primal(p, -std::abs(*mode)) != 0) *status = kPathDone;
             }
             break;
         }
@@ -293,13 +305,13 @@ void lp_solve_simplex_path(QLVOprob p, int *mode, int *status) {
         }
         default:
             big_m_state(p);
-            if (lp_run_primal(p) != 0) *status = kPathDone;
+            if (run_primal(p, *mode) != 0) *status = kPathDone;
             break;
     }
     if (*status == 0 && p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPstateNoBasis) && ic.ninf + ic.nnegdj != 0) {
         big_m_state(p);
         const int algorithm = ic.algorithm;
-        if (lp_run_primal(p) != 0) *status = kPathDone;
+        if (run_primal(p, -std::abs(*mode)) != 0) *status = kPathDone;
         ic.algorithm = algorithm;
         ic.probstatus &= ~kPstateSolutionCurrent;
     }

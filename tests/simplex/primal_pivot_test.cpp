@@ -104,10 +104,13 @@ TEST_F(PrimalPivot, CandidateCountsHonourMaxpiv) {
         int maxpiv, written;
     };
     const Case cases[] = {{0, 0}, {-3, 0}, {1, 1}};
+    // The scan runs with NCPASS 0 and hands the caller's value back.
+    ASSERT_EQ(QLVOsetintcontrol(p, QLVO_NCPASS, 5), 0);
     for (const Case &c : cases) {
         std::vector<int> m(4, -7);
         int np = -1;
         ASSERT_EQ(QLVOgetpivots(p, in, m.data(), nullptr, nullptr, &np, c.maxpiv), 0);
+        EXPECT_EQ(p->ca.issv.ncpass, 5);
         EXPECT_EQ(np, c.written) << c.maxpiv;
         for (int k = c.written; k < 4; ++k) EXPECT_EQ(m[k], -7) << c.maxpiv << " slot " << k;
     }
