@@ -18,6 +18,26 @@
 #include "util/format.h"
 
 namespace {
+// A nonbasic variable at a side without a bound (lo, up: which of its own
+// bounds are finite) moves to the other bound, or is held at 0 without one.
+void place_at_own_side(SimplexWork *w, int32_t j, bool lo, bool up) {
+    int32_t &k = w->mckey[j];
+    if ((k & kVsAtUpper) && !up) {
+        k &= ~kVsAtUpper;
+        if (!lo) {
+            k |= kVsAtValue;
+            w->nonbasic_values[j] = 0.0;
+        }
+    } else if (!(k & kVsAtUpper) && !lo) {
+        if (up) {
+            k |= kVsAtUpper;
+        } else {
+            k |= kVsAtValue;
+            w->nonbasic_values[j] = 0.0;
+        }
+    }
+}
+
 // Bounds at or beyond this magnitude are infinite.
 constexpr double kInfinite = 1e19;
 // Most passes of one run (a guard against endless refactorisation).
@@ -374,21 +394,7 @@ void dual_set_own_bounds(QLVOprob p) {
         w->dvlb[j] = w->dlbme[j];
         w->dvub[j] = w->dbdme[j];
         if (k & (kVsBasic | kVsAtValue)) return;
-        // Nonbasic at a side without a bound: the other bound, else held at 0.
-        if ((k & kVsAtUpper) && !up) {
-            k &= ~kVsAtUpper;
-            if (!lo) {
-                k |= kVsAtValue;
-                w->nonbasic_values[j] = 0.0;
-            }
-        } else if (!(k & kVsAtUpper) && !lo) {
-            if (up) {
-                k |= kVsAtUpper;
-            } else {
-                k |= kVsAtValue;
-                w->nonbasic_values[j] = 0.0;
-            }
-        }
+        place_at_own_side(w, j, lo, up);
     };
     for (int32_t i = 1; i <= w->nrow; ++i) set(i);
     for (int32_t j = w->kscol; j <= w->nseq; ++j) set(j);
@@ -465,21 +471,7 @@ void leave_auxiliary(QLVOprob p) {
         w->dvlb[j] = w->dlbme[j];
         w->dvub[j] = w->dbdme[j];
         if (k & (kVsBasic | kVsAtValue)) return;
-        const bool lo = (k & kVsOwnLower) != 0, up = (k & kVsOwnUpper) != 0;
-        if ((k & kVsAtUpper) && !up) {
-            k &= ~kVsAtUpper;
-            if (!lo) {
-                k |= kVsAtValue;
-                w->nonbasic_values[j] = 0.0;
-            }
-        } else if (!(k & kVsAtUpper) && !lo) {
-            if (up) {
-                k |= kVsAtUpper;
-            } else {
-                k |= kVsAtValue;
-                w->nonbasic_values[j] = 0.0;
-            }
-        }
+        place_at_own_side(w, j, (k & kVsOwnLower) != 0, (k & kVsOwnUpper) != 0);
     };
     for (int32_t i = 1; i <= w->nrow; ++i) reset(i);
     for (int32_t j = w->kscol; j <= w->nseq; ++j) reset(j);

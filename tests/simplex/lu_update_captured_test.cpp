@@ -14,19 +14,6 @@ using namespace lutest;
 
 namespace {
 
-// FTRAN of sequence seq keeping the spike; returns the transformed column.
-std::vector<double> SpikeFtran(Bed &bed, int32_t seq) {
-    std::vector<double> a = bed.column_vector(seq);
-    std::vector<int32_t> idx(bed.prob.nrow + 2);
-    int32_t cnt = 0, mode = 2;
-    for (int32_t r = 1; r <= bed.prob.nrow; ++r)
-        if (a[r] != 0.0) idx[++cnt] = r;
-    int st = -1;
-    basis_ftran_sparse(&bed.prob, a.data(), idx.data(), &cnt, &mode, 0, 0.0, 1, 0, &st);
-    EXPECT_EQ(st, 0);
-    return a;
-}
-
 // The captured row transformation of position p: minus the upper-stage
 // result of e_p off p, entries below ETATOL dropped; and the new pivot from
 // it and the kept spike.
@@ -92,8 +79,8 @@ TEST(LuUpdateCaptured, SolvesMatchTheUpdateWithElimination) {
         int32_t pivots = 0;
         for (int32_t q = s.nrow + 1 + s.nrow / 2; q <= s.nrow + s.ncol && pivots < 20; ++q) {
             if (elim.key[q] & kLuStatusBasic) continue;
-            const std::vector<double> x = SpikeFtran(elim, q);
-            SpikeFtran(capt, q);
+            const std::vector<double> x = spike_ftran(elim, q);
+            spike_ftran(capt, q);
             int32_t p = 0;
             for (int32_t i = 1; i <= s.nrow; ++i)
                 if (p == 0 || std::fabs(x[i]) > std::fabs(x[p])) p = i;
@@ -134,7 +121,7 @@ TEST(LuUpdateCaptured, NoRoomChangesNothing) {
     ASSERT_EQ(bed.invert(), 0);
     int32_t q = 31;
     while (bed.key[q] & kLuStatusBasic) ++q;
-    const std::vector<double> x = SpikeFtran(bed, q);
+    const std::vector<double> x = spike_ftran(bed, q);
     int32_t p = 1;
     for (int32_t i = 1; i <= 20; ++i)
         if (std::fabs(x[i]) > std::fabs(x[p])) p = i;

@@ -8,19 +8,6 @@ using namespace lutest;
 
 namespace {
 
-// FTRAN of structural column `seq` keeping the spike; returns the result.
-std::vector<double> spike_ftran(Bed &bed, int32_t seq) {
-    std::vector<double> a = bed.column_vector(seq);
-    std::vector<int32_t> idx(bed.prob.nrow + 2);
-    int32_t cnt = 0, mode = 2;
-    for (int32_t r = 1; r <= bed.prob.nrow; ++r)
-        if (a[r] != 0.0) idx[++cnt] = r;
-    int st = -1;
-    basis_ftran_sparse(&bed.prob, a.data(), idx.data(), &cnt, &mode, 0, 0.0, 1, 0, &st);
-    EXPECT_EQ(st, 0);
-    return a;
-}
-
 int32_t position_of(const Bed &bed, int32_t seq) {
     for (int32_t j = 1; j <= bed.prob.nrow; ++j)
         if (bed.header[j] == seq) return j;
