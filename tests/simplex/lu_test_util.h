@@ -2,8 +2,6 @@
 // LuProblem view from a column-wise matrix, random sparse matrices of several
 // shapes, and a small reader of the COLUMNS section of gzip MPS files.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -268,20 +266,6 @@ inline std::vector<int32_t> greedy_basis(const Matrix &m, int32_t limit) {
     for (int32_t r = 1; r <= m.nrow; ++r)
         if (!taken[r]) seqs.push_back(r);
     return seqs;
-}
-
-// FTRAN of structural column `seq` keeping the spike for the next update;
-// returns the transformed column.
-inline std::vector<double> spike_ftran(Bed &bed, int32_t seq) {
-    std::vector<double> a = bed.column_vector(seq);
-    std::vector<int32_t> idx(bed.prob.nrow + 2);
-    int32_t cnt = 0, mode = 2;
-    for (int32_t r = 1; r <= bed.prob.nrow; ++r)
-        if (a[r] != 0.0) idx[++cnt] = r;
-    int st = -1;
-    basis_ftran_sparse(&bed.prob, a.data(), idx.data(), &cnt, &mode, 0, 0.0, 1, 0, &st);
-    EXPECT_EQ(st, 0);
-    return a;
 }
 
 }  // namespace lutest

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "lu_test_util.h"
+#include "lu_spike.h"
 
 using namespace lutest;
 

@@ -1,7 +1,7 @@
 // Forrest-Tomlin update outcomes and small factorisation edge cases.
 #include <gtest/gtest.h>
 
-#include "lu_test_util.h"
+#include "lu_spike.h"
 #include "msg/messaging.h"
 
 using namespace lutest;
