@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/problem.h"
 #include "msg/messaging.h"
 #include "simplex/perturb.h"
 #include "simplex/pricing_devex.h"
 #include "simplex/pricing_partial.h"
 #include "simplex/pricing_se.h"
 #include "simplex/primiter.h"
+#include "simplex/simplex_run.h"
 #include "util/format.h"
 
 namespace {
@@ -343,6 +345,9 @@ void simplex_reset_iteration_state(PrimalLp *lp, const int32_t *mode) {
         lp->dinfsv = kPlusInf;
         lp->nshift = 0;
     }
+    // The big-M phase 1 follows BIGMMETHOD when the caller has set it.
+    if (lp->owner && simplex_control_set_by_user(lp->owner, "BIGMMETHOD"))
+        lp->iubigm = lp->owner->ca.issv.bigmmethod;
     // Every run restores the tolerances it may tighten (a clean-up run too).
     lp->ztlzes = lp->c.feastol;
     lp->zptrbs = lp->c.zpetrb;

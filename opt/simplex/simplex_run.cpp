@@ -47,7 +47,7 @@ void simplex_reset_iteration_state(QLVOprob p, int *mode) {
         dc.zptrbs = ds.zpetrb;
         ic.nshift = 0;
     }
-    ic.iubigm = p->ca.issv.bigmmethod;
+    if (simplex_control_set_by_user(p, "BIGMMETHOD")) ic.iubigm = p->ca.issv.bigmmethod;
     if (ic.iubigm == 0 && dc.dbigm1 != 0.0) ds.dbigm = dc.dbigm1;
     if (m > 0) dc.dtolri = ds.markowitztol;
     if (ds.dbigm == 0.0) ds.dbigm = dc.dbigm1;

@@ -500,3 +500,25 @@ TEST_F(PrimalPricingRuns, IterationLimitOfADeterministicManagedRunRecordsReason4
 }
 
 }  // namespace
+
+TEST_F(PrimalPricingRuns, BigMMethodSetByTheCallerDecidesThePhase) {
+    // Unset, a run keeps the phase it was given; set after the load (a load
+    // puts BIGMMETHOD back to 1), BIGMMETHOD decides.
+    for (const char *name : {"israel"}) {
+        const Outcome off = Run(name, 0, 0), on = Run(name, 0, 1);
+        ASSERT_NE(off.iters, on.iters) << name << ": the phases must differ for the check to mean anything";
+        for (int method : {0, 1}) {
+            ASSERT_EQ(QLVOreadprob(p, (kDir + "/netlib/" + name).c_str(), ""), 0);
+            ASSERT_EQ(QLVOsetintcontrol(p, QLVO_BIGMMETHOD, method), 0);
+            PrimalLp lp;
+            ASSERT_EQ(primal_lp_load(p, &lp), 0);
+            lp.c.pricingalg = 0;
+            lp.iubigm = 1 - method;
+            int32_t mode = kPrimalModeFresh;
+            primal_run(&lp, &mode);
+            EXPECT_EQ(lp.itcnt, method ? on.iters : off.iters) << name << " BIGMMETHOD " << method;
+            EXPECT_EQ(lp.lpobjval, method ? on.obj : off.obj) << name << " BIGMMETHOD " << method;
+            primal_lp_free(&lp);
+        }
+    }
+}
