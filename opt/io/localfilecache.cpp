@@ -40,7 +40,6 @@ constexpr int kLockReportEvery = 100;           // failed lock attempts between 
 constexpr int kLockMaxSleepMs = 200;            // longest pause between two lock attempts
 constexpr size_t kConfigLineBytes = 1024;       // a configuration line is read in pieces of this
 constexpr size_t kCopyChunk = 1 << 16;          // bytes per read of a file copy
-constexpr size_t kMessageBytes = 1024;          // room of one cache message
 constexpr const char kConfigName[] = "quelvo_files_cache.config";
 constexpr const char kDefaultDirName[] = "/quelvo_files_cache";
 constexpr const char kLockName[] = "/lock";
@@ -66,15 +65,6 @@ char *format_byte_size(char *buffer, uint64_t n) {
 namespace {
 
 // ---------------------------------------------------------------- messages
-template <class... A>
-void report(void *object, const char *format, A... values) {
-    char text[kMessageBytes];
-    zq_utils4c_snprintf(text, sizeof text, format, values...);
-    if (object)
-        zq_Messaging_RaiseApi(object, "", 0, 0, MSG_GENERICCSTRING, text);
-    else
-        zq_Messaging_RaiseGlobal("", 0, 0, MSG_GENERICCSTRING, text);
-}
 
 // ---------------------------------------------------------------- settings
 std::mutex g_settings_mutex;
@@ -117,7 +107,7 @@ int read_settings(void *object, char *dir, uint64_t *limit) {
         if (c.empty() || access(c.c_str(), F_OK) != 0) continue;
         FILE *f = std::fopen(c.c_str(), "rb");
         if (!f) {
-            report(object, "FAILED to open file %s", c.c_str());
+            io_message(object, "FAILED to open file %s", c.c_str());
             return 1;
         }
         std::string text;
@@ -192,18 +182,18 @@ int open_cache(void *object, Cache &c) {
     if (n > 1 && norm[n - 1] == '/') norm[--n] = '\0';
     std::memcpy(c.dir, norm, n + 1);
     if (!is_dir(c.dir) && (dir_create_parents(c.dir) != 0 || (mkdir(c.dir, 0777) != 0 && !is_dir(c.dir)))) {
-        report(object, "Failed to create cache folder %s", c.dir);
+        io_message(object, "Failed to create cache folder %s", c.dir);
         return 1;
     }
     const std::string lock = std::string(c.dir) + kLockName;
     const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        report(object, "Failed to create cache folder %s", c.dir);
+        io_message(object, "Failed to create cache folder %s", c.dir);
         return 1;
     }
     for (int failures = 0; flock(fd, LOCK_EX | LOCK_NB) != 0;) {
         ++failures;
-        if (failures % kLockReportEvery == 0) report(object, "Waiting for lock on cache directory %s...", c.dir);
+        if (failures % kLockReportEvery == 0) io_message(object, "Waiting for lock on cache directory %s...", c.dir);
         const int ms = failures < kLockMaxSleepMs ? failures : kLockMaxSleepMs;
         usleep(static_cast<useconds_t>(ms) * 1000);
     }
@@ -212,7 +202,7 @@ int open_cache(void *object, Cache &c) {
     if (!exists(index.c_str())) return 0;
     FILE *f = std::fopen(index.c_str(), "rb");
     if (!f) {
-        report(object, "ERROR: Failed to read cache index file!");
+        io_message(object, "ERROR: Failed to read cache index file!");
         close_cache(c);
         return 1;
     }
@@ -247,7 +237,7 @@ void write_index(Cache &c) {
     const std::string index = std::string(c.dir) + kIndexName;
     FILE *f = std::fopen(index.c_str(), "wb");
     if (!f) {
-        report(c.object, "Failed to write to cache index file %s", index.c_str());
+        io_message(c.object, "Failed to write to cache index file %s", index.c_str());
         return;
     }
     for (const Entry &e : c.entries)
@@ -255,7 +245,7 @@ void write_index(Cache &c) {
                      static_cast<unsigned long long>(e.size), static_cast<unsigned long long>(e.mtime),
                      static_cast<unsigned long long>(e.used));
     if (std::ferror(f) || std::fclose(f) != 0)
-        report(c.object, "Oh dear, some kind of error happened while saving the files cache index to %s",
+        io_message(c.object, "Oh dear, some kind of error happened while saving the files cache index to %s",
                index.c_str());
 }
 
@@ -298,8 +288,8 @@ void evict(Cache &c, uint64_t need) {
     while (need > 0 && !c.entries.empty()) {
         const Entry e = c.entries.back();
         c.entries.pop_back();
-        report(c.object, "Removing %s from cache", e.cached.c_str());
-        if (unlink(e.cached.c_str()) != 0) report(c.object, "ERROR removing %s from cache!", e.cached.c_str());
+        io_message(c.object, "Removing %s from cache", e.cached.c_str());
+        if (unlink(e.cached.c_str()) != 0) io_message(c.object, "ERROR removing %s from cache!", e.cached.c_str());
         if (e.size >= need) break;
         need -= e.size;
     }
@@ -444,7 +434,7 @@ int filecache_copy_in(void *object, const char *source, char *out) {
     Cache c;
     if (open_cache(object, c) != 0) return 0;
     if (size > c.limit) {
-        report(object, "(File %s too big for cache)", norm);
+        io_message(object, "(File %s too big for cache)", norm);
         close_cache(c);
         return 0;
     }
@@ -458,7 +448,7 @@ int filecache_copy_in(void *object, const char *source, char *out) {
     Entry *hit = nullptr;
     if (it != c.entries.end()) {
         if (it->mtime == mtime && it->size == size && exists(it->cached.c_str())) {
-            report(object, "FOUND file %s in local cache", norm);
+            io_message(object, "FOUND file %s in local cache", norm);
             hit = &*it;
         } else {
             if (exists(it->cached.c_str()) && unlink(it->cached.c_str()) != 0) {
@@ -479,15 +469,15 @@ int filecache_copy_in(void *object, const char *source, char *out) {
             evict(c, total + size - c.limit);
             total = total_size(c);
         }
-        report(object, "Copying file %s into cache", norm);
+        io_message(object, "Copying file %s into cache", norm);
         if (dir_create_parents(cached) != 0) {
-            report(object, "FAILED to copy file into local cache (could not create folder)");
+            io_message(object, "FAILED to copy file into local cache (could not create folder)");
             write_index(c);
             close_cache(c);
             return 0;
         }
         if (file_copy(cached, norm) != 0) {
-            report(object, "FAILED to copy file into local cache!");
+            io_message(object, "FAILED to copy file into local cache!");
             write_index(c);
             close_cache(c);
             return 0;
@@ -515,10 +505,17 @@ int QLVOcachefile_internal(const char *_sRemotePath, char *_sCachedPath) {
 void filecache_empty(void *object) {
     Cache c;
     if (open_cache(object, c) != 0) return;
-    report(object, "Removing %d files from cache", static_cast<int>(c.entries.size()));
+    io_message(object, "Removing %d files from cache", static_cast<int>(c.entries.size()));
     for (const Entry &e : c.entries)
         if (exists(e.cached.c_str())) unlink(e.cached.c_str());
     c.entries.clear();
     write_index(c);
     close_cache(c);
+}
+
+void io_message_text(void *object, const char *text) {
+    if (object)
+        zq_Messaging_RaiseApi(object, "", 0, 0, MSG_GENERICCSTRING, text);
+    else
+        zq_Messaging_RaiseGlobal("", 0, 0, MSG_GENERICCSTRING, text);
 }

@@ -19,6 +19,7 @@
 // fit the path limit, is not cached, so no copy is ever written outside the
 // cache directory.
 #pragma once
+#include "util/format.h"
 #include <cstdint>
 
 struct zq_String;
@@ -61,3 +62,15 @@ void file_info_memo_free();
 int dir_create_parents(const char *path);
 // Copies source to destination, replacing it. 0, or 1.
 int file_copy(const char *destination, const char *source);
+
+// A plain message on an object (the global environment when null): the text
+// as it stands, or formatted by the library's format engine. Shared by the
+// cache and the problem-database client.
+void io_message_text(void *object, const char *text);
+constexpr size_t kIoMessageBytes = 2048;  // room of one such message
+template <class... A>
+void io_message(void *object, const char *format, A... values) {
+    char text[kIoMessageBytes];
+    zq_utils4c_snprintf(text, sizeof text, format, values...);
+    io_message_text(object, text);
+}

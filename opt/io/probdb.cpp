@@ -26,7 +26,6 @@ namespace {
 constexpr const char kLocatePath[] = "/testing/scripts/matrix_info.csv.php";  // locate request
 constexpr int64_t kReplyTtl = 60;                                             // seconds a server reply is reused
 constexpr int kStatusOk = 200;                                                // the only status that answers a request
-constexpr size_t kMessageBytes = 2048;                                        // room of one message text
 constexpr int kLocateFields = 3;                                  // fields of a locate row: name, unused, value
 constexpr const char kUnzipProgram[] = "unzip";                   // the archive program, looked for on PATH
 constexpr const char kUnzipVariable[] = "QLVO_UNZIP_PROGRAM";     // its fallback location
@@ -41,21 +40,6 @@ std::string g_server;
 bool g_server_set = false;
 HttpCacheEntry *g_cache = nullptr;
 
-template <class... A>
-void message(void *object, const char *format, A... values) {
-    char text[kMessageBytes];
-    zq_utils4c_snprintf(text, sizeof text, format, values...);
-    if (object)
-        zq_Messaging_RaiseApi(object, "", 0, 0, MSG_GENERICCSTRING, text);
-    else
-        zq_Messaging_RaiseGlobal("", 0, 0, MSG_GENERICCSTRING, text);
-}
-void message_text(void *object, const char *text) {
-    if (object)
-        zq_Messaging_RaiseApi(object, "", 0, 0, MSG_GENERICCSTRING, text);
-    else
-        zq_Messaging_RaiseGlobal("", 0, 0, MSG_GENERICCSTRING, text);
-}
 
 std::string server() {
     std::lock_guard<std::mutex> g(g_mutex);
@@ -197,13 +181,13 @@ bool matrix_file(const std::string &name) {
 int unpack(void *object, const char *archive, std::string &member) {
     const std::string program = unzip_program();
     if (program.empty()) {
-        message_text(object, "ERROR: Could not find command-line 'unzip' program in your PATH");
+        io_message_text(object, "ERROR: Could not find command-line 'unzip' program in your PATH");
         return 1;
     }
     std::string listing;
     int code = 0;
     if (run_program(program, {"-l", "-q", archive}, listing, &code) != 0) {
-        message(object, "ERROR: Unzip command failed for \"%s\"", archive);
+        io_message(object, "ERROR: Unzip command failed for \"%s\"", archive);
         return 1;
     }
     member.clear();
@@ -220,29 +204,29 @@ int unpack(void *object, const char *archive, std::string &member) {
     }
     if (code != 0) member = kFailedListing;
     if (member.empty()) {
-        message(object, "ERROR: Could not find matrix file in archive \"%s\"", archive);
-        message_text(object, "");
+        io_message(object, "ERROR: Could not find matrix file in archive \"%s\"", archive);
+        io_message_text(object, "");
         return 1;
     }
     // The member lands in the current directory: nothing that climbs out of it.
     if (member[0] == '/' || !plain_file_path(member)) {
-        message(object, "ERROR: Could not find matrix file in archive \"%s\"", archive);
-        message_text(object, "");
+        io_message(object, "ERROR: Could not find matrix file in archive \"%s\"", archive);
+        io_message_text(object, "");
         return 1;
     }
-    message(object, "Found matrix file \"%s\" within \"%s\"", member.c_str(), archive);
+    io_message(object, "Found matrix file \"%s\" within \"%s\"", member.c_str(), archive);
     std::string output;
     const int r = run_program(program, {"-q", "-o", archive, member}, output, &code);
     int result = 0;
     if (r != 0) {
-        message(object, "ERROR: Unzip command failed for \"%s\"", archive);
+        io_message(object, "ERROR: Unzip command failed for \"%s\"", archive);
         result = 1;
     } else if (code != 0) {
-        message(object, "ERROR: Unzip command failed for \"%s\"", archive);
-        message(object, "%s", output.c_str());
+        io_message(object, "ERROR: Unzip command failed for \"%s\"", archive);
+        io_message(object, "%s", output.c_str());
         result = 1;
     }
-    message_text(object, "");
+    io_message_text(object, "");
     return result;
 }
 
@@ -261,19 +245,19 @@ void probdb_cache_free() {
 
 int probdb_locate(void *object, const char *name, zq_String *usable) {
     if (!name || !*name) {
-        message_text(object, "ERROR: Problem name not specified.");
+        io_message_text(object, "ERROR: Problem name not specified.");
         return 1;
     }
     const std::string host = server();
     if (host.empty()) {
-        message(object, "ERROR: No problem-database server is configured (set %s to host or host:port).",
+        io_message(object, "ERROR: No problem-database server is configured (set %s to host or host:port).",
                 PROBDB_SERVER_VARIABLE);
         return 1;
     }
     zq_String url{}, reply{};
     if (http_build_url(&url, kLocatePath, "pathFormat", "mswin", "name", name, static_cast<const char *>(nullptr)) !=
         0) {
-        message_text(object, "ERROR: Failed to construct HTTP GET URL (possibly out of memory?)");
+        io_message_text(object, "ERROR: Failed to construct HTTP GET URL (possibly out of memory?)");
         zq_String_FreeList(&url, &reply, static_cast<zq_String *>(nullptr));
         return 1;
     }
@@ -283,8 +267,8 @@ int probdb_locate(void *object, const char *name, zq_String *usable) {
         r = http_get_cached(&g_cache, host.c_str(), url.text, kReplyTtl, &status, &reply);
     }
     if (r != 0 || status != kStatusOk) {
-        message(object, "ERROR: An error occured while trying to fetch %s%s", host.c_str(), url.text);
-        message(object, "%s", reply.text ? reply.text : "");
+        io_message(object, "ERROR: An error occured while trying to fetch %s%s", host.c_str(), url.text);
+        io_message(object, "%s", reply.text ? reply.text : "");
         zq_String_FreeList(&url, &reply, static_cast<zq_String *>(nullptr));
         return 1;
     }
@@ -292,7 +276,7 @@ int probdb_locate(void *object, const char *name, zq_String *usable) {
     bool found = false;
     for (const auto &row : csv_rows(reply.text ? reply.text : "")) {
         if (row.size() != static_cast<size_t>(kLocateFields)) continue;
-        if (!row[2].empty() && row[2] != "0") message(object, "%s: %s", row[0].c_str(), row[2].c_str());
+        if (!row[2].empty() && row[2] != "0") io_message(object, "%s: %s", row[0].c_str(), row[2].c_str());
         if (row[0] == "Path") {
             path = row[2];
             found = true;
@@ -300,32 +284,32 @@ int probdb_locate(void *object, const char *name, zq_String *usable) {
     }
     zq_String_FreeList(&url, &reply, static_cast<zq_String *>(nullptr));
     if (!found) {
-        message(object, "ERROR: Could not find matrix '%s' in database.", name);
+        io_message(object, "ERROR: Could not find matrix '%s' in database.", name);
         return 1;
     }
-    message_text(object, "");
+    io_message_text(object, "");
     if (!plain_file_path(path) || path.size() >= static_cast<size_t>(FILECACHE_PATH_BYTES)) {
-        message(object, "ERROR: The database path of matrix '%s' is not a plain file path.", name);
+        io_message(object, "ERROR: The database path of matrix '%s' is not a plain file path.", name);
         return 1;
     }
     char local[FILECACHE_PATH_BYTES];
     filecache_copy_in(object, path.c_str(), local);
-    message(object, "Found matrix at %s", local);
+    io_message(object, "Found matrix at %s", local);
     if (path_match_ext(local, "zip")) {
         std::string member;
         if (unpack(object, local, member) != 0) return 1;
         if (zq_String_Set(usable, member.c_str()) != 0) {
-            message_text(object, "Out of memory!");
+            io_message_text(object, "Out of memory!");
             return 1;
         }
         return 0;
     }
-    message_text(object, "");
+    io_message_text(object, "");
     if (zq_String_Set(usable, local) != 0) {
-        message_text(object, "Out of memory!");
+        io_message_text(object, "Out of memory!");
         return 1;
     }
-    message_text(object, "");
+    io_message_text(object, "");
     return 0;
 }
 
