@@ -3,6 +3,7 @@
 #pragma once
 #include <dirent.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -65,6 +66,13 @@ inline std::map<std::string, double> References(const std::string &set) {
         if (ls >> name >> v) m[name] = v;
     }
     return m;
+}
+
+// The known optimal objective of one model of a set; NaN when it has none.
+inline double Reference(const std::string &set, const std::string &model) {
+    const auto refs = References(set);
+    const auto it = refs.find(model);
+    return it == refs.end() ? std::nan("") : it->second;
 }
 
 }  // namespace modelsets

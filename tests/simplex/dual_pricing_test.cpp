@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/model_sets.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "params/ca_text.h"
@@ -38,17 +39,6 @@ class Library : public ::testing::Environment {
     void TearDown() override { QLVOfree(); }
 };
 const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new Library);
-
-double Reference(const std::string &model) {
-    std::ifstream f(kModels + "/netlib/REFERENCE.tsv");
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream is(line);
-        std::string name, val;
-        if (is >> name >> val && name == model) return std::atof(val.c_str());
-    }
-    return std::nan("");
-}
 
 // A problem read from the netlib set; released with its simplex record.
 struct Model {
@@ -91,7 +81,7 @@ TEST(DualPricing, NetlibReachesReferenceWithEveryDualGradient) {
             Model model(m);
             model.p->ca.issv.ifdse = g.dualgradient;
             const SpxTestResult r = model.Solve();
-            const double ref = Reference(m);
+            const double ref = modelsets::Reference("netlib", m);
             ASSERT_EQ(r.status, 'O') << m << " DUALGRADIENT " << g.dualgradient;
             EXPECT_LE(std::fabs(r.objective - ref) / std::fmax(1.0, std::fabs(ref)), kRelTol)
                 << m << " DUALGRADIENT " << g.dualgradient << " objective " << r.objective;
@@ -112,7 +102,7 @@ TEST(DualAuxiliary, NetlibWithoutArtificialBoundsReachesTheReference) {
         Model model(m);
         model.p->ca.issv.tempbounds = 0;
         const SpxTestResult r = model.Solve();
-        const double ref = Reference(m);
+        const double ref = modelsets::Reference("netlib", m);
         ASSERT_EQ(r.status, 'O') << m;
         EXPECT_LE(std::fabs(r.objective - ref) / std::fmax(1.0, std::fabs(ref)), kRelTol) << m;
         EXPECT_EQ(model.p->ca.icom.fakebounds, 0) << m;
@@ -186,7 +176,7 @@ TEST(DualPricing, TieBreakRunsReachTheReference) {
         Model model(m);
         model.p->ca.icom.usedualtiebreak = 1;
         const SpxTestResult r = model.Solve();
-        const double ref = Reference(m);
+        const double ref = modelsets::Reference("netlib", m);
         ASSERT_EQ(r.status, 'O') << m;
         EXPECT_LE(std::fabs(r.objective - ref) / std::fmax(1.0, std::fabs(ref)), kRelTol) << m;
     }

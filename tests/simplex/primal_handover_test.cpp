@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/model_sets.h"
 #include "library_problem_fixture.h"
 #include "core/problem.h"
 #include "msg/messaging.h"
@@ -26,18 +27,6 @@
 namespace {
 
 const std::string kDir = QLVO_SHARED_DATA_DIR;
-
-double Reference(const std::string &set, const std::string &model) {
-    std::ifstream in(kDir + "/" + set + "/REFERENCE.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string name;
-        double v;
-        if (ls >> name >> v && name == model) return v;
-    }
-    return NAN;
-}
 
 bool Near(double got, double want) { return std::fabs(got - want) <= 1e-7 * std::max(1.0, std::fabs(want)); }
 
@@ -68,7 +57,7 @@ TEST_F(Handover, DualHandsAShiftedOptimumToThePrimalAndKeepsTheControls) {
     QLVOgetintattrib(p, QLVO_LPSTATUS, &status);
     QLVOgetdblattrib(p, QLVO_LPOBJVAL, &objective);
     EXPECT_EQ(status, kLpStatusOptimal);
-    EXPECT_TRUE(Near(objective, Reference("netlib", "pilot"))) << objective;
+    EXPECT_TRUE(Near(objective, modelsets::Reference("netlib", "pilot"))) << objective;
     EXPECT_TRUE(p->ca.icom.itstat & kItstatEndOfPass);
     QLVOgetintcontrol(p, QLVO_PRICINGALG, &pricing);
     QLVOgetdblcontrol(p, QLVO_ZPETRB, &zpetrb);
@@ -95,7 +84,7 @@ TEST_F(Handover, PrimalSwitchesToTheDualAfterAPerturbationRemoval) {
         primal_simplex(p, &mode);
         EXPECT_EQ(p->ms.err.errorCode, 0) << c.model;
         EXPECT_EQ(p->ca.ccom.qmstat, 'O') << c.model;
-        EXPECT_TRUE(Near(p->ca.dcom.lpobjval, Reference("netlib", c.model))) << c.model;
+        EXPECT_TRUE(Near(p->ca.dcom.lpobjval, modelsets::Reference("netlib", c.model))) << c.model;
         const PrimalLp *lp = primal_attached_view(p);
         ASSERT_NE(lp, nullptr);
         EXPECT_EQ(lp->itstat & (kItstatDualRun | kItstatEndOfPass), kItstatDualRun | kItstatEndOfPass) << c.model;
@@ -116,7 +105,7 @@ TEST_F(Handover, ARunModeGoesOnFromTheProblemsIterationCount) {
     primal_simplex(p, &mode);
     EXPECT_EQ(p->ca.ccom.qmstat, 'O');
     EXPECT_GT(p->ca.icom.itcnt, 1000);
-    EXPECT_TRUE(Near(p->ca.dcom.lpobjval, Reference("netlib", "afiro")));
+    EXPECT_TRUE(Near(p->ca.dcom.lpobjval, modelsets::Reference("netlib", "afiro")));
     // The final basis is in the status words: a second clean-up from it
     // makes no pivot.
     const int32_t its = p->ca.icom.itcnt;
@@ -162,7 +151,7 @@ TEST_F(Handover, APrimalMaximumIsMinusTheMinimumOfTheNegatedObjective) {
         Read("netlib", m);
         ASSERT_EQ(QLVOminim_internal(p, "p"), 0) << m;
         const double minimum = p->ca.dcom.lpobjval;
-        EXPECT_TRUE(Near(minimum, Reference("netlib", m))) << m;
+        EXPECT_TRUE(Near(minimum, modelsets::Reference("netlib", m))) << m;
         for (int j = p->ca.icom.kscol; j <= p->ca.icom.nseq; ++j) p->a.dobj_v[j] = -p->a.dobj_v[j];
         p->ca.dcom.objrhs = -p->ca.dcom.objrhs;
         ASSERT_EQ(QLVOmaxim_internal(p, "p"), 0) << m;

@@ -23,24 +23,11 @@
 #include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 #include "simplex/spx_testsolve.h"
+#include "formats/model_sets.h"
 
 namespace {
 
 const std::string kDir = QLVO_SHARED_DATA_DIR;
-
-std::map<std::string, double> References(const std::string &set) {
-    std::map<std::string, double> m;
-    std::ifstream in(kDir + "/" + set + "/REFERENCE.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string name;
-        double v;
-        if (ls >> name >> v) m[name] = v;
-    }
-    return m;
-}
 
 class PrimalModels : public LibraryProblem {
   protected:
@@ -73,7 +60,7 @@ const Case kSmall[] = {{"afiro"}, {"sc50a"}, {"sc50b"}, {"adlittle"}, {"blend"},
 const int kAlgs[] = {-2, -1, 0, 1, 2, 3};
 
 TEST_F(PrimalModels, NetlibReachesReferenceWithEachPricing) {
-    const auto ref = References("netlib");
+    const auto ref = modelsets::References("netlib");
     for (const Case &c : kSmall) {
         auto it = ref.find(c.name);
         if (it == ref.end()) continue;
@@ -112,7 +99,7 @@ TEST_F(PrimalModels, RunsRepeatExactly) {
 }
 
 TEST_F(PrimalModels, DualOptimumHandsOverToThePrimal) {
-    const auto ref = References("netlib");
+    const auto ref = modelsets::References("netlib");
     for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b", "boeing2"}) {
         ASSERT_EQ(QLVOreadprob(p, (kDir + "/netlib/" + name).c_str(), ""), 0);
         SpxTestResult r;

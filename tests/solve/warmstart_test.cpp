@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/model_sets.h"
 #include "callback/events.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
@@ -33,16 +34,6 @@ constexpr int kScalingDefault = 163;      // its default
 constexpr int kScalingRhsBit = 0x2000;    // right-hand-side factor
 constexpr double kRelTol = 1e-7;          // objective against the reference
 
-double reference(const std::string &model) {
-    std::ifstream in(kModels + "/netlib/REFERENCE.tsv");
-    std::string name, value;
-    std::getline(in, name);
-    while (in >> name >> value)
-        if (name == model) return std::strtod(value.c_str(), nullptr);
-    ADD_FAILURE() << "no reference for " << model;
-    return 0.0;
-}
-
 class WarmStart : public testing::Test {
   protected:
     void SetUp() override {
@@ -60,7 +51,7 @@ class WarmStart : public testing::Test {
     void solve_to_reference(const std::string &model) {
         ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0) << model;
         ASSERT_EQ(p->ca.icom.lpstatus, kLpOptimal) << model;
-        const double want = reference(model);
+        const double want = modelsets::Reference("netlib", model);
         EXPECT_LE(std::fabs(p->ca.dcom.lpobjval - want), kRelTol * std::max(1.0, std::fabs(want))) << model;
     }
     int rows() const { return p->ca.icom.nrow; }
