@@ -121,21 +121,29 @@ void infeas_heap_remove(QLVOprob p, int32_t pos, uint64_t *work) {
     if (work) *work += moves + 2;
 }
 
-void infeas_heap_build(QLVOprob p) {
-    SimplexWork *w = simplex_work(p);
-    DualCommon *d = w->dual;
-    auto &ic = p->ca.icom;
-    const int32_t n = w->nrow;
+namespace {
+// The heap of the dual's common record, sized for n rows and emptied.
+Heap empty_heap(QLVOprob p, DualCommon *d, int32_t n) {
     if (static_cast<int32_t>(d->infeas_heap.size()) < n + 2) {
         d->infeas_heap.assign(static_cast<size_t>(n) + 2, 0);
         d->infeas_heap_key.assign(static_cast<size_t>(n) + 2, 0.0);
         d->infeas_heap_pos.assign(static_cast<size_t>(n) + 2, 0);
     }
     Heap h = heap_of(p);
-    const double tol = p->ca.dssv.feastol * kDualFeasShare;
-    double sum = 0.0;
     h.size = 0;
     for (int32_t i = 1; i <= n; ++i) h.pos[i] = 0;
+    return h;
+}
+}  // namespace
+
+void infeas_heap_build(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    auto &ic = p->ca.icom;
+    const int32_t n = w->nrow;
+    Heap h = empty_heap(p, d, n);
+    const double tol = p->ca.dssv.feastol * kDualFeasShare;
+    double sum = 0.0;
     for (int32_t i = 1; i <= n; ++i) {
         int32_t up = 0;
         const double inf = infeasibility(w, i, tol, &up);
@@ -297,16 +305,9 @@ void infeas_heap_build_aux(QLVOprob p) {
     DualCommon *d = w->dual;
     auto &ic = p->ca.icom;
     const int32_t n = w->nrow;
-    if (static_cast<int32_t>(d->infeas_heap.size()) < n + 2) {
-        d->infeas_heap.assign(static_cast<size_t>(n) + 2, 0);
-        d->infeas_heap_key.assign(static_cast<size_t>(n) + 2, 0.0);
-        d->infeas_heap_pos.assign(static_cast<size_t>(n) + 2, 0);
-    }
-    Heap h = heap_of(p);
+    Heap h = empty_heap(p, d, n);
     const double tol = p->ca.dssv.pivottol;
     const bool plain = ic.itcnt <= kAuxPlainKeyIterations;
-    h.size = 0;
-    for (int32_t i = 1; i <= n; ++i) h.pos[i] = 0;
     for (int32_t i = 1; i <= n; ++i) {
         if (aux_direction(w, i, tol) < 0) continue;
         const double v = std::fabs(w->aux_row_vector[i]);
