@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "netlib_model.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "qlvo.h"
@@ -60,13 +61,6 @@ void callgraph_leave_routine(CallGraph *, const char *name, void *) {
 namespace {
 
 const std::string kModels = QLVO_SHARED_DATA_DIR;
-
-class Library : public ::testing::Environment {
-   public:
-    void SetUp() override { ASSERT_EQ(QLVOinit(nullptr), 0); }
-    void TearDown() override { QLVOfree(); }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new Library);
 
 QLVOprob Load(const char *model) {
     QLVOprob p = nullptr;

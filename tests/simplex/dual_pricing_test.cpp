@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "netlib_model.h"
 #include "formats/model_sets.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
@@ -32,31 +33,6 @@ namespace {
 const std::string kModels = QLVO_SHARED_DATA_DIR;
 constexpr double kRelTol = 1e-7;
 constexpr double kInf = 1e20;
-
-class Library : public ::testing::Environment {
-   public:
-    void SetUp() override { ASSERT_EQ(QLVOinit(nullptr), 0); }
-    void TearDown() override { QLVOfree(); }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new Library);
-
-// A problem read from the netlib set; released with its simplex record.
-struct Model {
-    QLVOprob p = nullptr;
-    explicit Model(const std::string &name) {
-        EXPECT_EQ(QLVOcreateprob(&p), 0);
-        EXPECT_EQ(QLVOreadprob_internal(p, (kModels + "/netlib/" + name + ".mps.gz").c_str(), ""), 0);
-    }
-    ~Model() {
-        simplex_work_release(p);
-        QLVOdestroyprob(p);
-    }
-    SpxTestResult Solve() {
-        SpxTestResult r;
-        spx_testsolve(p, 1, &r);
-        return r;
-    }
-};
 
 // ---- netlib with each pricing choice ---------------------------------------------------------
 
@@ -78,7 +54,7 @@ const char *const kSmallModels[] = {"afiro", "adlittle", "blend", "sc105", "shar
 TEST(DualPricing, NetlibReachesReferenceWithEveryDualGradient) {
     for (const GradientCase &g : kGradients) {
         for (const char *m : kSmallModels) {
-            Model model(m);
+            NetlibProblem model(m);
             model.p->ca.issv.ifdse = g.dualgradient;
             const SpxTestResult r = model.Solve();
             const double ref = modelsets::Reference("netlib", m);
@@ -99,7 +75,7 @@ TEST(DualAuxiliary, NetlibWithoutArtificialBoundsReachesTheReference) {
     // TEMPBOUNDS 0: the problem's own bounds, dual infeasibilities taken
     // away by the auxiliary phase.
     for (const char *m : kSmallModels) {
-        Model model(m);
+        NetlibProblem model(m);
         model.p->ca.issv.tempbounds = 0;
         const SpxTestResult r = model.Solve();
         const double ref = modelsets::Reference("netlib", m);
@@ -173,7 +149,7 @@ TEST(DualAuxiliary, SmallProblemsWithoutArtificialBounds) {
 
 TEST(DualPricing, TieBreakRunsReachTheReference) {
     for (const char *m : kSmallModels) {
-        Model model(m);
+        NetlibProblem model(m);
         model.p->ca.icom.usedualtiebreak = 1;
         const SpxTestResult r = model.Solve();
         const double ref = modelsets::Reference("netlib", m);
@@ -238,7 +214,7 @@ TEST(DualPricing, KeptBasisOrReoptimisationTurnsToDevexWeights) {
     };
     const Case cases[] = {{0, 1, true, 1}, {1, 1, true, 0}, {1, 1, false, 1}, {0, 3, true, 0}};
     for (const Case c : cases) {
-        Model model("sc105");
+        NetlibProblem model("sc105");
         model.p->ca.issv.ifdse = 1;
         ASSERT_EQ(model.Solve().status, 'O');
         if (!c.warm) simplex_slack_basis(model.p);
@@ -255,12 +231,12 @@ TEST(DualPricing, DevexRunsRepeatBitForBit) {
     for (const char *m : {"adlittle", "scfxm1"}) {
         SpxTestResult a, b;
         {
-            Model model(m);
+            NetlibProblem model(m);
             model.p->ca.issv.ifdse = 0;
             a = model.Solve();
         }
         {
-            Model model(m);
+            NetlibProblem model(m);
             model.p->ca.issv.ifdse = 0;
             b = model.Solve();
         }
@@ -273,12 +249,12 @@ TEST(DualPricing, DevexRunsRepeatBitForBit) {
 
 TEST(DualRun, ItchFollowsTheRowsUnlessTheCallerSetIt) {
     {
-        Model model("sc105");
+        NetlibProblem model("sc105");
         EXPECT_EQ(model.Solve().status, 'O');
         EXPECT_EQ(model.p->ca.issv.itch, 3 * model.p->ca.icom.nrow);
     }
     {
-        Model model("sc105");
+        NetlibProblem model("sc105");
         ASSERT_EQ(QLVOsetintcontrol(model.p, QLVO_ITCH, 12345), 0);
         EXPECT_EQ(model.Solve().status, 'O');
         EXPECT_EQ(model.p->ca.issv.itch, 12345);
@@ -290,7 +266,7 @@ TEST(DualRun, ConcurrentSelectionOfASerialRun) {
         const char *before, *after;
     };
     for (const Case c : {Case{"", "d"}, Case{"p", "p"}}) {
-        Model model("afiro");
+        NetlibProblem model("afiro");
         catext_set(&model.p->ca.ccom.concurrent_selection, c.before);
         EXPECT_EQ(model.Solve().status, 'O');
         EXPECT_STREQ(catext_str(&model.p->ca.ccom.concurrent_selection), c.after);
@@ -298,7 +274,7 @@ TEST(DualRun, ConcurrentSelectionOfASerialRun) {
 }
 
 TEST(DualRun, ToleranceControlsAreLeftAsTheCallerSetThem) {
-    Model model("scagr7");
+    NetlibProblem model("scagr7");
     model.p->ca.dssv.feastol = 2e-6;
     model.p->ca.dssv.zpetrb = 3e-7;
     EXPECT_EQ(model.Solve().status, 'O');
@@ -313,7 +289,7 @@ TEST(DualCapture, CapturedTransformsGiveThePivotOfTheUpdate) {
     // some columns q, the spike at r less the row transformation applied to
     // the spike equals the transformed column's entry at r; the row's own
     // position is never captured and captured entries are at least ETATOL.
-    Model model("scagr7");
+    NetlibProblem model("scagr7");
     model.p->ca.issv.lpiterlimit = 40;
     model.p->ca.issv.invertfreq = 1000;
     ASSERT_EQ(model.Solve().status, 'Z');
@@ -563,7 +539,7 @@ TEST(DualStall, WatchCountsPassesWithoutProgress) {
     mixed.push_back(6.0);  // an improvement after ten flat passes
     mixed.push_back(6.0);
     const Case cases[] = {{flat, 11}, {improving, -1}, {mixed, 12}};
-    Model model("afiro");
+    NetlibProblem model("afiro");
     ASSERT_EQ(model.Solve().status, 'O');
     SimplexWork *w = simplex_work(model.p);
     DualCommon *d = w->dual;
@@ -590,7 +566,7 @@ TEST(DualPerturbation, CapOfTheAdaptivePerturbationIsBounded) {
     struct Case {
         double dpetrb;
     };
-    Model model("afiro");
+    NetlibProblem model("afiro");
     ASSERT_EQ(model.Solve().status, 'O');
     SimplexWork *w = simplex_work(model.p);
     ASSERT_NE(w->dual, nullptr);

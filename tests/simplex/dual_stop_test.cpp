@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "netlib_model.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "qlvo.h"
@@ -21,39 +22,11 @@ const std::string kModels = QLVO_SHARED_DATA_DIR;
 // A model that needs a few thousand iterations.
 const char kLongModel[] = "greenbea";
 
-class Library : public ::testing::Environment {
-   public:
-    void SetUp() override { ASSERT_EQ(QLVOinit(nullptr), 0); }
-    void TearDown() override { QLVOfree(); }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new Library);
-
-struct Model {
-    QLVOprob p = nullptr;
-    explicit Model(const std::string &name) {
-        EXPECT_EQ(QLVOcreateprob(&p), 0);
-        EXPECT_EQ(QLVOreadprob_internal(p, (kModels + "/netlib/" + name + ".mps.gz").c_str(), ""), 0);
-        kern_clear_stop_state(p);
-        kern_clock_start(p);
-    }
-    ~Model() {
-        simplex_work_release(p);
-        simplex_stop_release(p);
-        QLVOdestroyprob(p);
-    }
-    SpxTestResult Solve() {
-        SpxTestResult r;
-        spx_testsolve(p, 1, &r);
-        return r;
-    }
-    StopState &Stop() { return *stop_state(p); }
-};
-
 TEST(DualStop, TimeLimitStopsALongRun) {
     // The clock started 10 s ago and the limit is 1 s (either sign): the
     // first check stops the run.
     for (int maxtime : {1, -1}) {
-        Model m(kLongModel);
+        NetlibProblem m(kLongModel);
         m.p->ca.issv.maxtim = maxtime;
         m.p->ca.icom.istime -= 1000;
         const SpxTestResult r = m.Solve();
@@ -72,7 +45,7 @@ TEST(DualStop, CountedTimeChecksRepeatExactly) {
     for (const Case c : {Case{5}, Case{40}}) {
         long long its[2];
         for (int k = 0; k < 2; ++k) {
-            Model m(kLongModel);
+            NetlibProblem m(kLongModel);
             m.p->ca.issv.maxtim = 100000;
             m.p->ca.issv.MaxNumChecksOnMaxTime = c.checks;
             const SpxTestResult r = m.Solve();
@@ -91,7 +64,7 @@ TEST(DualStop, NoTimeLimitOrManagedRunIgnoresTheClock) {
         int maxtime, managed;
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}}) {
-        Model m("afiro");
+        NetlibProblem m("afiro");
         m.p->ca.issv.maxtim = c.maxtime;
         m.p->ca.icom.istime -= 1000;
         ASSERT_EQ(simplex_work_bind(m.p), 0);
@@ -102,7 +75,7 @@ TEST(DualStop, NoTimeLimitOrManagedRunIgnoresTheClock) {
 }
 
 TEST(DualStop, InterruptStopsTheRun) {
-    Model m("afiro");
+    NetlibProblem m("afiro");
     QLVOinterrupt(m.p, 1);
     EXPECT_EQ(m.Solve().status, 'C');
     EXPECT_EQ(m.Stop().reason, kStopReasonInterrupt);
@@ -115,7 +88,7 @@ struct LimitRun {
     int reason = -1;
 };
 void RunWithLimit(int managed, LimitRun *out) {
-    Model m("scfxm1");
+    NetlibProblem m("scfxm1");
     m.p->ca.issv.lpiterlimit = 50;
     m.p->ca.issv.ifsync = 1;
     if (simplex_work_bind(m.p) != 0) return;
@@ -129,7 +102,7 @@ void RunWithLimit(int managed, LimitRun *out) {
 TEST(DualStop, StopRecordOutlivesTheSimplexRecord) {
     // The simplex record goes after every run; the stop record stays with
     // the problem until it is released.
-    Model m("afiro");
+    NetlibProblem m("afiro");
     StopState *s = stop_state(m.p);
     ASSERT_NE(s, nullptr);
     s->reason = kStopReasonIterLimit;

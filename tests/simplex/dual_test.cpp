@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "netlib_model.h"
 #include "core/problem.h"
 #include "formats/readprob.h"
 #include "qlvo.h"
@@ -46,13 +47,6 @@ std::string CaseName(std::string s) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return s;
 }
-
-class Library : public ::testing::Environment {
-   public:
-    void SetUp() override { ASSERT_EQ(QLVOinit(nullptr), 0); }
-    void TearDown() override { QLVOfree(); }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new Library);
 
 std::vector<std::string> NetlibCases() {
     std::vector<std::string> v;
