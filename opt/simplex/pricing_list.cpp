@@ -99,6 +99,17 @@ uint64_t heap_cost(int32_t h0, int32_t h1, int32_t moves) {
     return static_cast<uint64_t>(2.0 * moves * (std::log2(static_cast<double>(mean)) + 1.0));
 }
 
+// 1 + the factor counts of the rows r in [first, last) whose slack is not
+// basic; branch-free, as the basic test goes either way at random.
+inline int64_t factor_count_sum(const int32_t *first, const int32_t *last, const int32_t *key, const int32_t *fc) {
+    int64_t sum = 1;
+    for (const int32_t *q = first; q < last; ++q) {
+        const int32_t r = *q;
+        sum += fc[r] & -static_cast<int32_t>(!(key[r] & kStBasic));
+    }
+    return sum;
+}
+
 inline double divisor_of(const PrimalLp *lp, int32_t j, uint64_t *work) { return pricing_divisor(lp, j, work); }
 
 inline bool costs_on(const PrimalLp *lp) { return lp->iubigm || lp->ninf == 0; }
@@ -170,13 +181,8 @@ double pricing_divisor(const PrimalLp *lp, int32_t j, uint64_t *work) {
     const int32_t *ri = lp->row_index.data();
     const int32_t *fc = lp->factor_counts.data();
     const int32_t *key = lp->mckey.data();
-    int64_t sum = 1;
-    for (int64_t k = b; k < e; ++k) {
-        const int32_t r = ri[k];
-        if (!(key[r] & kStBasic)) sum += fc[r];
-    }
     *work += 3 * static_cast<uint64_t>(lp->col_count[j]) + 2;
-    return static_cast<double>(sum);
+    return static_cast<double>(factor_count_sum(ri + b, ri + e, key, fc));
 }
 
 void list_pricing_build(PrimalLp *lp) {
@@ -299,18 +305,19 @@ void list_pricing_mark(PrimalLp *lp) {
         for (int64_t q = b; q < end; ++q) {
             const int32_t c = ci[q];
             const int32_t st = key[c];
+            // Touched entries (the common case) never carry a no-price bit.
+            if (st & kStTouched) {
+                acc[c] += rv[q] * yr;
+                continue;
+            }
             if (st & kStNoPrice) {
                 // A nonbasic column passed over misses this update (a basic
                 // one gets its reduced cost again when it leaves).
                 if (!(st & kStBasic)) stale[c] = 1;
                 continue;
             }
-            if (st & kStTouched) {
-                acc[c] += rv[q] * yr;
-                continue;
-            }
-            touch(c, st);
             acc[c] = rv[q] * yr;
+            touch(c, st);
         }
         if (!(key[r] & kMarkMask)) touch(r, key[r]);
         reads += 4 + 2 * static_cast<uint64_t>(lp->row_count[r]);
