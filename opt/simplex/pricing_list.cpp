@@ -364,6 +364,10 @@ void list_pricing_merge(PrimalLp *lp) {
         reads += 3 * static_cast<uint64_t>(n);
     }
     reads += 4 * static_cast<uint64_t>(L - n > 1 ? L - n : 1) + 4 * static_cast<uint64_t>(e - L > 1 ? e - L : 1);
+    const bool fc = !lp->ps.use_price_scale;
+    const int32_t *ri = lp->row_index.data();
+    const double *av = lp->value.data();
+    const int32_t *cnt = lp->factor_counts.data();
     // div: the column's divisor when computed by the caller (0: compute).
     auto keep = [&](int32_t s, double d, bool relisted, double div) {
         const double v = price_candidate_value(key[s], d, tol);
@@ -375,6 +379,11 @@ void list_pricing_merge(PrimalLp *lp) {
         if (s > lp->nrow) {
             if (div > 0.0) {
                 pr = v / div;
+                reads += 3 * static_cast<uint64_t>(lp->col_count[s]) + 2;
+            } else if (fc) {
+                // As pricing_divisor, without the call in this loop.
+                const int64_t b = lp->col_start[s];
+                pr = v / static_cast<double>(factor_count_sum(ri + b, ri + b + lp->col_count[s], key, cnt));
                 reads += 3 * static_cast<uint64_t>(lp->col_count[s]) + 2;
             } else
                 pr = v / divisor_of(lp, s, &reads);
@@ -390,10 +399,6 @@ void list_pricing_merge(PrimalLp *lp) {
             ps.best_pos = k;
         }
     };
-    const bool fc = !lp->ps.use_price_scale;
-    const int32_t *ri = lp->row_index.data();
-    const double *av = lp->value.data();
-    const int32_t *cnt = lp->factor_counts.data();
     const double *acc = lp->seq_work.data();
     if (lp->list_stale.size() < static_cast<size_t>(lp->nseq) + 2) lp->list_stale.assign(lp->nseq + 2, 1);
     uint8_t *stale = lp->list_stale.data();
