@@ -24,30 +24,33 @@
 
 #include "qlvo.h"
 #include "simplex/lufactor_alloc.h"
+#include "simplex/simplex_work.h"
 
 // ---- status words (VarStatus) --------------------------------------------------
-constexpr int32_t kStFree = 0x1;          // KCBFRE free variable
-constexpr int32_t kStBasic = 0x2;         // basic
-constexpr int32_t kStAtUpper = 0x4;       // nonbasic at its upper bound
-constexpr int32_t kStFixed = 0x10;        // KCBART lower = upper
-constexpr int32_t kStRejected = 0x20;     // rejected entering or leaving candidate
-constexpr int32_t kStListed = 0x40;       // in the pricing candidate list
-constexpr int32_t kStAtValue = 0x100;     // nonbasic at its own value
-constexpr int32_t kStHasLower = 0x200;    // KCBHLB finite lower bound
-constexpr int32_t kStHasUpper = 0x400;    // KCBHUB finite upper bound
-constexpr int32_t kStWorkFixed = 0x800;   // fixed by equal working bounds
+// The bits both simplex methods share keep the shared record's names
+// (simplex_work.h); the primal's own names follow them.
+constexpr int32_t kStFree = kVsFreeBit;
+constexpr int32_t kStBasic = kVsBasic;
+constexpr int32_t kStAtUpper = kVsAtUpper;
+constexpr int32_t kStFixed = kVsFixed;
+constexpr int32_t kStRejected = kVsRejected;
+constexpr int32_t kStListed = kVsListed;
+constexpr int32_t kStAtValue = kVsAtValue;
+constexpr int32_t kStHasLower = kVsHlb;
+constexpr int32_t kStHasUpper = kVsHub;
+constexpr int32_t kStWorkFixed = kVsWorkFixed;
 constexpr int32_t kStInteger = 0x1000;    // integer column
 constexpr int32_t kStPolish = 0x2000;     // polish mark (primal runs)
 constexpr int32_t kStTouched = 0x4000;    // touched by the current pivot (primal runs)
 constexpr int32_t kStBinary = 0x20000;    // binary column
 constexpr int32_t kStSemi = 0x40000;      // semi-continuous column
-constexpr int32_t kStTransient = 0x800000;  // transient mark of pivot-row sweeps
-constexpr int32_t kStNoPrice = 0x832;     // never priced: basic, fixed, rejected, work-fixed
+constexpr int32_t kStTransient = kVsRowMark;
+constexpr int32_t kStNoPrice = kVsNeverPriced;
 
 // Row keys per basis position.
-constexpr int32_t kRkAbove = 0x10;   // basic value above its upper bound
-constexpr int32_t kRkBelow = 0x20;   // basic value below its lower bound
-constexpr int32_t kRkMarks = 0x30;
+constexpr int32_t kRkAbove = kRkAboveUpper;
+constexpr int32_t kRkBelow = kRkBelowLower;
+constexpr int32_t kRkMarks = kRkAbove | kRkBelow;
 constexpr int32_t kPrimRkFreeRow = 0x8;  // free row
 
 // Pivot action word bits of simplex_apply_pivot.
@@ -65,7 +68,7 @@ constexpr int32_t kPriceList = 2;
 constexpr int32_t kPriceSteepest = 3;
 
 // Capacity of the cost-change list (entries after the count).
-constexpr int32_t kPrimalCostChangeMax = 40;
+constexpr int32_t kPrimalCostChangeMax = kCostChangeMax;
 
 // Internal infinities.
 constexpr double kPlusInf = 1e20;

@@ -35,11 +35,11 @@ constexpr int64_t kEtaGrowth = 30;
 constexpr double kMarkowitzDevex = 0.89999999;
 constexpr double kMarkowitzList = 0.14999999;
 // Pivot action words.
-constexpr int32_t kActReject = 0x1;
-constexpr int32_t kActRejectRaise = 0x19;
-constexpr int32_t kActTakeBackRefactor = 0x6;
-constexpr int32_t kActTakeBackRaise = 0x1b;
-constexpr int32_t kActReturn = 0x8;
+constexpr int32_t kActReject = kPrimPivReject;
+constexpr int32_t kActRejectRaise = kPrimPivReject | kPrimPivReturn | kPrimPivMarkowitz;
+constexpr int32_t kActTakeBackRefactor = kPrimPivTakeBack | kPrimPivRefactor;
+constexpr int32_t kActTakeBackRaise = kPrimPivReject | kPrimPivTakeBack | kPrimPivReturn | kPrimPivMarkowitz;
+constexpr int32_t kActReturn = kPrimPivReturn;
 // Weights of the running averages.
 constexpr double kAvgKeep = 0.99;
 // The row-wise devex update is used while the pivot row's rows hold less
@@ -56,8 +56,8 @@ constexpr int32_t kItstatShiftsStopped = 0x10;
 constexpr double kMarksInfeasibleSum = 0.001;
 // Pivot action words of a plain rejection under list pricing with an
 // empty list: reject and refactorise, or reject and return.
-constexpr int32_t kActRejectRefactor = 0x5;
-constexpr int32_t kActRejectReturn = 0x9;
+constexpr int32_t kActRejectRefactor = kPrimPivReject | kPrimPivRefactor;
+constexpr int32_t kActRejectReturn = kPrimPivReject | kPrimPivReturn;
 // IFMSG value that traces every pivot element.
 constexpr int32_t kPivotTrace = -4120396;
 // Stop reason recorded when LPITERLIMIT is reached in a deterministic run.
