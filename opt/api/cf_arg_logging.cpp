@@ -912,7 +912,7 @@ int read_resource(Cf_ArgPlayback *pb, Span s, bool supplied, void **slot) {
 }
 
 template <R K>
-int read_pv(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value) {
+int read_pv(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value) {
     Parts parts;
     if (split_value(text, parts) != 0) return 1;
     if (parts.has_ptr && pointer_number(parts.ptr) == 0) {
@@ -923,7 +923,7 @@ int read_pv(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBinding
     void *p;
     if (!is_callback(b)) {
         if (!scratch) return 1;
-        p = scratch_list_realloc(scratch, slot_ptr(value), v == V::I32 ? 4 : 8);
+        p = cf_scratch_realloc(scratch, slot_ptr(value), v == V::I32 ? 4 : 8);
         if (!p) return 1;
         slot_ptr(value) = p;
     } else {
@@ -1029,14 +1029,14 @@ int64_t read_length(Span len) {
 }
 
 template <R K>
-int read_array(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value,
+int read_array(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value,
                int64_t *sizes) {
     Parts parts;
     if (split_value(text, parts) != 0) return 1;
     const bool cb = is_callback(b);
     if (parts.has_ptr && pointer_number(parts.ptr) == 0) {
         if (!cb) {
-            scratch_list_free(scratch, slot_ptr(value));
+            cf_scratch_free(scratch, slot_ptr(value));
             slot_ptr(value) = nullptr;
             if (sizes) sizes[0] = 0;
         } else if (slot_ptr(value)) {
@@ -1059,7 +1059,7 @@ int read_array(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBind
         if (!scratch) return 1;
         const size_t es = element_size(K);
         if (static_cast<uint64_t>(n) > SIZE_MAX / es / 2) return 1;
-        base = scratch_list_realloc(scratch, slot_ptr(value), static_cast<size_t>(n) * es);
+        base = cf_scratch_realloc(scratch, slot_ptr(value), static_cast<size_t>(n) * es);
         if (n > 0 && !base) return 1;
         slot_ptr(value) = base;
         if (sizes) sizes[0] = n;
@@ -1088,7 +1088,7 @@ int read_array(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBind
     return 0;
 }
 
-int read_const_chr_star(ScratchList *scratch, const Cf_ArgBinding *b, const char *text, void *value) {
+int read_const_chr_star(Cf_ScratchList *scratch, const Cf_ArgBinding *b, const char *text, void *value) {
     Parts parts;
     if (split_value(text, parts) != 0) return 1;
     if (parts.has_ptr && pointer_number(parts.ptr) == 0) {
@@ -1099,7 +1099,7 @@ int read_const_chr_star(ScratchList *scratch, const Cf_ArgBinding *b, const char
     if (!scratch) return 1;
     const Span q = parts.has_val ? parts.val : Span{"", 0};
     const size_t n = unquote_into(q, nullptr, 0);
-    char *t = static_cast<char *>(scratch_list_realloc(scratch, slot_ptr(value), n + 1));
+    char *t = static_cast<char *>(cf_scratch_realloc(scratch, slot_ptr(value), n + 1));
     if (!t) return 1;
     unquote_into(q, t, n);
     t[n] = '\0';
@@ -1107,7 +1107,7 @@ int read_const_chr_star(ScratchList *scratch, const Cf_ArgBinding *b, const char
     return 0;
 }
 
-int read_chr_buffer(Cf_ArgPlayback *pb, ScratchList *scratch, const Cf_ArgBinding *b, const char *text, void *value,
+int read_chr_buffer(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, const Cf_ArgBinding *b, const char *text, void *value,
                     int64_t *sizes) {
     Parts parts;
     if (split_value(text, parts) != 0) return 1;
@@ -1133,7 +1133,7 @@ int read_chr_buffer(Cf_ArgPlayback *pb, ScratchList *scratch, const Cf_ArgBindin
         buf = static_cast<char *>(slot_ptr(value));
     } else {
         if (!scratch) return 1;
-        buf = static_cast<char *>(scratch_list_realloc(scratch, slot_ptr(value), static_cast<size_t>(n)));
+        buf = static_cast<char *>(cf_scratch_realloc(scratch, slot_ptr(value), static_cast<size_t>(n)));
         if (n > 0 && !buf) return 1;
         slot_ptr(value) = buf;
         if (sizes) sizes[0] = n;
@@ -1145,7 +1145,7 @@ int read_chr_buffer(Cf_ArgPlayback *pb, ScratchList *scratch, const Cf_ArgBindin
     return 0;
 }
 
-int read_const_chr_star_out(ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value) {
+int read_const_chr_star_out(Cf_ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value) {
     if (is_callback(b)) {
         runtime_assert_error(nullptr,
                              "Argument const_chr_star_out should NEVER be used with a function pointer as it cannot be "
@@ -1159,7 +1159,7 @@ int read_const_chr_star_out(ScratchList *scratch, int r, const Cf_ArgBinding *b,
         return 0;
     }
     if (!scratch) return 1;
-    auto *p = static_cast<char **>(scratch_list_realloc(scratch, slot_ptr(value), sizeof(char *)));
+    auto *p = static_cast<char **>(cf_scratch_realloc(scratch, slot_ptr(value), sizeof(char *)));
     if (!p) return 1;
     slot_ptr(value) = p;
     if (!r || !parts.has_val) return 0;
@@ -1168,7 +1168,7 @@ int read_const_chr_star_out(ScratchList *scratch, int r, const Cf_ArgBinding *b,
         return 0;
     }
     const size_t n = unquote_into(parts.val, nullptr, 0);
-    char *t = static_cast<char *>(scratch_list_alloc(scratch, n + 1));
+    char *t = static_cast<char *>(cf_scratch_alloc(scratch, n + 1));
     if (!t) return 1;
     unquote_into(parts.val, t, n);
     t[n] = '\0';
@@ -1176,7 +1176,7 @@ int read_const_chr_star_out(ScratchList *scratch, int r, const Cf_ArgBinding *b,
     return 0;
 }
 
-int read_str_array(Cf_ArgPlayback *pb, ScratchList *scratch, const Cf_ArgBinding *b, const char *text, void *value,
+int read_str_array(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, const Cf_ArgBinding *b, const char *text, void *value,
                    int64_t *sizes) {
     if (b->names_layout != CF_NAMES_FIXED && b->names_layout != CF_NAMES_CONSECUTIVE) {
         runtime_assert_error(nullptr, "Unknown string array pack type");
@@ -1235,7 +1235,7 @@ int read_str_array(Cf_ArgPlayback *pb, ScratchList *scratch, const Cf_ArgBinding
     } else {
         if (!scratch) return 1;
         if (static_cast<uint64_t>(total) > SIZE_MAX / 2) return 1;
-        buf = static_cast<char *>(scratch_list_realloc(scratch, slot_ptr(value), static_cast<size_t>(total)));
+        buf = static_cast<char *>(cf_scratch_realloc(scratch, slot_ptr(value), static_cast<size_t>(total)));
         if (total > 0 && !buf) return 1;
         slot_ptr(value) = buf;
         if (sizes) {
@@ -1279,7 +1279,7 @@ int read_str_array(Cf_ArgPlayback *pb, ScratchList *scratch, const Cf_ArgBinding
 }
 
 template <R K>
-int op_read(Cf_ArgPlayback *pb, ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value,
+int op_read(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int r, const Cf_ArgBinding *b, const char *text, void *value,
             int64_t *sizes) {
     if (!text) text = "";
     if constexpr (K == R::Width)
@@ -1348,19 +1348,19 @@ CF_ROOT_TYPES(CF_DEFINE_OPS)
 #undef CF_ROOT_TYPES
 
 // ---------------------------------------------------------------- scratch list
-struct ScratchList {
+struct Cf_ScratchList {
     std::vector<void *> blocks;
 };
 
-ScratchList *scratch_list_create() { return new (std::nothrow) ScratchList(); }
+Cf_ScratchList *cf_scratch_create() { return new (std::nothrow) Cf_ScratchList(); }
 
-void scratch_list_destroy(ScratchList *list) {
+void cf_scratch_destroy(Cf_ScratchList *list) {
     if (!list) return;
     for (void *p : list->blocks) std::free(p);
     delete list;
 }
 
-void *scratch_list_alloc(ScratchList *list, size_t n) {
+void *cf_scratch_alloc(Cf_ScratchList *list, size_t n) {
     if (!list) return nullptr;
     void *p = std::calloc(n ? n : 1, 1);
     if (!p) return nullptr;
@@ -1373,12 +1373,12 @@ void *scratch_list_alloc(ScratchList *list, size_t n) {
     return p;
 }
 
-void *scratch_list_realloc(ScratchList *list, void *block, size_t n) {
+void *cf_scratch_realloc(Cf_ScratchList *list, void *block, size_t n) {
     if (!list) return nullptr;
     for (void *&p : list->blocks) {
         if (p != block || !block) continue;
         if (n == 0) {
-            scratch_list_free(list, block);
+            cf_scratch_free(list, block);
             return nullptr;
         }
         void *q = std::realloc(p, n);
@@ -1386,10 +1386,10 @@ void *scratch_list_realloc(ScratchList *list, void *block, size_t n) {
         p = q;
         return q;
     }
-    return n ? scratch_list_alloc(list, n) : nullptr;
+    return n ? cf_scratch_alloc(list, n) : nullptr;
 }
 
-void scratch_list_free(ScratchList *list, void *block) {
+void cf_scratch_free(Cf_ScratchList *list, void *block) {
     if (!list || !block) return;
     for (size_t i = 0; i < list->blocks.size(); ++i)
         if (list->blocks[i] == block) {
@@ -1400,7 +1400,7 @@ void scratch_list_free(ScratchList *list, void *block) {
         }
 }
 
-int scratch_list_count(const ScratchList *list) { return list ? static_cast<int>(list->blocks.size()) : 0; }
+int cf_scratch_count(const Cf_ScratchList *list) { return list ? static_cast<int>(list->blocks.size()) : 0; }
 
 // ---------------------------------------------------------------- record level
 const Cf_ArgType *cf_arg_type_by_name(const char *name) {
@@ -1419,7 +1419,7 @@ int cf_arg_write(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b
     return (*b->ops)->write(st, in_return_line, b, rec + b->value_offset, slot);
 }
 
-int cf_arg_read(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
+int cf_arg_read(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
                 void *args, void *sizes) {
     char *rec = static_cast<char *>(args);
     int64_t *slot = sizes && b->size_offset >= 0
@@ -1439,7 +1439,7 @@ int cf_arg_write_value(const Cf_ArgBinding *b, const void *args, const void *siz
     return r;
 }
 
-int cf_arg_read_value(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b,
+int cf_arg_read_value(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b,
                       const char *text, void *args, void *sizes) {
     return cf_arg_read(pb, scratch, in_return_line, b, text, args, sizes);
 }

@@ -92,18 +92,20 @@ struct Cf_LoggingState {
     uint32_t flags;             // CF_LOGFLAG_*
 };
 
-// Blocks owned by one replayed call, freed together after it.
-struct ScratchList;
-ScratchList *scratch_list_create();
-void scratch_list_destroy(ScratchList *list);
+// Blocks owned by one replayed call, freed together after it. Unlike the
+// core's scratch list (core/problem.h) its blocks start zeroed and a pointer it
+// does not own is never resized (record slots may hold the caller's arrays).
+struct Cf_ScratchList;
+Cf_ScratchList *cf_scratch_create();
+void cf_scratch_destroy(Cf_ScratchList *list);
 // A block of n bytes (zeroed), or null when memory runs out.
-void *scratch_list_alloc(ScratchList *list, size_t n);
+void *cf_scratch_alloc(Cf_ScratchList *list, size_t n);
 // Resizes a block of the list keeping its contents (a pointer the list does
 // not own counts as none); n == 0 frees it and gives null. Null on failure.
-void *scratch_list_realloc(ScratchList *list, void *block, size_t n);
+void *cf_scratch_realloc(Cf_ScratchList *list, void *block, size_t n);
 // Frees a block of the list (nothing for a pointer it does not own).
-void scratch_list_free(ScratchList *list, void *block);
-int scratch_list_count(const ScratchList *list);
+void cf_scratch_free(Cf_ScratchList *list, void *block);
+int cf_scratch_count(const Cf_ScratchList *list);
 
 // What a read needs of playback. Null services act as: alerts dropped,
 // lookups fail, registrations succeed, placeholders unavailable (null).
@@ -122,7 +124,7 @@ struct Cf_ArgTypeOps {
     int (*direction)(const Cf_ArgBinding *b);
     int (*write)(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b, const void *value,
                  const int64_t *sizes);
-    int (*read)(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
+    int (*read)(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
                 void *value, int64_t *sizes);
 };
 
@@ -156,7 +158,7 @@ const Cf_ArgType *cf_arg_type_by_name(const char *name);
 // The operations of a binding, on whole records.
 int cf_arg_direction(const Cf_ArgBinding *b);
 int cf_arg_write(Cf_LoggingState *st, int in_return_line, const Cf_ArgBinding *b, const void *args, const void *sizes);
-int cf_arg_read(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
+int cf_arg_read(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b, const char *text,
                 void *args, void *sizes);
 
 // One argument's text on its own: the value of binding b in the packed
@@ -166,5 +168,5 @@ int cf_arg_read(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, co
 int cf_arg_write_value(const Cf_ArgBinding *b, const void *args, const void *sizes, int in_return_line,
                        int elements_per_line, uint32_t flags, zq_String *out);
 // Reads one argument's text back into the records: cf_arg_read.
-int cf_arg_read_value(Cf_ArgPlayback *pb, ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b,
+int cf_arg_read_value(Cf_ArgPlayback *pb, Cf_ScratchList *scratch, int in_return_line, const Cf_ArgBinding *b,
                       const char *text, void *args, void *sizes);

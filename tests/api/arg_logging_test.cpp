@@ -373,7 +373,7 @@ TEST(ArgRead, WidthFollowsTheBinding) {
 // Every root type written and read back, in the line where its value is the
 // user's (call line of an exported function).
 TEST(ArgRead, RoundTripsOfRootTypes) {
-    ScratchList *sl = scratch_list_create();
+    Cf_ScratchList *sl = cf_scratch_create();
     FakePlayback fp;
     // Doubles: exact bits with the binary image, including awkward values.
     const double dvals[] = {0.1, 1.0 / 3, -0.0, 1e-310, 1.7976931348623157e308, -2.5, 12345678.9};
@@ -543,7 +543,7 @@ TEST(ArgRead, RoundTripsOfRootTypes) {
         int three[] = {1, 2, 3};
         const int *p = three;
         int64_t n = 3, zero = 0, qn = 9;
-        int *back = reinterpret_cast<int *>(scratch_list_alloc(sl, 12));
+        int *back = reinterpret_cast<int *>(cf_scratch_alloc(sl, 12));
         ASSERT_EQ((*ia.b.ops)->read(&fp.pb, sl, 0, &ia.b, write_text(ia.b, &np, &n, 0).c_str(), &back, &qn), 0);
         EXPECT_EQ(back, nullptr);
         EXPECT_EQ(qn, 0);
@@ -552,13 +552,13 @@ TEST(ArgRead, RoundTripsOfRootTypes) {
         EXPECT_EQ(qn, 0);
     }
     EXPECT_TRUE(fp.alerts.empty());
-    scratch_list_destroy(sl);
+    cf_scratch_destroy(sl);
 }
 
 // An output array: scratch room in the call line, the logged elements of the
 // return line are not read for an exported function.
 TEST(ArgRead, OutputArraysOfExportedCalls) {
-    ScratchList *sl = scratch_list_create();
+    Cf_ScratchList *sl = cf_scratch_create();
     TestBinding out("dbl_array", CF_ARGKIND_ARRAY, 1);
     double *a = nullptr;
     int64_t n = 0;
@@ -568,8 +568,8 @@ TEST(ArgRead, OutputArraysOfExportedCalls) {
     a[0] = 7;
     ASSERT_EQ((*out.b.ops)->read(nullptr, sl, 1, &out.b, "[4] {1, 2, 3, 4}", &a, &n), 0);
     EXPECT_EQ(a[0], 7);  // the replayed call's result stays
-    EXPECT_EQ(scratch_list_count(sl), 1);
-    scratch_list_destroy(sl);
+    EXPECT_EQ(cf_scratch_count(sl), 1);
+    cf_scratch_destroy(sl);
 }
 
 // Callback types work in the library's arrays and report what differs.
@@ -654,7 +654,7 @@ TEST(ArgRead, CallbackSideChecks) {
 }
 
 TEST(ArgRead, LongArraysAndTexts) {
-    ScratchList *sl = scratch_list_create();
+    Cf_ScratchList *sl = cf_scratch_create();
     std::vector<double> v(kLongCount);
     for (int i = 0; i < kLongCount; ++i) v[i] = std::sin(i) * 1e3;
     const double *p = v.data();
@@ -672,7 +672,7 @@ TEST(ArgRead, LongArraysAndTexts) {
     TestBinding q("const_chr_star");
     ASSERT_EQ((*q.b.ops)->read(nullptr, sl, 0, &q.b, write_text(q.b, &tp, nullptr, 0).c_str(), &tb, nullptr), 0);
     EXPECT_EQ(std::string(tb), text);
-    scratch_list_destroy(sl);
+    cf_scratch_destroy(sl);
 }
 
 // Malformed texts: every read either succeeds or refuses, never crashes, for
@@ -731,7 +731,7 @@ TEST(ArgRead, MalformedTextsAreRefusedSafely) {
                    std::to_string(static_cast<int>(rng() % 20) - 2) + "] ";
         for (int k = 0; k < len; ++k) text.push_back(kAlphabet[rng() % (sizeof kAlphabet - 1)]);
         TestBinding t(row.type, row.argkind, row.dir, callback, 0, row.layout);
-        ScratchList *sl = callback ? nullptr : scratch_list_create();
+        Cf_ScratchList *sl = callback ? nullptr : cf_scratch_create();
         alignas(8) unsigned char value[8] = {};
         int64_t sizes[3] = {0, 0, 0};
         if (callback) {
@@ -745,7 +745,7 @@ TEST(ArgRead, MalformedTextsAreRefusedSafely) {
         }
         const int r = (*t.b.ops)->read(&fp.pb, sl, line, &t.b, text.c_str(), value, sizes);
         EXPECT_TRUE(r == 0 || r == 1) << row.type << " " << text;
-        scratch_list_destroy(sl);
+        cf_scratch_destroy(sl);
     }
 }
 
@@ -762,7 +762,7 @@ TEST(ArgRead, PackedRecordsThroughTheirBindings) {
     ASSERT_EQ(QLVOcf_getarraysizes(134, 0, &a, &s), 0);
     Cf_Args_QLVOaddrows back{};
     Cf_ArrayArgSizes_QLVOaddrows bs{};
-    ScratchList *sl = scratch_list_create();
+    Cf_ScratchList *sl = cf_scratch_create();
     const Cf_FunctionBindings *fb = cf_function_bindings(134);
     ASSERT_NE(fb, nullptr);
     std::string line;
@@ -804,5 +804,5 @@ TEST(ArgRead, PackedRecordsThroughTheirBindings) {
     }
     EXPECT_EQ(wb.ncoeffs, 3);
     EXPECT_EQ(std::memcmp(wb._mstart, start64, 2 * sizeof(long long)), 0);
-    scratch_list_destroy(sl);
+    cf_scratch_destroy(sl);
 }
