@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/problem.h"
+#include "params/inimgr.h"
 
 namespace {
 std::mutex g_fail_lock;
@@ -54,19 +55,9 @@ void callgraph_prob_free(QLVOprob prob) {
 }
 
 // ---- settings manager ----------------------------------------------------------------------
-struct ParamsManager {
-    int32_t users;
-};
-int ParamsManager_CreateForProblem(QLVOprob prob) {
-    if (fail_now("ParamsManager")) return 1;
-    prob->ca.paramsManager = static_cast<ParamsManager *>(std::calloc(1, sizeof(ParamsManager)));
-    if (!prob->ca.paramsManager) return 1;
-    prob->ca.paramsManager->users = 1;
-    return 0;
-}
-void ParamsManager_Release(QLVOprob prob) {
-    ParamsManager *m = prob->ca.paramsManager;
-    prob->ca.paramsManager = nullptr;
-    if (m && --m->users == 0) std::free(m);
-}
-int ParamsManager_ResetDefaults(QLVOprob) { return 0; }
+// The problem's hooks into the parameter manager (params/inimgr): the manager
+// itself is created when a module registers its tables, so creation only
+// honours the failure hook; release and reset are the manager's own.
+int ParamsManager_CreateForProblem(QLVOprob) { return fail_now("ParamsManager") ? 1 : 0; }
+void ParamsManager_Release(QLVOprob prob) { ParamsManager_Release(&prob->ca); }
+int ParamsManager_ResetDefaults(QLVOprob prob) { return ParamsManager_ResetDefaults(&prob->ca); }

@@ -1,6 +1,7 @@
 // standins: the smallest forms of modules no one has built yet, behind the
 // names their callers use, so that library start-up and problem creation
-// work: the routine profiler and the settings manager. Also the declarations
+// work: the routine profiler, and the problem's hooks into the parameter
+// manager (creation, release, reset). Also the declarations
 // of the callback state and event observers the core calls (built in
 // opt/callback) and the creation-failure test hook.
 // Owns: the blocks these stand-ins allocate (freed by their release calls).

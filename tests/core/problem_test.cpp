@@ -22,6 +22,7 @@
 #include "core/standins.h"
 #include "msg/messaging.h"
 #include "msg/tkfiles.h"
+#include "params/inimgr.h"
 #include "port/time.h"
 #include "qlvo.h"
 
@@ -793,3 +794,22 @@ TEST_F(Prob, FailedCopyReportsWhatFailed) {
 }
 
 }  // namespace
+
+// A problem's module parameter tables are the parameter manager's: registered
+// on a fresh problem, reset through the problem's hook, freed with it.
+TEST(ProblemParams, TablesRegisterResetAndGoWithTheProblem) {
+    ASSERT_EQ(QLVOinit(nullptr), 0);
+    QLVOprob p = nullptr;
+    ASSERT_EQ(QLVOcreateprob(&p), 0);
+    ASSERT_EQ(ParamsManager_RegisterAll(&p->ca), 0);
+    ParamTypedValue before{}, v{}, after{};
+    ASSERT_EQ(ParamsManager_GetParam(&p->ca, "cuts.select", "OrthoMixing", &before), 0);
+    v.type = 1;
+    v.value.i = before.value.i + 3;
+    ASSERT_EQ(ParamsManager_SetParam(&p->ca, "cuts.select", "OrthoMixing", v), 0);
+    EXPECT_EQ(ParamsManager_ResetDefaults(p), 0);
+    ASSERT_EQ(ParamsManager_GetParam(&p->ca, "cuts.select", "OrthoMixing", &after), 0);
+    EXPECT_EQ(after.value.i, before.value.i);
+    EXPECT_EQ(QLVOdestroyprob(p), 0);
+    EXPECT_EQ(QLVOfree(), 0);
+}
