@@ -1,13 +1,16 @@
 // dualdrv: the dual simplex driver (see dualdrv.h).
 #include "simplex/dualdrv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualloop.h"
+#include "simplex/dualpami.h"
 #include "simplex/dualend.h"
 #include "simplex/dualprice.h"
 #include "simplex/simplex_run.h"
@@ -343,6 +346,8 @@ void dual_set_fake_bounds(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
     d->fakeTouched.assign(static_cast<size_t>(w->nseq) + 1, 0);
+    d->fakeHeld.clear();
+    const double optTol = p->ca.dssv.optimalitytol;
     auto set = [&](int32_t j) {
         int32_t &k = w->mckey[j];
         k &= ~(kVsOwnLower | kVsOwnUpper | kVsWorkFixed);
@@ -356,6 +361,16 @@ void dual_set_fake_bounds(QLVOprob p) {
             // A free row keeps its infinite bounds: it never leaves the basis.
             w->dvlb[j] = w->dlbme[j];
             w->dvub[j] = w->dbdme[j];
+            return;
+        }
+        if (!lo && !up && std::fabs(w->dcs[j]) < optTol) {
+            // A free column without cost keeps its own (infinite) bounds: it
+            // is dual feasible at zero reduced cost, and a made-up bound
+            // would only leave it resting at a made-up value.
+            w->dvlb[j] = w->dlbme[j];
+            w->dvub[j] = w->dbdme[j];
+            k |= kVsFreeBit;
+            if (!(k & (kVsBasic | kVsAtValue))) place_at_own_side(w, j, false, false);
             return;
         }
         d->fakeTouched[j] = 1;
@@ -526,6 +541,7 @@ void dual_remove_fake_bounds(QLVOprob p) {
             if ((atUp && !up) || (!atUp && !lo)) {
                 w->nonbasic_values[j] = atUp ? w->dvub[j] : w->dvlb[j];
                 k = (k & ~kVsAtUpper) | kVsAtValue;
+                d->fakeHeld.push_back(j);
             }
         }
         k &= ~(kVsHlb | kVsHub | kVsFreeBit | kVsOwnLower | kVsOwnUpper | kVsWorkFixed);
@@ -538,6 +554,88 @@ void dual_remove_fake_bounds(QLVOprob p) {
     for (int32_t i = 1; i <= w->nrow; ++i) reset(i);
     for (int32_t j = w->kscol; j <= w->nseq; ++j) reset(j);
     p->ca.icom.fakebounds = 0;
+}
+
+bool dual_move_off_fake_values(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    if (!d || d->fakeHeld.empty()) return true;
+    std::vector<int32_t> held;
+    held.swap(d->fakeHeld);
+    basis_invert(p);
+    if (w->lu.error_code != 0) return false;
+    simplex_recompute_primal(p);
+    const double ptol = p->ca.dssv.pivottol, ftol = p->ca.dssv.feastol;
+    DualVector &col = d->colVec;
+    for (const int32_t j : held) {
+        int32_t &k = w->mckey[j];
+        if ((k & kVsBasic) || !(k & kVsAtValue)) continue;
+        const bool lo = (k & kVsHlb) && w->dlbme[j] > -kInfinite;
+        const bool up = (k & kVsHub) && w->dbdme[j] < kInfinite;
+        const double v = w->nonbasic_values[j];
+        const double target = lo ? w->dlbme[j] : up ? w->dbdme[j] : 0.0;
+        const double dist = std::fabs(target - v), s = target > v ? 1.0 : -1.0;
+        dual_vector_load_column(p, &col, j);
+        int spike = 0;
+        dual_ftran(p, &col, 0, &spike);
+        const bool dense = col.mode == kWvDense;
+        const int32_t n = dense ? w->nrow : col.nnz;
+        auto row_at = [&](int32_t t) { return dense ? t : col.idx[t]; };
+        // Two-pass ratio test over the basic values the move drives towards
+        // a bound: the widest step within FEASTOL, then the largest pivot
+        // among the rows that block within it.
+        auto ratio = [&](int32_t i, double slack) {
+            const double a = s * col.val[i];
+            const int32_t b = w->basis_header[i];
+            if (a > ptol && w->dlbme[b] > -kInfinite) return (w->basic_values[i] - w->dlbme[b] + slack) / a;
+            if (a < -ptol && w->dbdme[b] < kInfinite) return (w->dbdme[b] - w->basic_values[i] + slack) / -a;
+            return kInfinite;
+        };
+        double tmax = dist;
+        for (int32_t t = 1; t <= n; ++t) tmax = std::min(tmax, ratio(row_at(t), ftol));
+        int32_t r = 0;
+        double best = 0.0;
+        for (int32_t t = 1; t <= n; ++t) {
+            const int32_t i = row_at(t);
+            if (ratio(i, 0.0) <= tmax && std::fabs(col.val[i]) > best) {
+                best = std::fabs(col.val[i]);
+                r = i;
+            }
+        }
+        const double theta = r ? std::max(0.0, ratio(r, 0.0)) : dist;
+        for (int32_t t = 1; t <= n; ++t) {
+            const int32_t i = row_at(t);
+            if (i != r) w->basic_values[i] -= s * theta * col.val[i];
+        }
+        if (!r) {
+            // Reaches its own value without a basis change.
+            k &= ~(kVsAtValue | kVsAtUpper);
+            if (lo) {
+                // at its lower bound
+            } else if (up) {
+                k |= kVsAtUpper;
+            } else {
+                k |= kVsAtValue;
+                w->nonbasic_values[j] = 0.0;
+            }
+            dual_vector_clear(p, &col);
+            continue;
+        }
+        // The blocking basic variable leaves at the bound it reached.
+        const int32_t out = w->basis_header[r];
+        const bool toUpper = s * col.val[r] < 0.0;
+        dual_vector_clear(p, &col);
+        w->basic_values[r] = v + s * theta;
+        w->basis_header[r] = j;
+        k = (k & ~(kVsAtValue | kVsAtUpper)) | kVsBasic;
+        int32_t &ko = w->mckey[out];
+        ko &= ~(kVsBasic | kVsAtValue | kVsAtUpper);
+        if (toUpper) ko |= kVsAtUpper;
+        basis_invert(p);
+        if (w->lu.error_code != 0) return false;
+        simplex_recompute_primal(p);
+    }
+    return true;
 }
 
 int dual_simplex(QLVOprob p, int *mode, int *status) {

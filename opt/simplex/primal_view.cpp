@@ -907,6 +907,8 @@ int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
     ic.ninf = lp->ninf;
     ic.itcnt = lp->itcnt;
     if (mode_in) ic.nnegdj = lp->nnegdj;
+    // An unbounded result names the entering column of the ray.
+    if (lp->qmstat == 'U') ic.jcolp = lp->jcolp;
     prob->ca.ccom.qmstat = lp->qmstat;
     return lp->error_code;
 }
