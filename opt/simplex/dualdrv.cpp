@@ -94,7 +94,7 @@ constexpr int32_t kLogDebug = 4120396;
 // weights) and ifsse (factor touch counts in the merit) from DUALGRADIENT,
 // with the automatic rules of -1 by the shape of the matrix and the
 // iteration budget of exact steepest edge (dseIterBudget).
-void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
+void choose_pricing(QLVOprob p, int mode, bool resumed, DualCommon *d) {
     SimplexWork *w = simplex_work(p);
     auto &ic = p->ca.icom;
     const int32_t g = p->ca.issv.ifdse;
@@ -111,7 +111,8 @@ void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
     }
     // A reoptimisation, or a kept basis (one with basic columns: a slack
     // basis keeps nothing), starts close to the optimum: devex-type weights.
-    if (std::abs(mode) > 2 || (p->ca.issv.keepbasis == 1 && ic.nbscol > 0)) {
+    // A run resumed after a limit goes on as the stopped one priced.
+    if (std::abs(mode) > 2 || (p->ca.issv.keepbasis == 1 && ic.nbscol > 0 && !resumed)) {
         ic.ifste = 0;
         ic.ifsse = 0;
         return;
@@ -378,6 +379,17 @@ void dual_set_fake_bounds(QLVOprob p) {
         if (!lo && w->dvlb[j] > w->dvub[j]) w->dvlb[j] = w->dvub[j] - kDualFakeBound;
         if (!up && w->dvub[j] < w->dvlb[j]) w->dvub[j] = w->dvlb[j] + kDualFakeBound;
         k = (k | kVsHlb | kVsHub) & ~kVsFreeBit;
+        if (!(k & kVsBasic) && (k & kVsAtValue) && !(lo && up)) {
+            // Held at a made-up value by a stopped run: back at that bound.
+            const double v = w->nonbasic_values[j];
+            if (!up && v >= kDualFakeBound && v > w->dvlb[j]) {
+                w->dvub[j] = v;
+                k = (k & ~kVsAtValue) | kVsAtUpper;
+            } else if (!lo && v <= -kDualFakeBound && v < w->dvub[j]) {
+                w->dvlb[j] = v;
+                k &= ~(kVsAtValue | kVsAtUpper);
+            }
+        }
         // Nonbasic at a bound that is no longer its own: held at its value.
         if (!(k & kVsBasic) && !(k & kVsAtValue)) {
             if ((k & kVsAtUpper) && !up) {
@@ -655,6 +667,10 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
         return -1;
     }
     SimplexWork *w = simplex_work(p);
+    // A run that goes on from the basis of one stopped by a limit ('Z'; 'C'
+    // is reported as 'Z') keeps the stopped run's pricing and takes its
+    // columns held at made-up values back to those bounds.
+    const bool resumed = (p->ca.ccom.qmstat == 'Z' || p->ca.ccom.qmstat == 'C') && *mode > 0 && *mode < 3;
     settle_held_values(p);
     simplex_repair_basis_header(p);
     int64_t nonbasicEntries = 0;
@@ -711,7 +727,7 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     ic.fakebounds = tb >= 0 ? (tb != 0) : (ic.dualprob != 0 || kArtificialByDefault);
     if (ic.fakebounds) dual_set_fake_bounds(p);
     else dual_set_own_bounds(p);
-    choose_pricing(p, *mode, d);
+    choose_pricing(p, *mode, resumed && basicColumns > 0, d);
     d->weightsExact = ic.ifste;
     build_column_map(p);
     dual_reset_weights(p);

@@ -105,8 +105,12 @@ void dual_end_run(QLVOprob p, int *mode, void (*final_duals)(QLVOprob)) {
     // values at widened bounds).
     const bool unboundedOnFake = !reopt && *mode > 0 && ic.fakebounds && p->ca.ccom.qmstat == 'U';
     if (!reopt) dual_remove_fake_bounds(p);
-    // No reported value rests on a made-up bound.
-    dual_move_off_fake_values(p);
+    // No reported value of a finished run rests on a made-up bound; a run
+    // stopped by a limit keeps its columns there, for the next run to take
+    // them back to their bounds and go on.
+    const char letter = p->ca.ccom.qmstat;
+    if (letter != 'Z' && letter != 'C') dual_move_off_fake_values(p);
+    else if (DualCommon *d = simplex_work(p)->dual) d->fakeHeld.clear();
     const int32_t oldPetst = ic.ipetst;
     const bool costsChanged = ic.ishift != 0 || oldPetst != 0 || onFakeBound;
     dual_remove_perturbation(p);

@@ -123,20 +123,41 @@ TEST_F(LpAnswers, SolveClockHasSubSecondResolution) {
 }
 
 TEST_F(LpAnswers, ResumeAfterIterationLimitGoesOn) {
-    for (const char *flags : {"d", "p"}) {
-        read("netlib", "bandm");
-        ASSERT_EQ(QLVOlpoptimize_internal(p, flags), 0);
+    // d2q06c by the dual: the resumed run goes on from the stopped basis
+    // (restarting from made-up bounds took twice the cold count).
+    struct Case {
+        const char *model, *flags;
+        int stop;
+    };
+    for (const Case &c : {Case{"d2q06c", "d", 200}, Case{"bandm", "p", 150}}) {
+        read("netlib", c.model);
+        ASSERT_EQ(QLVOlpoptimize_internal(p, c.flags), 0);
         const int cold = p->ca.icom.itcnt;
-        read("netlib", "bandm");
-        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, cold / 3), 0);
-        ASSERT_EQ(QLVOlpoptimize_internal(p, flags), 0);
-        EXPECT_EQ(p->ca.ccom.qmstat, 'Z') << flags;
-        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, 1000000), 0);
-        ASSERT_EQ(QLVOlpoptimize_internal(p, flags), 0);
-        EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal) << flags;
-        // The resumed run counts on from the stopped one: no more than the
-        // cold solve plus a margin for the different path.
-        EXPECT_LE(p->ca.icom.itcnt, cold + cold / 2) << flags << " cold " << cold;
+        read("netlib", c.model);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, c.stop), 0);
+        ASSERT_EQ(QLVOlpoptimize_internal(p, c.flags), 0);
+        EXPECT_EQ(p->ca.ccom.qmstat, 'Z') << c.model;
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, 100000000), 0);
+        ASSERT_EQ(QLVOlpoptimize_internal(p, c.flags), 0);
+        EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal) << c.model;
+        EXPECT_LE(c.stop + p->ca.icom.itcnt, cold + cold / 5) << c.model << " cold " << cold;
+    }
+}
+
+TEST_F(LpAnswers, PrimalOptimumIsFeasibleUnscaled) {
+    // pilot by the primal ended within FEASTOL of the scaled problem but a
+    // column 1.54e-6 beyond its bound as given.
+    read("netlib", "pilot");
+    ASSERT_EQ(QLVOlpoptimize_internal(p, "p"), 0);
+    ASSERT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+    EXPECT_NEAR(p->ca.dcom.lpobjval, -557.48972927, 1e-7 * 557.5);
+    const int n = p->ca.icom.ncol;
+    std::vector<double> x = columns(), lb(n), ub(n);
+    ASSERT_EQ(QLVOgetlb_internal(p, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(QLVOgetub_internal(p, ub.data(), 0, n - 1), 0);
+    for (int j = 0; j < n; ++j) {
+        EXPECT_GE(x[j], lb[j] - p->ca.dssv.feastol) << "column " << j;
+        EXPECT_LE(x[j], ub[j] + p->ca.dssv.feastol) << "column " << j;
     }
 }
 
