@@ -163,3 +163,29 @@ TEST(IdSet, RandomAgainstStdSet) {
 }
 
 }  // namespace
+
+#include "ds/chained_hash_instances.h"
+
+namespace {
+
+TEST(I1HashSet, AddContainsRemove) {
+    zq_I1HashSet *s = nullptr;
+    ASSERT_EQ(zq_I1HashSet_Create2(&s, 5, 2.0), 0);
+    std::set<int> ref;
+    std::mt19937 rng(41);
+    for (int step = 0; step < 5000; ++step) {
+        const int v = static_cast<int>(rng() % 300) - 100;
+        if (rng() % 3) {
+            ASSERT_EQ(zq_I1HashSet_Add(s, &v), 0);
+            ref.insert(v);
+        } else {
+            ASSERT_EQ(zq_I1HashSet_Remove(s, &v), ref.erase(v) ? 1 : 0);
+        }
+        ASSERT_EQ(zq_I1HashSet_Contains(s, &v), ref.count(v) ? 1 : 0);
+        ASSERT_EQ(zq_I1HashSet_Count(s), static_cast<int>(ref.size()));
+    }
+    zq_I1HashSet_Destroy(&s);
+    EXPECT_EQ(s, nullptr);
+}
+
+}  // namespace
