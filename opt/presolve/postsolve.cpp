@@ -29,7 +29,9 @@ constexpr int32_t kPstateNoSolution = 0x10000;
 constexpr int32_t kPstatePostsolvedBit = 0x100000;
 constexpr int32_t kPresolvedBits = 0x6;
 constexpr int32_t kMipSearchBit = 0x10;
-constexpr double kInfeasibleJump = 0.9;     // change of the infeasibility total that recomputes the solution
+constexpr double kInfeasibleJump = 0.9;
+constexpr int32_t kAlgorithmPrimal = 3;           // ALGORITHM of a primal simplex run
+constexpr int32_t kIndualPrimal = 0, kIndualDual = 1;  // solve path requests     // change of the infeasibility total that recomputes the solution
 
 bool at_lower(int32_t s) { return (s & 0x106) == 0; }
 bool at_upper(int32_t s) { return (s & 0x106) == 0x4; }
@@ -650,13 +652,15 @@ int postsolve_final_simplex(QLVOprob p, int *mode) {
     auto &ic = p->ca.icom;
     auto &ss = p->ca.issv;
     if (solve_scale_for_solve(p) != 0) return p->ms.err.errorCode ? p->ms.err.errorCode : -1;
-    const int keep = ss.keepbasis;
     const int32_t iterations = ic.itcnt;
-    ss.keepbasis = 1;
+    ss.keepbasis = 1;  // the postsolved basis starts the run and stays kept after it
     ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
+    // The algorithm that solved the presolved problem finishes the original.
+    const int32_t indual = ic.indual;
+    ic.indual = ic.algorithm == kAlgorithmPrimal ? kIndualPrimal : kIndualDual;
     int status = 0;
     lp_solve_simplex_path(p, mode, &status);
-    ss.keepbasis = keep;
+    ic.indual = indual;
     ic.itcnt += iterations;
     return p->ms.err.errorCode;
 }

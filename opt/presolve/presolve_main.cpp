@@ -9,8 +9,6 @@
 // Callers: the LP solve driver (optcon), postsolve. Owns: the work state of
 // one run; the problem owns the PresolveState it creates.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "callback/events.h"
 #include "core/problem.h"
@@ -45,6 +43,15 @@ void count_basis(QLVOprob p, int32_t *rows, int32_t *cols) {
     *rows = *cols = 0;
     for (int32_t i = 1; i <= ic.nrow; ++i) *rows += (p->a.mstatus_v[i] & kPsBasic) != 0;
     for (int32_t j = ic.kscol; j <= ic.nseq; ++j) *cols += (p->a.mstatus_v[j] & kPsBasic) != 0;
+}
+
+// A kept basis other than the slack basis (the last solve's, or a loaded
+// one) is a warm start the presolved problem could not use: the solve starts
+// from it instead of presolving.
+bool holds_warm_basis(QLVOprob p) {
+    int32_t br = 0, bc = 0;
+    count_basis(p, &br, &bc);
+    return bc > 0 && bc == p->ca.icom.nrow - br;
 }
 
 const char *seq_name(QLVOprob p, int32_t seq, char *buffer) {
@@ -147,7 +154,6 @@ void presolve_main(QLVOprob p, int *out) {
     if (status == 0) presolve_lp_core(&w, &status);
     if (status == 0) print_report(p);
     if (status == 0 && w.ntightened != 0) zq_Messaging_Raise(p, kModule, 0, 0, MSG_RELAXTIGHTENED);
-    if (getenv("PSDBG")) {FILE*f_=fopen("/tmp/pdbg/log","a"); fprintf(f_, "presolve status %d inf %d unb %d rows %d cols %d fixed %ld empty %ld erow %ld srow %ld red %ld forc %ld\n", status, w.infeasible_seq, w.unbounded_seq, w.nrows, w.ncols, (long)w.stats[0], (long)w.stats[1], (long)w.stats[2], (long)w.stats[3], (long)w.stats[4], (long)w.stats[5]); fclose(f_);}
     switch (status) {
         case kPresolveStatusOk: break;
         case kPresolveStatusInfeasible:
@@ -188,11 +194,13 @@ int presolve_run(QLVOprob p, int maximise, int *out) {
         return 0;
     }
     p->ms.err.errorCode = 0;
-    ic.probstatus &= ~kSolveStateBits;
     ic.presolveindex = -1;
     dc.objsense = maximise ? -std::abs(dc.objsense) : std::abs(dc.objsense);
     const bool presolved = ic.probstatus & kPresolvedBits;
+    const bool noBasis = ic.probstatus & 0x10000;
     if (presolved || ss.presolve == 0 || ss.presolvestrategy == 0 || !plain_lp(p)) return 0;
+    if (ss.keepbasis != 0 && !noBasis && holds_warm_basis(p)) return 0;
+    ic.probstatus &= ~kSolveStateBits;
     fire_internal_event(p, EVT_PRESOLVE_START);
     // The presolved problem has other rows and columns: a kept basis must
     // still be a basis afterwards, otherwise the solve starts from slacks.

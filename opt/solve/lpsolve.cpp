@@ -252,7 +252,9 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
             if (rc != 0) mat_reset_slack_basis(p);
             if ((letter == 'O' || rc != 0) && ic.nqelem == 0 && ic.nqcelem == 0) {
                 p->ca.dssv.rpetrb = 0.0;
+                const int algorithm = ic.algorithm;  // the algorithm that solved the problem
                 postsolve_final_simplex(p, mode);
+                if (rc == 0) ic.algorithm = algorithm;
                 if (p->ms.err.errorCode != 0) goto finish;
                 zq_getsol(p);
                 lp_max_unscaled_infeasibility(p);
