@@ -529,6 +529,16 @@ int postsolve_engine(QLVOprob p, PresolveState *state, int final, int mipFlag, i
         if (withDuals) w.dual[o] = (problemMode ? s->dual[i] : yIn[i]) * f;
         if (statusSource && withDuals) w.row_status[o] = (problemMode ? st[i] : rowstatIn[i]) & kPsBasisBits;
     }
+    // The sequence that proved unboundedness, in original numbering.
+    int32_t jcolp = 0;
+    if (problemMode && ic.jcolp > 0) {
+        if (ic.jcolp <= ic.nrow) {
+            jcolp = rowOrig(ic.jcolp);
+        } else if (ic.jcolp >= ic.kscol && ic.jcolp <= ic.nseq) {
+            const int32_t o = colOrig(ic.jcolp - ic.kscol + 1);
+            jcolp = o > 0 ? ic.kscolo + o - 1 : 0;
+        }
+    }
     // Switch to the original form.
     int sw = 0;
     if (final) {
@@ -539,6 +549,7 @@ int postsolve_engine(QLVOprob p, PresolveState *state, int final, int mipFlag, i
         presolve_switch_problem(p, 1, 0, 0, &sw);
     }
     w.flags |= POSTSOLVE_ORIGINAL;
+    if (problemMode) ic.jcolp = jcolp;
     if (!(ic.probstatus & 0x20)) zq_colwis(p);
     const int rc = postsolve_undo_ops(&w);
     if (rc != 0) {

@@ -211,6 +211,13 @@ int presolve_run(QLVOprob p, int maximise, int *out) {
     int status = 0;
     presolve_main(p, &status);
     ss.presolveops = ops;
+    // An unboundedness proof does not tell an unbounded problem from an
+    // infeasible one: the simplex decides on the original problem, which
+    // the failed presolve has put back, and leaves its point and ray.
+    if (status == kPresolveStatusUnbounded) {
+        fire_internal_event(p, EVT_PRESOLVE_END);
+        return 0;
+    }
     if (status != 0 && status != kPresolveStatusInterrupted) {
         fire_internal_event(p, EVT_PRESOLVE_END);
         if (status == kPresolveStatusInfeasible) ic.lpstatus = kLpStatusInfeasible;

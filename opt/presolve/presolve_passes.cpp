@@ -328,9 +328,10 @@ void presolve_change_column_bounds(PresolveActivity *a, int32_t j, double lo, do
     const int32_t os = m.mstatus_v[j];
     m.dlb_v[j] = lo;
     m.dub_v[j] = up;
-    int32_t st = os & ~(kPsHasLower | kPsHasUpper);
+    int32_t st = os & ~(kPsHasLower | kPsHasUpper | kPsFree);
     if (lo > p->ca.dcom.dmninf) st |= kPsHasLower;
     if (up < p->ca.dcom.dplinf) st |= kPsHasUpper;
+    if (!(st & (kPsHasLower | kPsHasUpper))) st |= kPsFree;  // a column without bounds is free
     m.mstatus_v[j] = st;
     ++a->work->nbounds;
     presolve_activity_bound_change(a, j, ol, ou, os);

@@ -207,6 +207,22 @@ int cleanup_with_primal(QLVOprob p) {
     }
     return 0;
 }
+
+// An optimum within FEASTOL of the scaled problem can lie beyond it on the
+// problem as given: the primal cleans it up unscaled, and the solution is
+// taken afresh from its basis. 0, or the error code of the clean-up.
+int cleanup_unscaled(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    if (p->ca.ccom.qmstat != 'O' || !ic.ifscaled || ic.nqelem != 0 || ic.nqcelem != 0 ||
+        p->ca.dcom.maxuinf <= p->ca.dssv.feastol || solve_unscale_for_solve(p) != 0)
+        return 0;
+    if (cleanup_with_primal(p) != 0) return p->ms.err.errorCode;
+    if (solve_scale_for_solve(p) != 0) return p->ms.err.errorCode ? p->ms.err.errorCode : -1;
+    ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
+    zq_getsol(p);
+    lp_max_unscaled_infeasibility(p);
+    return 0;
+}
 }  // namespace
 
 void lp_solve_dispatch(QLVOprob p, int *mode) {
@@ -263,15 +279,7 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
         // An optimum within FEASTOL of the scaled problem can lie beyond it
         // on the problem as given: the primal cleans it up unscaled, and the
         // solution is taken afresh from its basis.
-        if (p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPstateLpPresolved) && ic.ifscaled &&
-            ic.nqelem == 0 && ic.nqcelem == 0 && p->ca.dcom.maxuinf > p->ca.dssv.feastol &&
-            solve_unscale_for_solve(p) == 0) {
-            if (cleanup_with_primal(p) != 0) goto finish;
-            if (solve_scale_for_solve(p) != 0) goto finish;
-            ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
-            zq_getsol(p);
-            lp_max_unscaled_infeasibility(p);
-        }
+        if (!(ic.probstatus & kPstateLpPresolved) && cleanup_unscaled(p) != 0) goto finish;
     }
     if (ic.probstatus & kPstateLpPresolved) {
         const char letter = p->ca.ccom.qmstat;
@@ -294,6 +302,8 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
                 if (p->ms.err.errorCode != 0) goto finish;
                 zq_getsol(p);
                 lp_max_unscaled_infeasibility(p);
+                if (cleanup_unscaled(p) != 0) goto finish;
+                if (rc == 0) ic.algorithm = algorithm;
             }
         }
         if (unfinished) {
