@@ -72,7 +72,7 @@ elseif(MODE STREQUAL "subdirectory")
   run(${CMAKE_COMMAND} -S ${here}/subdirectory -B ${WORK}/build -G "${GENERATOR}" -DCMAKE_C_COMPILER=${C_COMPILER}
       -DQUELVO_SOURCE_DIR=${SOURCE})
   run(${CMAKE_COMMAND} --build ${WORK}/build --target qlvo_public_headers)
-  run(${CMAKE_COMMAND} --build ${WORK}/build --target CMakeFiles/consumer.dir/__/consumer.c.o)
+  run(${CMAKE_COMMAND} --build ${WORK}/build --target CMakeFiles/consumer.dir/consumer.c.o)
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()
