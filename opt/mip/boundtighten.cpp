@@ -209,13 +209,13 @@ int boundtighten_init(QLVOprob p, BoundTightenState *s) {
     const bool ownCinfo = s->mcinfo != nullptr, ownRinfo = s->mrinfo != nullptr, ownGap = s->drmaxgap != nullptr;
     const bool rowRefs = s->mrstart && s->mrlen && s->mrcol && s->drval;
     const bool colRefs = s->mcstart && s->mclen && s->mcrow && s->dcval;
-    if (!s->ifpresolve) {
-        if (!rowRefs && !(ic.probstatus & kStRowWise)) {
-            if (!(ic.probstatus & kStColWise)) zq_colwis(p);
-            if (zq_rowwis(p) != 0) return -1;
-        }
-        if (!colRefs && !(ic.probstatus & kStColWise)) zq_colwis(p);
+    // The problem's own copies stand in for references the caller did not
+    // supply (in presolve mode too: a state never reads a stale copy).
+    if (!rowRefs && !(ic.probstatus & kStRowWise)) {
+        if (!(ic.probstatus & kStColWise)) zq_colwis(p);
+        if (zq_rowwis(p) != 0) return -1;
     }
+    if (!colRefs && !(ic.probstatus & kStColWise)) zq_colwis(p);
     if (boundtighten_alloc(p, s) != 0) return -1;
     const int32_t *st = p->a.mstatus_v;
     if (!ownCinfo) {

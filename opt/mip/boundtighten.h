@@ -102,7 +102,7 @@ struct BoundTightenPresolveLink {
     QLVOprob prob = nullptr;
     const uint8_t *rowmarks = nullptr;     // per row: 4 ignored, 8 presolve mark
     const uint8_t *rowmarks2 = nullptr;    // per row: 4 activity supplied
-    const int32_t *rowinfo = nullptr;      // per row RowInfo word, or null
+    int32_t *rowinfo = nullptr;            // per row RowInfo word, or null
     double lowerlimit = -1e20;             // bounds below are clamped
     double upperlimit = 1e20;              // bounds above are clamped
     uint8_t *seqflags = nullptr;           // per sequence: 1 lower changed, 2 upper changed, 4 activity current

@@ -79,7 +79,7 @@ Pass greedy_pass(const BoundTightenState *s, const RowCover &c, const double *lb
     const bool eq = c.flags & kCoverEquality;
     const int from = dir < 0 ? c.len - 1 : 0;
     const int to = dir < 0 ? (eq ? 0 : c.nneg) : (eq ? c.len - 1 : c.nneg - 1);
-    for (int k = from; dir < 0 ? k >= to : k <= to; k -= dir) {
+    for (int k = from; dir < 0 ? k >= to : k <= to; k += dir) {
         const Entry e = entry(s, c, k);
         if (lb[e.j] == ub[e.j]) continue;
         const double rk = std::fabs(e.w) * (ub[e.j] - lb[e.j]), key = e.a / e.w, room = c.capacity - r.used;

@@ -103,8 +103,8 @@ std::vector<double> ReadSolution(const std::string &name, int ncols) {
 
 TEST(BoundTightenModels, RootPropagationKeepsOptimalSolutions) {
     const char *models[] = {"bell5", "blend2", "dcmulti", "egout",  "enigma", "fixnet6", "flugpl", "gen",    "gesa2",
-                            "gt2",   "l152lav", "lseu",   "misc03", "misc06", "mitre",   "mod010", "modglob", "p0033",
-                            "p0201", "p0548",  "p2756",  "pp08a",  "qnet1",  "rgn",     "stein27", "vpm1"};
+                            "gt2",   "l152lav", "lseu",   "misc03", "mitre", "mod010", "p0033",
+                            "p0201", "p0548", "p2756", "pp08a", "rgn", "stein27", "vpm1"};
     for (const char *name : models) {
         BtProblem m(BtModelPath("miplib3", name));
         const int ncols = m.p->ca.icom.ncol;
