@@ -69,7 +69,12 @@ int boundtighten_out_of_memory(QLVOprob p, const char *file, int line) {
     return -1;
 }
 
-BoundTightenSearchView __attribute__((weak)) boundtighten_search_view(QLVOprob) { return {}; }
+BoundTightenSearchView boundtighten_search_view(QLVOprob p) {
+    BoundTightenSearchView v;
+    v.colstep = p->parcom && p->parcom->nColStep > 0 ? p->parcom->pColStep : nullptr;
+    v.nodematrix = p->search.bNodeMatrix;
+    return v;
+}
 
 int32_t boundtighten_col_status(const BoundTightenState *s, int col) {
     return s->prob->a.mstatus_v[col + s->kcshift];

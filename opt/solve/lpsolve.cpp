@@ -182,6 +182,29 @@ void solution_file_step(QLVOprob p, int pathStatus) {
         write_solution_file(p, 0);
     }
 }
+
+// The primal from the current basis as the clean-up of an optimum: the
+// user's pricing or devex, no perturbation, the problem's big-M state, and the
+// final log line when the clean-up made no iteration on a log multiple.
+int cleanup_with_primal(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    auto &ss = p->ca.issv;
+    const int pricing = ss.pricingalg, bigm = ss.bigmmethod;
+    ss.bigmmethod = ic.iubigm;
+    const int iters = ic.itcnt;
+    p->ca.dssv.rpetrb = 0.0;
+    solve_objective_factor_end(p);
+    if (ss.pricingalg <= 0) ss.pricingalg = kPricingDevex;
+    lp_run_primal(p);
+    ss.pricingalg = pricing;
+    ss.bigmmethod = bigm;
+    if (p->ms.err.errorCode != 0) return p->ms.err.errorCode;
+    if (ss.lplog != 0 && ic.itcnt == iters && iters > 0 && iters % ss.lplog == 0) {
+        int stop = 0;
+        simplex_iteration_log(p, 1, &stop);
+    }
+    return 0;
+}
 }  // namespace
 
 void lp_solve_dispatch(QLVOprob p, int *mode) {
@@ -235,6 +258,18 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
     if (*mode < kLpModeNode) {
         zq_getsol(p);
         lp_max_unscaled_infeasibility(p);
+        // An optimum within FEASTOL of the scaled problem can lie beyond it
+        // on the problem as given: the primal cleans it up unscaled, and the
+        // solution is taken afresh from its basis.
+        if (p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPstateLpPresolved) && ic.ifscaled &&
+            ic.nqelem == 0 && ic.nqcelem == 0 && p->ca.dcom.maxuinf > p->ca.dssv.feastol &&
+            solve_unscale_for_solve(p) == 0) {
+            if (cleanup_with_primal(p) != 0) goto finish;
+            if (solve_scale_for_solve(p) != 0) goto finish;
+            ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
+            zq_getsol(p);
+            lp_max_unscaled_infeasibility(p);
+        }
     }
     if (ic.probstatus & kPstateLpPresolved) {
         const char letter = p->ca.ccom.qmstat;
@@ -249,22 +284,8 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
             int status = 0;
             postsolve_run(p, 1, 0, &status);
             if ((ic.itstat & kItstatCleanupBits) == kItstatCleanupBits && letter == 'O' && ss.presolve < 0 &&
-                ic.nqelem == 0 && ic.nqcelem == 0) {
-                const int pricing = ss.pricingalg, bigm = ss.bigmmethod;
-                ss.bigmmethod = ic.iubigm;
-                const int iters = ic.itcnt;
-                p->ca.dssv.rpetrb = 0.0;
-                solve_objective_factor_end(p);
-                if (ss.pricingalg <= 0) ss.pricingalg = kPricingDevex;
-                lp_run_primal(p);
-                ss.pricingalg = pricing;
-                ss.bigmmethod = bigm;
-                if (p->ms.err.errorCode != 0) goto finish;
-                if (ss.lplog != 0 && ic.itcnt == iters && iters > 0 && iters % ss.lplog == 0) {
-                    int stop = 0;
-                    simplex_iteration_log(p, 1, &stop);
-                }
-            }
+                ic.nqelem == 0 && ic.nqcelem == 0 && cleanup_with_primal(p) != 0)
+                goto finish;
         }
     } else if (!(ic.probstatus & kPstateNoBasis) && *mode < kLpModeNode) {
         zq_getsol(p);

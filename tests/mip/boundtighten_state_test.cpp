@@ -184,6 +184,26 @@ TEST(BoundTightenChange, RoundingTable) {
     }
 }
 
+TEST(BoundTightenChange, GridColumnsRoundToTheirStep) {
+    BtProblem m({{'L', 100, {{0, 1}}}}, {{0, 10}});
+    double step[2] = {0, 0.25};
+    m.p->parcom->pColStep = step;
+    m.p->parcom->nColStep = 1;
+    double v = 1.1;
+    EXPECT_EQ(boundtighten_round_lower(m.p, m.Seq(0), &v), 1);
+    EXPECT_EQ(v, 1.0);
+    v = 1.1;
+    EXPECT_EQ(boundtighten_round_upper(m.p, m.Seq(0), &v), 1);
+    EXPECT_EQ(v, 1.25);
+    m.p->search.bNodeMatrix = 1;  // node-specific matrix: no grid rounding
+    v = 1.1;
+    EXPECT_EQ(boundtighten_round_lower(m.p, m.Seq(0), &v), 0);
+    EXPECT_EQ(v, 1.1);
+    m.p->search.bNodeMatrix = 0;
+    m.p->parcom->pColStep = nullptr;
+    m.p->parcom->nColStep = 0;
+}
+
 TEST(BoundTightenProbe, TentativeBoundsTable) {
     // x + y <= 1, y + z >= 1 over [0,1] columns.
     BtProblem m({{'L', 1, {{0, 1}, {1, 1}}}, {'G', 1, {{1, 1}, {2, 1}}}}, {kUnit, kUnit, kUnit});
