@@ -25,7 +25,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mip/indexqueue_standin.h"
+#include "ds/indexsets.h"
 #include "qlvo.h"
 
 // Column flags (mcinfo).
@@ -54,6 +54,11 @@ constexpr uint8_t kBndChgNone = 0, kBndChgRow = 1, kBndChgCut = 2;
 
 struct CallGraph;
 struct DenseBasis;
+
+// Walks of an index queue from head to tail without consuming it, and its range.
+inline bool bt_queue_in_range(const zq_IndexQueue *q, int i) { return i >= q->lo && i <= q->lo + q->size - 2; }
+inline int bt_queue_at(const zq_IndexQueue *q, int slot) { return q->ring[slot] + q->lo; }
+inline int bt_queue_next(const zq_IndexQueue *q, int slot) { return slot + 1 == q->size ? 0 : slot + 1; }
 
 // One logged bound change: key low 32 bits the signed 1-based column number
 // (negative: lower bound), high 32 bits the reason.

@@ -128,8 +128,8 @@ void boundtighten_refresh_activities(BoundTightenState *s, int all) {
 
 void boundtighten_refresh_covers(BoundTightenState *s) {
     if (s->ncoverrows <= 0 || !s->coverqueue) return;
-    while (!iq_empty(s->coverqueue)) {
-        const int c = iq_pop(s->coverqueue);
+    while (!zq_IndexQueue_IsEmpty(s->coverqueue)) {
+        const int c = zq_IndexQueue_Pop(s->coverqueue);
         const int r = s->covers[c].row;
         if (!(s->mrinfo[r] & kBtValid)) continue;
         double *t = s->dcoveract + 3 * static_cast<int64_t>(c);

@@ -62,17 +62,17 @@ void queue_covers_of(BoundTightenState *s, int j, bool loosened) {
     zq_IndexQueue_Clear(s->coverrowqueue);
     for (int64_t q = s->mccoverstart[j]; q < s->mccoverstart[j + 1]; ++q) {
         const int c = s->mccover[q];
-        iq_push(s->coverqueue, c);
-        if (s->covers[c].row <= s->ncoverrows) iq_push(s->coverrowqueue, s->covers[c].row);
+        zq_IndexQueue_Push(s->coverqueue, c);
+        if (s->covers[c].row <= s->ncoverrows) zq_IndexQueue_Push(s->coverrowqueue, s->covers[c].row);
         if (loosened) s->covers[c].flags &= ~kCoverInactive;
     }
 }
 inline bool cover_row(const BoundTightenState *s, int r) {
-    return s->ncoverrows > 0 && r <= s->ncoverrows && iq_member(s->coverrowqueue, r);
+    return s->ncoverrows > 0 && r <= s->ncoverrows && zq_IndexQueue_Contains(s->coverrowqueue, r);
 }
 }  // namespace
 
-void boundtighten_queue_push(zq_IndexQueue *q, int index) { iq_push(q, index); }
+void boundtighten_queue_push(zq_IndexQueue *q, int index) { zq_IndexQueue_Push(q, index); }
 
 void boundtighten_change_bound(BoundTightenState *s, int j, double v, int upper, zq_IndexQueue *changed) {
     const QLVOprob p = s->prob;
@@ -124,7 +124,7 @@ void boundtighten_change_bound(BoundTightenState *s, int j, double v, int upper,
     const int seq = j + s->kcshift;
     for (int64_t q = s->mcstart[seq], e = q + s->mclen[seq]; q < e; ++q) {
         const int r = s->mcrow[q];
-        if (changed) iq_push(changed, r);
+        if (changed) zq_IndexQueue_Push(changed, r);
         if (r > s->nrows || (s->mrinfo[r] & kBtIgnored) || cover_row(s, r) || !(s->mrinfo[r] & kBtValid)) continue;
         const double a = s->dcval[q];
         if (a == 0.0) continue;
@@ -133,7 +133,7 @@ void boundtighten_change_bound(BoundTightenState *s, int j, double v, int upper,
         if ((s->mrinfo[r] & kBtValid) && std::fabs(a) > s->dcoeftol && !tightened && s->drmaxgap[r] < pinf)
             s->drmaxgap[r] = nowFinite ? std::max(s->drmaxgap[r], std::fabs(a) * swing) : pinf;
     }
-    if (s->implqueue) iq_push(s->implqueue, j);
+    if (s->implqueue) zq_IndexQueue_Push(s->implqueue, j);
 }
 
 void boundtighten_fix_binary(BoundTightenState *s, int j, double v, int upper, zq_IndexQueue *touched) {
@@ -157,7 +157,7 @@ void boundtighten_fix_binary(BoundTightenState *s, int j, double v, int upper, z
     const int seq = j + s->kcshift;
     for (int64_t q = s->mcstart[seq], e = q + s->mclen[seq]; q < e; ++q) {
         const int r = s->mcrow[q];
-        if (touched) iq_push(touched, r);
+        if (touched) zq_IndexQueue_Push(touched, r);
         const double a = s->dcval[q];
         if (r > s->nrows || (s->mrinfo[r] & kBtIgnored) || cover_row(s, r) || !(s->mrinfo[r] & kBtValid) || a == 0.0)
             continue;
@@ -174,7 +174,7 @@ void boundtighten_fix_binary(BoundTightenState *s, int j, double v, int upper, z
         else if (!tightened && s->drmaxgap[r] < pinf)
             s->drmaxgap[r] = std::max(s->drmaxgap[r], std::fabs(a) * h);
     }
-    if (s->implqueue) iq_push(s->implqueue, j);
+    if (s->implqueue) zq_IndexQueue_Push(s->implqueue, j);
 }
 
 int boundtighten_round_upper(QLVOprob p, int seq, double *v) {

@@ -50,7 +50,7 @@ void derived_bound(Ctx &x, int j, double v, bool upper) {
             (void)boundtighten_commit_lower_bound(s, j, &v, 0, nullptr, x.changed, &applied);
             if (applied) {
                 ++x.count;
-                if (x.result) iq_push(x.result, j);
+                if (x.result) zq_IndexQueue_Push(x.result, j);
             }
             return;
         }
@@ -60,7 +60,7 @@ void derived_bound(Ctx &x, int j, double v, bool upper) {
             x.lb[j] = v;
             ++s->nchanges;
             ++x.count;
-            if (x.result) iq_push(x.result, j);
+            if (x.result) zq_IndexQueue_Push(x.result, j);
         }
         return;
     }
@@ -74,7 +74,7 @@ void derived_bound(Ctx &x, int j, double v, bool upper) {
             ++s->nchanges;
             if (s->mcinfo[j] & kBtStopCol) s->kstopcol = j;
             ++x.count;
-            if (x.result) iq_push(x.result, j);
+            if (x.result) zq_IndexQueue_Push(x.result, j);
         }
         return;
     }
@@ -83,7 +83,7 @@ void derived_bound(Ctx &x, int j, double v, bool upper) {
         x.ub[j] = v;
         ++s->nchanges;
         ++x.count;
-        if (x.result) iq_push(x.result, j);
+        if (x.result) zq_IndexQueue_Push(x.result, j);
     }
 }
 
@@ -102,7 +102,7 @@ void fix_at(Ctx &x, int j, double v, bool viaBinary) {
     }
     ++s->nchanges;
     ++x.count;
-    if (x.result) iq_push(x.result, j);
+    if (x.result) zq_IndexQueue_Push(x.result, j);
 }
 
 // Plain handling: the cover's entries as a linear piece with limits L and U.

@@ -53,7 +53,7 @@ bool force_into(BoundTightenState *s, int i, bool atUpper, int skip, double *rlb
                 } else {
                     rub[j] = v;
                 }
-                if (res) iq_push(res, j);
+                if (res) zq_IndexQueue_Push(res, j);
                 ++s->nchanges;
             }
         } else {
@@ -65,7 +65,7 @@ bool force_into(BoundTightenState *s, int i, bool atUpper, int skip, double *rlb
                 } else {
                     rlb[j] = w;
                 }
-                if (res) iq_push(res, j);
+                if (res) zq_IndexQueue_Push(res, j);
                 ++s->nchanges;
             }
         }
@@ -190,7 +190,7 @@ void boundtighten_tighten_row_into(BoundTightenState *s, double *rlb, double *ru
             const double cand = v <= rub[j] - mtol ? v : rub[j];
             if (cand > rlb[j]) {
                 rlb[j] = cand;
-                if (result) iq_push(result, j);
+                if (result) zq_IndexQueue_Push(result, j);
                 ++s->nchanges;
             }
         }
@@ -200,7 +200,7 @@ void boundtighten_tighten_row_into(BoundTightenState *s, double *rlb, double *ru
             const double cand = v >= rlb[j] + mtol ? v : rlb[j];
             if (cand < rub[j]) {
                 rub[j] = cand;
-                if (result) iq_push(result, j);
+                if (result) zq_IndexQueue_Push(result, j);
                 ++s->nchanges;
             }
         }
@@ -221,7 +221,7 @@ int boundtighten_probe_bound(BoundTightenState *s, int col, double x, int upper,
                 return 0;
             }
             rub[col] = x;
-            if (result) iq_push(result, col);
+            if (result) zq_IndexQueue_Push(result, col);
         }
     } else if (x > rlb[col]) {
         if (x > rub[col] + ftol) {
@@ -229,7 +229,7 @@ int boundtighten_probe_bound(BoundTightenState *s, int col, double x, int upper,
             return 0;
         }
         rlb[col] = x;
-        if (result) iq_push(result, col);
+        if (result) zq_IndexQueue_Push(result, col);
     }
     const uint8_t f = s->mcinfo[col];
     const double old = upper ? s->dcub[col] : s->dclb[col];
@@ -247,7 +247,7 @@ int boundtighten_probe_bound(BoundTightenState *s, int col, double x, int upper,
         zq_IndexQueue_Clear(s->coverrowqueue);
         for (int64_t q = s->mccoverstart[col]; q < s->mccoverstart[col + 1]; ++q) {
             const int c = s->mccover[q], r = s->covers[c].row;
-            iq_push(s->coverrowqueue, r);
+            zq_IndexQueue_Push(s->coverrowqueue, r);
             if (!usable_row(s, r, maxlen)) continue;
             RowVals v = prepare(r);
             int32_t ok = 1;
@@ -271,7 +271,7 @@ int boundtighten_probe_bound(BoundTightenState *s, int col, double x, int upper,
     for (int64_t q = s->mcstart[seq], e = q + s->mclen[seq]; q < e; ++q) {
         const int r = s->mcrow[q];
         if (r > s->nrows || !usable_row(s, r, maxlen)) continue;
-        if (s->ncoverrows > 0 && r <= s->ncoverrows && iq_member(s->coverrowqueue, r)) continue;
+        if (s->ncoverrows > 0 && r <= s->ncoverrows && zq_IndexQueue_Contains(s->coverrowqueue, r)) continue;
         const double a = s->dcval[q];
         if (a == 0.0) continue;
         RowVals v = prepare(r);
@@ -299,8 +299,8 @@ int boundtighten_probe(BoundTightenState *s, zq_IndexQueue *items, int maxlen, d
     if (sync_rows_probe(s) != 0) return -1;
     if (s->coverqueue) boundtighten_refresh_covers(s);
     int n = 0;
-    for (int q = items->head; q != items->tail; q = iq_next(items, q), ++n) {
-        const int r = iq_at(items, q);
+    for (int q = items->head; q != items->tail; q = bt_queue_next(items, q), ++n) {
+        const int r = bt_queue_at(items, q);
         if (r < 1 || r > s->nrows || !usable_row(s, r, maxlen)) continue;
         if (!(s->mrinfo[r] & kBtValid)) boundtighten_row_activity(s, r, 1);
         const RowVals v{s->drmaxact[r], s->drminact[r], s->nrmaxinf[r], s->nrmininf[r], s->drmaxgap[r]};

@@ -52,7 +52,7 @@ double cover_swing(const BoundTightenState *s, int i) {
     double g = 0.0;
     if (i > s->ncoverrows) return g;
     for (int c = s->mrcoverstart[i], e = c + s->mrcovercount[i]; c < e; ++c)
-        if (!iq_member(s->coverqueue, c)) g = std::max(g, s->dcoveract[3 * static_cast<int64_t>(c) + 2]);
+        if (!zq_IndexQueue_Contains(s->coverqueue, c)) g = std::max(g, s->dcoveract[3 * static_cast<int64_t>(c) + 2]);
     return g;
 }
 
@@ -250,7 +250,7 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
     if (boundtighten_sync_rows(s) != 0) return -3;
     if (s->nrowmax < p->ca.icom.nrow && boundtighten_shares_problem(s)) return -3;
     SpxSection section(p, "BoundTighten", 1);
-    if (s->coverqueue && !iq_empty(s->coverqueue)) boundtighten_refresh_covers(s);
+    if (s->coverqueue && !zq_IndexQueue_IsEmpty(s->coverqueue)) boundtighten_refresh_covers(s);
     s->iffeasible = 1;
     s->kinfeasrow = s->kinfeasind = s->kstopcol = 0;
     s->npasses = 0;
@@ -267,15 +267,15 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
     s->implqueue = impl;
     auto live = [&](int i) { return !(s->mrinfo[i] & kBtIgnored) && (s->mrinfo[i] & kBtSides); };
     if (seed) {
-        for (int q = seed->head; q != seed->tail; q = iq_next(seed, q)) {
-            const int i = iq_at(seed, q);
-            if (iq_in_range(rq, i) && i != 0) iq_push(rq, i);
+        for (int q = seed->head; q != seed->tail; q = bt_queue_next(seed, q)) {
+            const int i = bt_queue_at(seed, q);
+            if (bt_queue_in_range(rq, i) && i != 0) zq_IndexQueue_Push(rq, i);
         }
     } else {
         for (int i = 1; i <= s->nrows; ++i)
-            if (live(i)) iq_push(rq, i);
+            if (live(i)) zq_IndexQueue_Push(rq, i);
     }
-    iq_push(rq, 0);
+    zq_IndexQueue_Push(rq, 0);
     const double pinf = p->ca.dcom.dplinf, minf = p->ca.dcom.dmninf;
     const double ftol = p->ca.dssv.feastol, mtol = p->ca.dssv.matrixtol;
     const double t = -ftol, W = -kViolationShare * ftol;
@@ -289,18 +289,18 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
             stopInfeasible = true;
         }
     };
-    while (!iq_empty(rq) && rc == 0 && !stopInfeasible) {
+    while (!zq_IndexQueue_IsEmpty(rq) && rc == 0 && !stopInfeasible) {
         if (s->nchanges >= s->nmaxchanges || s->kstopcol) break;
-        const int i = iq_pop(rq);
+        const int i = zq_IndexQueue_Pop(rq);
         if (i == 0) {
             ++s->npasses;
-            if (s->npasses >= s->nmaxpasses || iq_empty(rq)) break;
-            iq_push(rq, 0);
+            if (s->npasses >= s->nmaxpasses || zq_IndexQueue_IsEmpty(rq)) break;
+            zq_IndexQueue_Push(rq, 0);
             continue;
         }
-        if (same && iq_in_range(out, i)) iq_push(out, i);
+        if (same && bt_queue_in_range(out, i)) zq_IndexQueue_Push(out, i);
         if (i < 0 || i > s->nrows || !live(i)) continue;
-        if (s->coverqueue && !iq_empty(s->coverqueue)) boundtighten_refresh_covers(s);
+        if (s->coverqueue && !zq_IndexQueue_IsEmpty(s->coverqueue)) boundtighten_refresh_covers(s);
         if (!(s->mrinfo[i] & kBtValid)) boundtighten_row_activity(s, i, 1);
         if (++s->nrowvisits > s->nmaxrowvisits) break;
         const uint8_t rf = s->mrinfo[i];
@@ -363,7 +363,7 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
                     if (cu < pinf || cl > minf) boundtighten_propagate_term(s, c, s->dclb, s->dcub, cl, cu, 1, changed, nullptr);
                 }
                 len = s->mrfreelen[i];
-                if (s->coverqueue && !iq_empty(s->coverqueue)) boundtighten_refresh_covers(s);
+                if (s->coverqueue && !zq_IndexQueue_IsEmpty(s->coverqueue)) boundtighten_refresh_covers(s);
             }
             double mx = s->drmaxact[i], mn = s->drminact[i], sw = 0.0;
             int32_t nx = s->nrmaxinf[i], nn = s->nrmininf[i];
@@ -375,19 +375,19 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
     next:
         if (out && !same) {
             zq_IndexQueue *rs = s->rowset;
-            while (!iq_empty(rs)) {
-                const int r = iq_pop(rs);
-                if (iq_in_range(out, r)) iq_push(out, r);
-                if (iq_in_range(rq, r)) iq_push(rq, r);
+            while (!zq_IndexQueue_IsEmpty(rs)) {
+                const int r = zq_IndexQueue_Pop(rs);
+                if (bt_queue_in_range(out, r)) zq_IndexQueue_Push(out, r);
+                if (bt_queue_in_range(rq, r)) zq_IndexQueue_Push(rq, r);
             }
         }
     }
-    if (!stopInfeasible && rc == 0 && s->coverqueue && !iq_empty(s->coverqueue)) boundtighten_refresh_covers(s);
+    if (!stopInfeasible && rc == 0 && s->coverqueue && !zq_IndexQueue_IsEmpty(s->coverqueue)) boundtighten_refresh_covers(s);
     s->implqueue = nullptr;
     if (same) {
-        for (int q = rq->head; q != rq->tail; q = iq_next(rq, q)) {
-            const int i = iq_at(rq, q);
-            if (i != 0 && iq_in_range(out, i)) iq_push(out, i);
+        for (int q = rq->head; q != rq->tail; q = bt_queue_next(rq, q)) {
+            const int i = bt_queue_at(rq, q);
+            if (i != 0 && bt_queue_in_range(out, i)) zq_IndexQueue_Push(out, i);
         }
     }
     return rc;

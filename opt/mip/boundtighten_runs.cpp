@@ -178,10 +178,10 @@ void boundtighten_node_set_bound(QLVOprob p, double *lb, double *ub, int col, do
         }
         lb[col] = v;
     }
-    if (cols) iq_push(cols, col);
+    if (cols) zq_IndexQueue_Push(cols, col);
     const auto &a = p->a;
     if (rows)
-        for (int64_t q = a.mstart_v[col], e = q + a.mnel_v[col]; q < e; ++q) iq_push(rows, a.mrwind_v[q]);
+        for (int64_t q = a.mstart_v[col], e = q + a.mnel_v[col]; q < e; ++q) zq_IndexQueue_Push(rows, a.mrwind_v[q]);
 }
 
 void boundtighten_node_propagate(QLVOprob p, double *lb, double *ub, double fraction, int enable, zq_IndexQueue *rows,
@@ -189,12 +189,12 @@ void boundtighten_node_propagate(QLVOprob p, double *lb, double *ub, double frac
     *infeasible = 0;
     int64_t done = 0;
     if (work) *work = 0;
-    if (iq_empty(rows) || enable <= 0) return;
+    if (zq_IndexQueue_IsEmpty(rows) || enable <= 0) return;
     if (ensure_rowwise(p) != 0) return;
     const auto &a = p->a;
     const int64_t cap = workLimit > 0 ? workLimit : kNodeWorkPerElement * std::max<int64_t>(p->ca.icom.nelem, 1);
-    while (!iq_empty(rows) && !*infeasible && done < cap) {
-        const int r = iq_pop(rows);
+    while (!zq_IndexQueue_IsEmpty(rows) && !*infeasible && done < cap) {
+        const int r = zq_IndexQueue_Pop(rows);
         for (int side = 0; side < 2 && !*infeasible; ++side) {
             const bool lowerSide = side == 1;
             if (!(a.mstatus_v[r] & (lowerSide ? kKcbHub : kKcbHlb))) continue;

@@ -360,7 +360,7 @@ TEST(BoundTightenRuns, NodePropagationWithBudget) {
         } else {
             EXPECT_EQ(infeasible, 0);  // the budget stopped the run first
             EXPECT_GE(work, 2);
-            EXPECT_FALSE(iq_empty(rows.q));
+            EXPECT_FALSE(zq_IndexQueue_IsEmpty(rows.q));
         }
     }
     // Snapping and refusal of node_set_bound.
@@ -387,7 +387,7 @@ TEST(BoundTightenRuns, PresolvePassReportsBoundsOrWitness) {
     } cases[] = {{1, 0, true}, {3, 1, false}};
     for (const Case &c : cases) {
         BtProblem m({{'G', c.rhs, {{0, 1}, {1, 1}}}, {'L', 0.5, {{0, 1}}}}, {{0, 1}, {0, 1}});
-        ASSERT_EQ(QLVOaddcbmessage(m.p, reinterpret_cast<Cf_CallbackFcn>(collect), nullptr, 0), 0);
+        ASSERT_EQ(QLVOaddcbmessage(m.p, collect, nullptr, 0), 0);
         g_messages.clear();
         BoundTightenPresolveLink link;
         link.prob = m.p;

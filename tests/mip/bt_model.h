@@ -111,7 +111,7 @@ struct BtQueue {
     BtQueue &operator=(const BtQueue &) = delete;
     std::vector<int> Items() const {
         std::vector<int> v;
-        for (int s = q->head; s != q->tail; s = iq_next(q, s)) v.push_back(iq_at(q, s));
+        for (int s = q->head; s != q->tail; s = bt_queue_next(q, s)) v.push_back(bt_queue_at(q, s));
         return v;
     }
 };
