@@ -10,9 +10,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <unordered_set>
 
 #include "ds/chained_hash_instances.h"
+#include "ds/histogram.h"
 #include "port/thread_id.h"
 #include "util/utils4c.h"
 #include "sync/threadsync_ca.h"
@@ -26,6 +26,9 @@ constexpr int kWarningBufferSize = 2055;              // bound of one warning's 
 constexpr int kDebugLogBufferSize = 5011;             // bound of one debug-log line
 constexpr int kTransactionBufferSize = 256;           // caller's buffer of a transaction name
 constexpr int kNameSuffixRoom = 15;                   // spare bytes for "_<number>"
+constexpr double kLatencyBaseWidth = 100;             // base width of the latency histograms (clock ticks)
+constexpr int kNumberSetMinSize = 5;                  // first size of a base name's number set
+constexpr double kNumberSetGrowth = 2.0;              // growth factor of the number sets
 constexpr int kRegistryMinimumGrowth = 10;            // smallest slot request of a full registry
 constexpr double kRegistryGrowthFactor = 2.0;         // reservation factor of a registry
 constexpr int kRegistryMinimumReservation = 100;      // smallest reservation of a registry
@@ -42,9 +45,6 @@ const char *const kDefaultNames[] = {"Unknown", "Thread", "TemporaryThread", "Mu
 }  // namespace
 
 // ---- private parts of the object ------------------------------------------
-struct zq_ThreadSync01_NumberSet {
-    std::unordered_set<int> numbers;
-};
 
 // The registry indexes: 64-bit key or name -> registry slot. The name tables
 // keep the records' own texts as keys (no copies).
@@ -91,11 +91,6 @@ int name_remove(zq_I1xStrHashTable *t, const char *name) {
 }
 }  // namespace
 
-// Distribution of latency samples: counts per power of two of the sample.
-struct zq_SyncPort_LatencyHistogram {
-    static constexpr int kBins = 64;
-    int64_t counts[kBins];
-};
 
 zq_ThreadSync01 *zq_ThreadSync01_Sglt_Object = nullptr;
 int32_t zq_ThreadSync01_Sglt_RefCount = 0;
@@ -177,14 +172,10 @@ void account(zq_SyncPort_LatencyTracker *tr, uint64_t start, bool granted) {
         ++tr->iGrantedCount;
     else
         ++tr->iFailedCount;
-    if (delta < 0) {
+    // A value too far outside the histogram's range is counted apart.
+    int flag = 0;
+    if (zq_AdaptiveHistogram_AddSample(tr->Histogram, static_cast<double>(delta), &flag) != 0 && flag != 0)
         ++tr->iOutOfRangeCount;
-    } else {
-        int bin = 0;
-        for (uint64_t v = static_cast<uint64_t>(delta); v > 1 && bin < zq_SyncPort_LatencyHistogram::kBins - 1; v >>= 1)
-            ++bin;
-        ++tr->Histogram->counts[bin];
-    }
     if (tr->hLock) zq_SyncPort_Mutex_Unlock(tr->hLock, nullptr);
 }
 
@@ -206,9 +197,7 @@ int zq_SyncPort_LatencyTracker_Create(zq_SyncPort_LatencyTracker **out, zq_SyncP
         zq_SyncPort_Report(cb, __LINE__, "zq_SyncPort_LatencyTracker_Create", ENOMEM, "Malloc failure");
         return 1;
     }
-    (*out)->Histogram =
-        static_cast<zq_SyncPort_LatencyHistogram *>(std::calloc(1, sizeof(zq_SyncPort_LatencyHistogram)));
-    if (!(*out)->Histogram) {
+    if (zq_AdaptiveHistogram_Create(&(*out)->Histogram, kLatencyBaseWidth, nullptr) != 0) {
         zq_SyncPort_Report(cb, __LINE__, "zq_SyncPort_LatencyTracker_Create", ENOMEM, "Malloc failure");
         zq_SyncPort_LatencyTracker_Destroy(out);
         return 1;
@@ -219,7 +208,7 @@ int zq_SyncPort_LatencyTracker_Create(zq_SyncPort_LatencyTracker **out, zq_SyncP
 int zq_SyncPort_LatencyTracker_Destroy(zq_SyncPort_LatencyTracker **tracker) {
     if (!*tracker) return 0;
     zq_SyncPort_Mutex_Destroy(&(*tracker)->hLock);
-    std::free((*tracker)->Histogram);
+    zq_AdaptiveHistogram_Destroy(&(*tracker)->Histogram);
     std::free(*tracker);
     *tracker = nullptr;
     return 0;
@@ -530,7 +519,7 @@ int zq_ThreadSync01_MakeUniqueName(zq_ThreadSync01 *ts, int kind, const char *na
             }
         }
         zq_ThreadSync01_UniqueName &e = ts->UniqueNames[slot];
-        if (!e.tNumbers) e.tNumbers = new (std::nothrow) zq_ThreadSync01_NumberSet;
+        if (!e.tNumbers && zq_I1HashSet_Create2(&e.tNumbers, kNumberSetMinSize, kNumberSetGrowth) != 0) e.tNumbers = nullptr;
         e.sBaseName = e.tNumbers ? dup_text(copy) : nullptr;
         if (!e.sBaseName) {
             std::free(copy);
@@ -547,10 +536,19 @@ int zq_ThreadSync01_MakeUniqueName(zq_ThreadSync01 *ts, int kind, const char *na
             ts->iUniqueNames_LastUsedIndex = ts->iUniqueNamesCount;
         if (slot > ts->iUniqueNames_LastUsedIndex) ts->iUniqueNames_LastUsedIndex = slot;
     }
-    auto &numbers = ts->UniqueNames[slot].tNumbers->numbers;
+    zq_ThreadSync01_UniqueName &entry = ts->UniqueNames[slot];
     int n = 1;
-    while (numbers.count(n)) ++n;
-    numbers.insert(n);
+    while (zq_I1HashSet_Contains(entry.tNumbers, &n)) ++n;
+    if (zq_I1HashSet_Add(entry.tNumbers, &n) != 0) {
+        if (zq_I1HashSet_Count(entry.tNumbers) == 0) {  // a base name with no number is not kept
+            --ts->iUniqueNamesCount;
+            name_remove(table, entry.sBaseName);
+            std::free(entry.sBaseName);
+            entry.sBaseName = nullptr;
+        }
+        std::free(copy);
+        return 1;
+    }
     std::snprintf(copy + len, kNameSuffixRoom, "_%d", n);
     *result = copy;
     return 0;
@@ -572,8 +570,8 @@ int zq_ThreadSync01_ReleaseUniqueName(zq_ThreadSync01 *ts, char **name) {
         return 1;
     }
     zq_ThreadSync01_UniqueName &e = ts->UniqueNames[slot];
-    e.tNumbers->numbers.erase(number);
-    if (e.tNumbers->numbers.empty()) {
+    zq_I1HashSet_Remove(e.tNumbers, &number);
+    if (zq_I1HashSet_Count(e.tNumbers) == 0) {
         --ts->iUniqueNamesCount;
         name_remove(ts->idx->uniqueName, e.sBaseName);
         std::free(e.sBaseName);
@@ -1178,7 +1176,7 @@ void zq_ThreadSync01_destroy_misc_resources(zq_ThreadSync01 *ts) {
         }
         for (int i = 1; i <= ts->iUniqueNames_LastUsedIndex; ++i) {
             std::free(ts->UniqueNames[i].sBaseName);
-            delete ts->UniqueNames[i].tNumbers;
+            zq_I1HashSet_Destroy(&ts->UniqueNames[i].tNumbers);
             ts->UniqueNames[i] = zq_ThreadSync01_UniqueName{};
         }
     }
