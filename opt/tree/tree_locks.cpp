@@ -439,6 +439,19 @@ int zq_TreeLockInstructions_InitFromList(zq_TreeLockInstructions *c, int count, 
     return ok ? 0 : 1;
 }
 
+int Tree_LockInstructions_FromArray(zq_TreeLockInstructions *c, int count, Tree_Node **nodes, int kind,
+                                    const TreeLockBucket *further) {
+    zq_TreeLockInstructions_Init(c);
+    if (zq_TreeLockInstructions_Append(c, count, nodes, kind) != 0) return 1;
+    for (; further && further->count >= 0; ++further)
+        if (zq_TreeLockInstructions_Append(c, further->count, further->nodes, further->kind) != 0) {
+            zq_TreeLockInstructions_Free(c);
+            zq_TreeLockInstructions_Init(c);
+            return 1;
+        }
+    return 0;
+}
+
 void zq_TreeLockInstructions_Free(zq_TreeLockInstructions *c) {
     for (zq_TreeLockInstructions *b = c->next; b;) {
         zq_TreeLockInstructions *n = b->next;
