@@ -139,15 +139,25 @@ QLVO_API int QLVOgetlasterror(QLVOprob prob, char *text);
 
 /* Typed access to the problem's controls and attributes by public id
  * (QLVO_ROWS, QLVO_LPITERLIMIT, ... from qlvo_params.h). A get stores the
- * value in *value; a set changes a control. An id of the wrong kind (control
- * or attribute) or type is refused with its message; returns 0 on success, a
- * non-zero code otherwise (32 after an error message). */
+ * value in *value; a set changes a control. An unknown id, an id of the wrong
+ * kind (control or attribute) or type, and a value outside the control's
+ * domain are refused with their message (the setting stays unchanged);
+ * returns 0 on success, a non-zero code otherwise (32 after an error
+ * message). */
 QLVO_API int QLVOgetintattrib(QLVOprob prob, int id, int *value);
 QLVO_API int QLVOgetdblattrib(QLVOprob prob, int id, double *value);
 QLVO_API int QLVOgetintcontrol(QLVOprob prob, int id, int *value);
 QLVO_API int QLVOsetintcontrol(QLVOprob prob, int id, int value);
 QLVO_API int QLVOgetdblcontrol(QLVOprob prob, int id, double *value);
 QLVO_API int QLVOsetdblcontrol(QLVOprob prob, int id, double value);
+
+/* Sets controls from text: assignments name=value separated by ",", ";" or
+ * newlines, applied in order (names as QLVOgetcontrolinfo takes them). A piece
+ * without "=", a name that is no control and a value that cannot be set give
+ * warning 208 and the parser goes on. Returns the problem's last error code:
+ * 0 unless an assignment failed with an error (for example a value outside
+ * the control's domain) or memory ran short. */
+QLVO_API int QLVOparsecontrols(QLVOprob prob, const char *text);
 
 /* Sets the problem's log file: every message line of the problem is also
  * appended to filename (at most 200 characters; lines end in CR LF). NULL or

@@ -6,7 +6,9 @@
 // describes the plain forwarders. Owns nothing.
 #include <cstdint>
 
+#include "api/cf_frame_hooks.h"
 #include "core/problem.h"
+#include "msg/messaging.h"
 #include "params/ca_manager.h"
 
 namespace {
@@ -69,4 +71,15 @@ int zq_api_getstrattrib(QLVOprob prob, int id, char *value) {
   if (int r = QLVOgetstrattrib_internal(&prob->ca, id, nullptr)) return r;
   int needed = 0;
   return value ? QLVOgetstrnattrib_internal(&prob->ca, id, value, kStringEntryBytes, &needed) : 0;
+}
+
+// QLVOparsecontrols is a plain export (it has no call record): the init guard
+// and the problem check the frame gives other entries are made here.
+int zq_api_parsecontrols(QLVOprob prob, const char *text) {
+  if (int r = cf_hook_guard(prob)) return r;
+  if (!cf_hook_live_problem(prob)) {
+    zq_Messaging_RaiseGlobal("", 0, 0, MSG_NULLOBJECT, "QLVOprob", "prob", "QLVOparsecontrols");
+    return kCodeNoProblem;
+  }
+  return QLVOparsecontrols(&prob->ca, text);
 }
