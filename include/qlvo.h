@@ -109,7 +109,8 @@ QLVO_API int QLVO_ge_getlasterror(int *code, char *text, int size, int *length);
 QLVO_API int QLVOcreateprob(QLVOprob *prob);
 
 /* Destroys a problem and everything it owns, closing its tracked files and
- * log file. Returns 0; 32 for a handle that is not a live problem. */
+ * log file. A NULL problem does nothing (no message). Returns 0; 32 for a
+ * handle that is not a live problem. */
 QLVO_API int QLVOdestroyprob(QLVOprob prob);
 
 /* Frees the problem's data (matrix, names, arrays), keeping its controls,

@@ -176,7 +176,11 @@ int load_run(QLVOprob p, const LoadArgs &a, const int64_t *colStart, const int64
     if (failed(p)) return p->ms.err.errorCode;
     load_lp_core(p, a.ncols, a.nrows, a.rowTypes, a.rhs, a.range, a.obj, colStart, a.colLen, a.rowInd, a.val, a.lb,
                  a.ub);
-    if (failed(p)) return p->ms.err.errorCode;
+    // A load refused part way leaves no half-loaded problem behind.
+    if (failed(p)) {
+        if (p->ca.icom.istate <= 0) newprob_unload_keeping_error(p);
+        return p->ms.err.errorCode;
+    }
     if (a.quad && newprob_set_quadratic_objective(p, 0, 1 - cstyle(p), nullptr, nullptr, nullptr) != 0)
         return p->ms.err.errorCode;
     if (a.global) {

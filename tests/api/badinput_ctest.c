@@ -67,8 +67,13 @@ int main(void) {
 
     /* writes through NULL outputs, NULL handles */
     CHECK(QLVOcreateprob(NULL) != 0);
-    CHECK(QLVOdestroyprob(NULL) == 32);
-    CHECK(QLVOgetobjecttypename(&v, &tn) != 0);  /* not an object */
+    CHECK(QLVOdestroyprob(NULL) == 0); /* as documented: nothing to do */
+    {
+        static unsigned char junk[4096]; /* memory that holds no object of any kind */
+        memset(junk, 0x5A, sizeof junk);
+        CHECK(QLVOgetobjecttypename(junk, &tn) != 0);
+        CHECK(QLVOgetobjecttypename(NULL, &tn) != 0);
+    }
     CHECK(load_small(p) == 0);
     CHECK(refused(p, QLVOgetindex(p, 1, "R09", NULL)));
 
@@ -124,14 +129,20 @@ int main(void) {
         CHECK(QLVOdestroyprob(e) == 0);
     }
 
-    /* before any solve: no basis, no factorisation */
+    /* before any solve the basis is the slack basis: B = I, rows basic, columns at a bound */
     {
         double work[2] = {1, 0};
-        int rs[2], cs[2], piv[2];
+        int rs[2] = {9, 9}, cs[2] = {9, 9}, piv[2] = {9, 9};
         CHECK(load_small(p) == 0);
+        CHECK(QLVObtran(p, work) == 0 && work[0] == 1 && work[1] == 0);
+        CHECK(QLVOgetbasis(p, rs, cs) == 0 && rs[0] == 1 && rs[1] == 1 && cs[0] == 0 && cs[1] == 0);
+        CHECK(QLVOgetpivotorder(p, piv) == 0 && piv[0] == 0 && piv[1] == 1);
+        CHECK(QLVObtran(p, NULL) != 0);
+        CHECK(QLVOunloadprob(p) == 0);
         CHECK(refused(p, QLVObtran(p, work)));
         CHECK(refused(p, QLVOgetbasis(p, rs, cs)));
         CHECK(refused(p, QLVOgetpivotorder(p, piv)));
+        CHECK(load_small(p) == 0);
     }
 
     /* index -1 is the objective constant, -2 no column; an empty problem's postsolve */
@@ -163,15 +174,13 @@ int main(void) {
         const double val[] = {2.5, 4.0}, o[] = {0, 0}, l[] = {0, 0}, u[] = {1, 1};
         const char t[] = {'L', 'L'};
         const double b[] = {1, 1};
-        int st[2], rw[2], n = 0;
+        int st[3], rw[2], n = 0;
         double v[2];
         CHECK(QLVOaddcols(p, 2, 2, o, start, ind, val, l, u) == 0);
         CHECK(QLVOgetcols(p, st, rw, v, 2, &n, 2, 3) == 0 && n == 2);
-        printf("%d %d %g %d %g\n", st[0], rw[0], v[0], rw[1], v[1]);
         CHECK(rw[0] == 1 && v[0] == 2.5 && rw[1] == 0 && v[1] == 4.0);
         CHECK(QLVOaddrows(p, 2, 2, t, b, NULL, start, ind, val) == 0);
         CHECK(QLVOgetrows(p, st, rw, v, 2, &n, 2, 3) == 0 && n == 2);
-        printf("%d %d %g %d %g\n", st[0], rw[0], v[0], rw[1], v[1]);
         CHECK(rw[0] == 1 && v[0] == 2.5 && rw[1] == 0 && v[1] == 4.0);
         CHECK(refused(p, QLVOaddcols(p, 2, 2, o, bad, ind, val, l, u)));
         CHECK(refused(p, QLVOaddrows(p, 2, 2, t, b, NULL, bad, ind, val)));

@@ -60,12 +60,19 @@ int main(void) {
     CHECK(QLVOgetlasterror(p, text) == 0 && text[0] != 0);
     CHECK(QLVOmipoptimize(p, "") != 0);
 
-    /* KEEPNROWS -1 drops the N rows and the objective row name stays the file's */
-    CHECK(QLVOsetintcontrol(p, QLVO_KEEPNROWS, -1) == 0);
-    CHECK(QLVOreadprob(p, DIR "two_nrows.mps", "") == 0);
-    CHECK(count(p, QLVO_ROWS) == 1 && count(p, QLVO_COLS) == 1);
-    CHECK(QLVOgetstrattrib(p, QLVO_OBJNAME, name) == 0 && strncmp(name, "obj", 3) == 0);
-    CHECK(QLVOsetintcontrol(p, QLVO_KEEPNROWS, 1) == 0);
+    /* KEEPNROWS -1 drops the N rows: OBJNAME names no objective row (there is none) */
+    {
+        QLVOprob q = NULL;
+        CHECK(QLVOcreateprob(&q) == 0);
+        CHECK(QLVOsetintcontrol(q, QLVO_KEEPNROWS, -1) == 0);
+        CHECK(QLVOreadprob(q, DIR "two_nrows.mps", "") == 0);
+        CHECK(count(q, QLVO_ROWS) == 1 && count(q, QLVO_COLS) == 1);
+        CHECK(QLVOgetstrattrib(q, QLVO_OBJNAME, name) == 0 && strncmp(name, "obj", 3) != 0);
+        CHECK(QLVOsetintcontrol(q, QLVO_KEEPNROWS, 0) == 0);
+        CHECK(QLVOreadprob(q, DIR "two_nrows.mps", "") == 0);
+        CHECK(QLVOgetstrattrib(q, QLVO_OBJNAME, name) == 0 && strncmp(name, "obj", 3) == 0);
+        CHECK(QLVOdestroyprob(q) == 0);
+    }
 
     /* an unload leaves every count 0 */
     CHECK(QLVOreadprob(p, DIR "two_nrows.mps", "") == 0 && count(p, QLVO_COLS) == 1);
