@@ -28,6 +28,7 @@ constexpr const char *kSetacv = "setacv";
 constexpr uint64_t kHighWordFactor = 42950;      // 2^32 * 100ns in hundredths, rounded
 constexpr uint64_t kLowWordDivisor = 100000;     // 100ns units per hundredth
 constexpr int kMinutesPerDay = 1440;
+constexpr int64_t kNsPerHundredth = 10000000;  // nanoseconds in a hundredth of a second
 constexpr int kEpochYear = 1990;
 constexpr uint64_t kAutoMemoryLimitMb = 1073741824;  // 2^30 MB: no limit of its own
 constexpr int kWorkFileClearText = 200;
@@ -35,7 +36,12 @@ constexpr int kWorkFileClearText = 200;
 int g_process_handle = 0;  // set once a problem exists
 int64_t g_perf_base = -1;   // system time of the first fall-back reading
 
-int32_t wall_hundredths() { return static_cast<int32_t>(static_cast<uint32_t>(qlvo::port::wall_seconds() * 100)); }
+// Elapsed (wall) time for the solve clock and its limits: the monotonic clock
+// in hundredths, so that a limit of a second is a second and not whatever
+// is left of the current calendar second.
+int32_t wall_hundredths() {
+    return static_cast<int32_t>(static_cast<uint32_t>(qlvo::port::monotonic_ns() / kNsPerHundredth));
+}
 
 int32_t cpu_hundredths() {
     uint64_t user = 0, kernel = 0;

@@ -13,6 +13,7 @@
 #include "core/on_problem_change.h"
 #include "core/probmem.h"
 #include "core/problem.h"
+#include "mip/global.h"
 #include "core/runtime_assert.h"
 #include "core/standins.h"
 #include "callback/events.h"
@@ -584,6 +585,7 @@ void newprob_unload(QLVOprob p) {
         NamesManager_RemoveAllNames(p->colNames);
         NamesManager_RemoveAllNames(p->setNames);
     }
+    glob_ReleaseProblem(p);  // the search's objects and stored MIP solutions
     if (!p->search.copyMark) prob_heap_destroy(p);
     if (p->ca.icom.probstatus & 0x6) {
         p->presolveState = nullptr;

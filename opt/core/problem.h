@@ -13,6 +13,7 @@
 
 #include "core/objheader.h"
 #include "io/probio.h"
+#include "mip/glocom.h"
 #include "msg/msgobject.h"
 #include "msg/tkfiles.h"
 #include "params/ca_manager.h"
@@ -75,23 +76,7 @@ struct ProbCbBlock {
     CbLists *lists;         // callback lists per kind and generic slots (callback/cbcore); null until attached
 };
 
-// Parallel MIP communication block: the fields the core reads and writes.
-struct MipParCom {
-    void *owner;                          // problem that owns the block
-    int32_t users;                        // parallel runs using the block
-    int32_t parallel;                     // non-zero while a parallel search uses it
-    int32_t stopState;                    // StopType or any code of QLVOinterrupt
-    int32_t lockSwitch;                   // copy of MUTEXIFSTOPACCESS
-    int32_t timeChecks[2];                // zeroed by the clock start
-    int32_t stopWords[2];                 // cleared with the stop state
-    int64_t uniqueNameCounter;            // suffixes of derived problems' names
-    int32_t nextSolutionNumber;           // restarts at 1 on unload
-    double sharedCutoff;                  // cutoff shared by the threads of a search
-    zq_ThreadSync01_Mutex *hSection;      // locks, created by the parallel search
-    zq_ThreadSync01_Mutex *hSectionInc;
-    zq_ThreadSync01_Mutex *hSection_IfStop;
-    zq_ThreadSync01_Mutex *hSectionCallBack;  // shared callback mutex of a parallel search (null when none)
-};
+// Parallel MIP communication block MipParCom: mip/glocom.h.
 
 // Current file text of the problem.
 constexpr int kCurrentFileTextSize = 256;
@@ -105,16 +90,6 @@ constexpr int kFileExtensionCount = 22;
 constexpr int kFileExtensionSize = 33;  // 32 characters and the terminator
 constexpr int kScaleFactorCount = 127;
 constexpr int kCharTableSize = 64;
-
-// Global-search data the core touches: the private heap and its copy mark.
-struct ProbSearchData {
-    ProbHeap *heap;      // null until created
-    int32_t copyMark;    // set on copies: the heap belongs to the source
-    int32_t phase;       // search phase (2 or more while branching)
-    int32_t word;        // cleared by the defaults
-    void *master;        // master problem of a parallel search thread
-    double currentCutoff;  // the search's current cutoff
-};
 
 // ---- the problem -------------------------------------------------------------------------
 
@@ -159,7 +134,7 @@ struct qlvo_problem_s {
     ProbArraySlots slots;
     MipParCom ownParcom;
     MipParCom *parcom;           // ownParcom, or the source's for a parallel-search copy
-    ProbSearchData search;
+    GloCom search;               // the search block (p_glocom), mip/glocom.h
     ProbIoRecords io;            // work-file channels, text files, line builder, paged binary files
     uint8_t flagLetters[26];
     ProbCurrentFile currentFile;

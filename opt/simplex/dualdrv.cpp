@@ -1,13 +1,16 @@
 // dualdrv: the dual simplex driver (see dualdrv.h).
 #include "simplex/dualdrv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/problem.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "simplex/dualinit.h"
 #include "simplex/dualloop.h"
+#include "simplex/dualpami.h"
 #include "simplex/dualend.h"
 #include "simplex/dualprice.h"
 #include "simplex/simplex_run.h"
@@ -91,7 +94,7 @@ constexpr int32_t kLogDebug = 4120396;
 // weights) and ifsse (factor touch counts in the merit) from DUALGRADIENT,
 // with the automatic rules of -1 by the shape of the matrix and the
 // iteration budget of exact steepest edge (dseIterBudget).
-void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
+void choose_pricing(QLVOprob p, int mode, bool resumed, DualCommon *d) {
     SimplexWork *w = simplex_work(p);
     auto &ic = p->ca.icom;
     const int32_t g = p->ca.issv.ifdse;
@@ -108,7 +111,8 @@ void choose_pricing(QLVOprob p, int mode, DualCommon *d) {
     }
     // A reoptimisation, or a kept basis (one with basic columns: a slack
     // basis keeps nothing), starts close to the optimum: devex-type weights.
-    if (std::abs(mode) > 2 || (p->ca.issv.keepbasis == 1 && ic.nbscol > 0)) {
+    // A run resumed after a limit goes on as the stopped one priced.
+    if (std::abs(mode) > 2 || (p->ca.issv.keepbasis == 1 && ic.nbscol > 0 && !resumed)) {
         ic.ifste = 0;
         ic.ifsse = 0;
         return;
@@ -343,6 +347,8 @@ void dual_set_fake_bounds(QLVOprob p) {
     SimplexWork *w = simplex_work(p);
     DualCommon *d = w->dual;
     d->fakeTouched.assign(static_cast<size_t>(w->nseq) + 1, 0);
+    d->fakeHeld.clear();
+    const double optTol = p->ca.dssv.optimalitytol;
     auto set = [&](int32_t j) {
         int32_t &k = w->mckey[j];
         k &= ~(kVsOwnLower | kVsOwnUpper | kVsWorkFixed);
@@ -358,11 +364,32 @@ void dual_set_fake_bounds(QLVOprob p) {
             w->dvub[j] = w->dbdme[j];
             return;
         }
+        if (!lo && !up && std::fabs(w->dcs[j]) < optTol) {
+            // A free column without cost keeps its own (infinite) bounds: it
+            // is dual feasible at zero reduced cost, and a made-up bound
+            // would only leave it resting at a made-up value.
+            w->dvlb[j] = w->dlbme[j];
+            w->dvub[j] = w->dbdme[j];
+            k |= kVsFreeBit;
+            if (!(k & (kVsBasic | kVsAtValue))) place_at_own_side(w, j, false, false);
+            return;
+        }
         d->fakeTouched[j] = 1;
         if (lo && up && w->dlbme[j] == w->dbdme[j]) k |= kVsWorkFixed;
         if (!lo && w->dvlb[j] > w->dvub[j]) w->dvlb[j] = w->dvub[j] - kDualFakeBound;
         if (!up && w->dvub[j] < w->dvlb[j]) w->dvub[j] = w->dvlb[j] + kDualFakeBound;
         k = (k | kVsHlb | kVsHub) & ~kVsFreeBit;
+        if (!(k & kVsBasic) && (k & kVsAtValue) && !(lo && up)) {
+            // Held at a made-up value by a stopped run: back at that bound.
+            const double v = w->nonbasic_values[j];
+            if (!up && v >= kDualFakeBound && v > w->dvlb[j]) {
+                w->dvub[j] = v;
+                k = (k & ~kVsAtValue) | kVsAtUpper;
+            } else if (!lo && v <= -kDualFakeBound && v < w->dvub[j]) {
+                w->dvlb[j] = v;
+                k &= ~(kVsAtValue | kVsAtUpper);
+            }
+        }
         // Nonbasic at a bound that is no longer its own: held at its value.
         if (!(k & kVsBasic) && !(k & kVsAtValue)) {
             if ((k & kVsAtUpper) && !up) {
@@ -526,6 +553,7 @@ void dual_remove_fake_bounds(QLVOprob p) {
             if ((atUp && !up) || (!atUp && !lo)) {
                 w->nonbasic_values[j] = atUp ? w->dvub[j] : w->dvlb[j];
                 k = (k & ~kVsAtUpper) | kVsAtValue;
+                d->fakeHeld.push_back(j);
             }
         }
         k &= ~(kVsHlb | kVsHub | kVsFreeBit | kVsOwnLower | kVsOwnUpper | kVsWorkFixed);
@@ -538,6 +566,88 @@ void dual_remove_fake_bounds(QLVOprob p) {
     for (int32_t i = 1; i <= w->nrow; ++i) reset(i);
     for (int32_t j = w->kscol; j <= w->nseq; ++j) reset(j);
     p->ca.icom.fakebounds = 0;
+}
+
+bool dual_move_off_fake_values(QLVOprob p) {
+    SimplexWork *w = simplex_work(p);
+    DualCommon *d = w->dual;
+    if (!d || d->fakeHeld.empty()) return true;
+    std::vector<int32_t> held;
+    held.swap(d->fakeHeld);
+    basis_invert(p);
+    if (w->lu.error_code != 0) return false;
+    simplex_recompute_primal(p);
+    const double ptol = p->ca.dssv.pivottol, ftol = p->ca.dssv.feastol;
+    DualVector &col = d->colVec;
+    for (const int32_t j : held) {
+        int32_t &k = w->mckey[j];
+        if ((k & kVsBasic) || !(k & kVsAtValue)) continue;
+        const bool lo = (k & kVsHlb) && w->dlbme[j] > -kInfinite;
+        const bool up = (k & kVsHub) && w->dbdme[j] < kInfinite;
+        const double v = w->nonbasic_values[j];
+        const double target = lo ? w->dlbme[j] : up ? w->dbdme[j] : 0.0;
+        const double dist = std::fabs(target - v), s = target > v ? 1.0 : -1.0;
+        dual_vector_load_column(p, &col, j);
+        int spike = 0;
+        dual_ftran(p, &col, 0, &spike);
+        const bool dense = col.mode == kWvDense;
+        const int32_t n = dense ? w->nrow : col.nnz;
+        auto row_at = [&](int32_t t) { return dense ? t : col.idx[t]; };
+        // Two-pass ratio test over the basic values the move drives towards
+        // a bound: the widest step within FEASTOL, then the largest pivot
+        // among the rows that block within it.
+        auto ratio = [&](int32_t i, double slack) {
+            const double a = s * col.val[i];
+            const int32_t b = w->basis_header[i];
+            if (a > ptol && w->dlbme[b] > -kInfinite) return (w->basic_values[i] - w->dlbme[b] + slack) / a;
+            if (a < -ptol && w->dbdme[b] < kInfinite) return (w->dbdme[b] - w->basic_values[i] + slack) / -a;
+            return kInfinite;
+        };
+        double tmax = dist;
+        for (int32_t t = 1; t <= n; ++t) tmax = std::min(tmax, ratio(row_at(t), ftol));
+        int32_t r = 0;
+        double best = 0.0;
+        for (int32_t t = 1; t <= n; ++t) {
+            const int32_t i = row_at(t);
+            if (ratio(i, 0.0) <= tmax && std::fabs(col.val[i]) > best) {
+                best = std::fabs(col.val[i]);
+                r = i;
+            }
+        }
+        const double theta = r ? std::max(0.0, ratio(r, 0.0)) : dist;
+        for (int32_t t = 1; t <= n; ++t) {
+            const int32_t i = row_at(t);
+            if (i != r) w->basic_values[i] -= s * theta * col.val[i];
+        }
+        if (!r) {
+            // Reaches its own value without a basis change.
+            k &= ~(kVsAtValue | kVsAtUpper);
+            if (lo) {
+                // at its lower bound
+            } else if (up) {
+                k |= kVsAtUpper;
+            } else {
+                k |= kVsAtValue;
+                w->nonbasic_values[j] = 0.0;
+            }
+            dual_vector_clear(p, &col);
+            continue;
+        }
+        // The blocking basic variable leaves at the bound it reached.
+        const int32_t out = w->basis_header[r];
+        const bool toUpper = s * col.val[r] < 0.0;
+        dual_vector_clear(p, &col);
+        w->basic_values[r] = v + s * theta;
+        w->basis_header[r] = j;
+        k = (k & ~(kVsAtValue | kVsAtUpper)) | kVsBasic;
+        int32_t &ko = w->mckey[out];
+        ko &= ~(kVsBasic | kVsAtValue | kVsAtUpper);
+        if (toUpper) ko |= kVsAtUpper;
+        basis_invert(p);
+        if (w->lu.error_code != 0) return false;
+        simplex_recompute_primal(p);
+    }
+    return true;
 }
 
 int dual_simplex(QLVOprob p, int *mode, int *status) {
@@ -557,6 +667,10 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
         return -1;
     }
     SimplexWork *w = simplex_work(p);
+    // A run that goes on from the basis of one stopped by a limit ('Z'; 'C'
+    // is reported as 'Z') keeps the stopped run's pricing and takes its
+    // columns held at made-up values back to those bounds.
+    const bool resumed = (p->ca.ccom.qmstat == 'Z' || p->ca.ccom.qmstat == 'C') && *mode > 0 && *mode < 3;
     settle_held_values(p);
     simplex_repair_basis_header(p);
     int64_t nonbasicEntries = 0;
@@ -613,7 +727,7 @@ int dual_simplex(QLVOprob p, int *mode, int *status) {
     ic.fakebounds = tb >= 0 ? (tb != 0) : (ic.dualprob != 0 || kArtificialByDefault);
     if (ic.fakebounds) dual_set_fake_bounds(p);
     else dual_set_own_bounds(p);
-    choose_pricing(p, *mode, d);
+    choose_pricing(p, *mode, resumed && basicColumns > 0, d);
     d->weightsExact = ic.ifste;
     build_column_map(p);
     dual_reset_weights(p);

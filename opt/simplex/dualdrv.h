@@ -33,6 +33,12 @@ struct DualCommon;
 // a row made no progress (the run then takes its failure exit).
 bool dual_stall_watch(QLVOprob p, DualCommon *d);
 void dual_remove_fake_bounds(QLVOprob p);
+// After the removal: every column left held at a made-up value moves towards
+// a value of its own (its finite bound, else 0) by a primal step, entering
+// the basis when a basic variable blocks the way. The reduced costs of such
+// columns are zero at an optimum, so the objective stays; the basis is
+// refactorised after each entry. False when a factorisation failed.
+bool dual_move_off_fake_values(QLVOprob p);
 // The problem's own bounds as the working bounds (no artificial ones).
 void dual_set_own_bounds(QLVOprob p);
 // Without artificial bounds: when the starting duals have infeasibilities

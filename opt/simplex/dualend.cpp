@@ -100,11 +100,21 @@ void dual_end_run(QLVOprob p, int *mode, void (*final_duals)(QLVOprob)) {
     dual_release_parallel(p);
     const bool reopt = std::abs(*mode) == kModeReopt;
     const bool onFakeBound = !reopt && rests_on_fake_bound(p);
+    // Unbounded found against artificial bounds: the primal takes the basis
+    // on, so that the answer reads as its own (the ray's entering column, no
+    // values at widened bounds).
+    const bool unboundedOnFake = !reopt && *mode > 0 && ic.fakebounds && p->ca.ccom.qmstat == 'U';
     if (!reopt) dual_remove_fake_bounds(p);
+    // No reported value of a finished run rests on a made-up bound; a run
+    // stopped by a limit keeps its columns there, for the next run to take
+    // them back to their bounds and go on.
+    const char letter = p->ca.ccom.qmstat;
+    if (letter != 'Z' && letter != 'C') dual_move_off_fake_values(p);
+    else if (DualCommon *d = simplex_work(p)->dual) d->fakeHeld.clear();
     const int32_t oldPetst = ic.ipetst;
     const bool costsChanged = ic.ishift != 0 || oldPetst != 0 || onFakeBound;
     dual_remove_perturbation(p);
-    const bool finalDuals = dual_end_wants_final_duals(p, *mode, costsChanged);
+    const bool finalDuals = !unboundedOnFake && dual_end_wants_final_duals(p, *mode, costsChanged);
     if (finalDuals)
         final_duals(p);
     else

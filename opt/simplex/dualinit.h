@@ -120,6 +120,9 @@ struct DualCommon {
     std::vector<int32_t> infeas_heap_pos;
     // Sequences whose status words the artificial bounds changed.
     std::vector<uint8_t> fakeTouched;
+    // Columns the removal of the artificial bounds left held at a made-up
+    // value (dual_move_off_fake_values moves them to values of their own).
+    std::vector<int32_t> fakeHeld;
     // The auxiliary phase: the auxiliary problem's bounds and zero
     // right-hand side, the problem's own arrays while it runs, and the
     // status words' bound bits to give back.

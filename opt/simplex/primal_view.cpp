@@ -907,6 +907,11 @@ int run_on_problem(QLVOprob prob, const int32_t *mode_in) {
     ic.ninf = lp->ninf;
     ic.itcnt = lp->itcnt;
     if (mode_in) ic.nnegdj = lp->nnegdj;
+    // An unbounded result names the entering column of the ray.
+    if (lp->qmstat == 'U') ic.jcolp = lp->jcolp;
+    // The end of the run keeps its basis for the next solve (a run stopped
+    // by a limit goes on from it), as the dual's end does.
+    if (lp->c.keepbasis == 1) prob->ca.issv.keepbasis = 1;
     prob->ca.ccom.qmstat = lp->qmstat;
     return lp->error_code;
 }

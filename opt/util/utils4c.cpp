@@ -36,6 +36,7 @@ constexpr unsigned char kZeroSubstitute = 0xFF;   // byte hashed in place of a z
 constexpr uint32_t kHundredthsPerHigh = 42950;    // 2^32 100-ns units in hundredths (rounded)
 constexpr uint32_t kUnitsPerHundredth = 100000;   // 100-ns units in a hundredth of a second
 constexpr uint64_t kHundredthsPerSecond = 100;
+constexpr int64_t kNsPerHundredth = 10000000;  // nanoseconds in a hundredth of a second
 constexpr const char *kUnitName = "utils4c";      // source name of this unit's own reports
 constexpr const char *kSearchPathSeparator = ";";
 
@@ -586,8 +587,9 @@ void zq_utils4c_Wait(uint32_t hundredths, int cpu_flag) {
         while (cpu_hundredths() - start < hundredths) {
         }
     } else {
-        uint64_t until = static_cast<uint64_t>(qlvo::port::wall_seconds()) * kHundredthsPerSecond + hundredths;
-        while (static_cast<uint64_t>(qlvo::port::wall_seconds()) * kHundredthsPerSecond < until) {
+        // Elapsed time on the monotonic clock (sub-second resolution).
+        const int64_t until = qlvo::port::monotonic_ns() + static_cast<int64_t>(hundredths) * kNsPerHundredth;
+        while (qlvo::port::monotonic_ns() < until) {
         }
     }
 }

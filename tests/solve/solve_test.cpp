@@ -300,10 +300,9 @@ TEST_F(Solve, UnboundedAndSmallModelsThroughEveryAlgorithm) {
         const long named = zq_Messaging_RaisedCount(MSG_PROBUNBOUNDED), plain = zq_Messaging_RaisedCount(MSG_DUALINFEASIBLE);
         EXPECT_EQ(QLVOlpoptimize_internal(p, flags), 0) << flags;
         EXPECT_EQ(p->ca.icom.lpstatus, kLpUnbounded) << flags;
-        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_PROBUNBOUNDED) - named + zq_Messaging_RaisedCount(MSG_DUALINFEASIBLE) -
-                      plain,
-                  1)
-            << flags;
+        // The ray's entering column is named (343), not the plain 346.
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_PROBUNBOUNDED) - named, 1) << flags;
+        EXPECT_EQ(zq_Messaging_RaisedCount(MSG_DUALINFEASIBLE) - plain, 0) << flags;
     }
     // The same rows with x1 <= 3 bounded: optimum -3 by the dual, the primal and the barrier request.
     const double ub2[] = {3.0, 1e20};
