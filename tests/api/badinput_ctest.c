@@ -243,13 +243,13 @@ int main(void) {
         double lpobj = 0, bound = 0;
         heard[0] = 0;
         CHECK(QLVOchgcoltype(p, 1, &col, &type) == 0);
-        CHECK(QLVOaddcbmessage(p, (Cf_CallbackFcn)hear, NULL, 0) == 0);
+        CHECK(QLVOaddcbmessage(p, hear, NULL, 0) == 0);
         CHECK(QLVOmipoptimize(p, "") == 0);
         CHECK(QLVOgetintattrib(p, QLVO_MIPSTATUS, &v) == 0 && v == 2);
         CHECK(QLVOgetdblattrib(p, QLVO_LPOBJVAL, &lpobj) == 0);
         CHECK(QLVOgetdblattrib(p, QLVO_BESTBOUND, &bound) == 0 && bound == lpobj);
         CHECK(strstr(heard, "MIP search") != NULL);
-        CHECK(QLVOremovecbmessage(p, (Cf_CallbackFcn)hear, NULL) == 0);
+        CHECK(QLVOremovecbmessage(p, hear, NULL) == 0);
     }
 
     /* control assignments from text */
