@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "presolve/presolve_state.h"
 #include "core/ge_manager.h"
 #include "core/on_problem_change.h"
 #include "core/probmem.h"
@@ -587,10 +588,13 @@ void newprob_unload(QLVOprob p) {
     }
     glob_ReleaseProblem(p);  // the search's objects and stored MIP solutions
     if (!p->search.copyMark) prob_heap_destroy(p);
-    if (p->ca.icom.probstatus & 0x6) {
-        p->presolveState = nullptr;
-        p->presolveOwned = 1;
+    // The presolve state goes with the problem that owns it; a sharer only drops it.
+    if (p->presolveState && p->presolveOwned) {
+        auto *state = static_cast<PresolveState *>(p->presolveState);
+        presolve_state_free(p, &state);
     }
+    p->presolveState = nullptr;
+    p->presolveOwned = 1;
     probmem_release_all(p);
     CaProblem &ca = p->ca;
     // The arrays are gone: so are the dimensions that index them.
