@@ -9,7 +9,9 @@
 //     (PSOP_FORCING_ROW), the row dropped;
 //   - fixed columns: folded into the right-hand sides (PSOP_FIXED_COLUMN);
 //   - empty columns: set at the bound their cost prefers (PSOP_COLUMN_AT_BOUND),
-//     or an unboundedness proof.
+//     or an unboundedness proof;
+//   - dual fixing: columns whose reduced cost has a sign the row sides fix
+//     go to the bound that sign asks for (PSOP_COLUMN_AT_BOUND).
 // Every record is pushed before the problem changes. Entry points:
 // presolve_pass_loop, presolve_change_column_bounds. Caller: presolve_main.
 // Owns: the queues and the activity record of one loop.
@@ -153,6 +155,66 @@ void empty_column(Loop &L, int32_t j) {
     ++L.w->stats[kStatEmptyColumns];
 }
 
+// Dual fixing: with y_r >= 0 on rows without a finite lower slack bound and
+// y_r <= 0 on rows without a finite upper one (d_j = s c_j - sum a_rj y_r),
+// the reduced cost of the column has a range [D_lo, D_hi]; a sign it cannot
+// leave puts the column at the bound the sign asks for (PSOP_COLUMN_AT_BOUND),
+// or proves unboundedness when that bound is infinite.
+void dual_fix_column(Loop &L, int32_t j) {
+    QLVOprob p = L.p;
+    const auto &m = p->a;
+    const int32_t st = m.mstatus_v[j];
+    if ((L.w->seq_keep[j] & 0x3) || (st & kPsBasic)) return;
+    const double c = p->ca.dcom.objsense * m.dobj_v[j];
+    int32_t nlo = 0, nhi = 0;
+    for (int64_t q = m.mstart_v[j], e = q + m.mnel_v[j]; q < e; ++q) {
+        const int32_t r = m.mrwind_v[q], rs = m.mstatus_v[r];
+        if (L.w->seq_keep[r] & 0x4) return;
+        const double a = m.dmatval_v[q];
+        const bool yLoFinite = !(rs & kPsHasLower), yUpFinite = !(rs & kPsHasUpper);
+        if (a > 0) {
+            nlo += !yUpFinite;
+            nhi += !yLoFinite;
+        } else if (a < 0) {
+            nlo += !yLoFinite;
+            nhi += !yUpFinite;
+        }
+    }
+    const double tol = p->ca.dssv.optimalitytol;
+    const bool strong = L.w->ops & kOpsStrongDual;
+    const bool hl = st & kPsHasLower, hu = st & kPsHasUpper;
+    int32_t kind = 0;
+    if (nlo == 0 && c > tol)
+        kind = kSideLower;
+    else if (nhi == 0 && c < -tol)
+        kind = kSideUpper;
+    else if (strong && hl && nlo == 0 && c >= -tol)
+        kind = kSideLower;
+    else if (strong && hu && nhi == 0 && c <= tol)
+        kind = kSideUpper;
+    if (kind == 0) return;
+    if (kind == kSideLower && !hl) {
+        L.w->unbounded_seq = -j;
+        L.status = kPresolveStatusUnbounded;
+        return;
+    }
+    if (kind == kSideUpper && !hu) {
+        L.w->unbounded_seq = j;
+        L.status = kPresolveStatusUnbounded;
+        return;
+    }
+    const double x0 = kind == kSideLower ? m.dlb_v[j] : m.dub_v[j];
+    PresolveState *s = L.w->state;
+    if (reserve(L, 2, 2) != 0) return;
+    presolve_ops_int(s, orig_col(L, j));
+    presolve_ops_int(s, kind);
+    presolve_ops_dbl(s, m.dobj_v[j]);
+    presolve_ops_dbl(s, x0);
+    if (close_record(L, PSOP_COLUMN_AT_BOUND) != 0) return;
+    remove_column_at(L, j, x0);
+    ++L.w->stats[kStatDualFixed];
+}
+
 void check_column(Loop &L, int32_t j) {
     const auto &m = L.p->a;
     const int32_t st = m.mstatus_v[j];
@@ -164,6 +226,8 @@ void check_column(Loop &L, int32_t j) {
         fixed_column(L, j);
     } else if (m.mnel_v[j] == 0) {
         empty_column(L, j);
+    } else if ((L.w->ops & kOpsDualReductions) && (L.w->caps & kCapsDual)) {
+        dual_fix_column(L, j);
     }
 }
 
