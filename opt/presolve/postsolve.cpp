@@ -669,8 +669,14 @@ int postsolve_final_simplex(QLVOprob p, int *mode) {
     // The algorithm that solved the presolved problem finishes the original.
     const int32_t indual = ic.indual;
     ic.indual = ic.algorithm == kAlgorithmPrimal ? kIndualPrimal : kIndualDual;
+    // The warm start is the point: no crash basis and no solve through the dual.
+    const int dualize = ss.dualize, autoperturb = ss.autoperturb;
+    ss.dualize = 0;
+    ss.autoperturb = 0;
     int status = 0;
     lp_solve_simplex_path(p, mode, &status);
+    ss.dualize = dualize;
+    ss.autoperturb = autoperturb;
     ic.indual = indual;
     ic.itcnt += iterations;
     return p->ms.err.errorCode;
