@@ -28,6 +28,7 @@ constexpr uint32_t kOpsForcingRows = 0x4;
 constexpr uint32_t kOpsDualReductions = 0x8;
 constexpr uint32_t kOpsRedundantRows = 0x10;
 constexpr uint32_t kOpsStrongDual = 0x80;
+constexpr uint32_t kOpsDuplicateCols = 0x20;
 constexpr uint32_t kOpsNoIpReductions = 0x200;
 constexpr uint32_t kOpsNoQuadConstraints = 0x800000;
 constexpr uint32_t kOpsLpRelaxation = 0x1000000;
@@ -44,6 +45,7 @@ constexpr int32_t kPsBoundsEqual = 0x800;
 constexpr int32_t kPsBasisBits = 0x10e;
 constexpr int32_t kRowInfoTypeBits = 0xf;
 constexpr int32_t kRowInfoFree = 0x8;
+constexpr int32_t kRowInfoQuadratic = 0x400000;
 constexpr uint8_t kCapsDual = 0x4;  // work-state capability: dual reductions allowed
 
 // Slots of the two cross links between the matrix copies.
@@ -87,6 +89,7 @@ enum PresolveStat {
     kStatRedundantRows,
     kStatForcingRows,
     kStatDualFixed,
+    kStatMergedColumns,
 };
 
 // ---- work state -------------------------------------------------------------------------
