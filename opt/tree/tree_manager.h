@@ -496,6 +496,8 @@ int64_t TreeLocks_SupportBytes(TreeManager *tm);
 TreeManager *Tree_Create(QLVOprob prob);
 void Tree_Destroy(TreeManager *tm);
 QLVOprob Tree_GetThreadProb(TreeManager *tm);
+// Raises a message without values on the calling thread's problem (none when it is null).
+void Tree_Raise(TreeManager *tm, int id);
 int Tree_RegisterThread(TreeManager *tm, QLVOprob prob);
 int Tree_UnregisterThread(TreeManager *tm, QLVOprob prob);
 void Tree_MutexLock(TreeManager *tm);

@@ -239,8 +239,7 @@ int Tree_AllocNodeData(TreeManager *tm, Tree_Node *node, const NodeDataType *t, 
     }
     const int64_t bytes = static_cast<int64_t>(count) * t->elementSize;
     if (bytes > INT32_MAX) {
-        QLVOprob p = Tree_GetThreadProb(tm);
-        if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+        Tree_Raise(tm, 400);
         return 1;
     }
     int32_t &size = node->dataBlock->sizes[t->sizeSlot];
