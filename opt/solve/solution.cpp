@@ -88,20 +88,23 @@ bool fail_open(QLVOprob p, int *error, int id) {
     return false;
 }
 
-// Name of the current item, when names were asked for.
+// Name of the current item, when names were asked for: copied into the
+// cursor's buffer (grown once when a name does not fit), "???" when that fails.
 void item_name(QLVOprob p, SolutionCursor *c) {
     if (!c->withNames) return;
     int needed = 0;
-    char *buf = c->name.data();
-    if (prob_copy_seq_name(p, c->seq, 0, 1, 1, buf, static_cast<int>(c->name.size()), &needed) != 0 &&
-        needed > static_cast<int>(c->name.size())) {
-        c->name.assign(static_cast<size_t>(needed) + 1, '\0');
-        buf = c->name.data();
-        if (prob_copy_seq_name(p, c->seq, 0, 1, 1, buf, static_cast<int>(c->name.size()), &needed) != 0) {
-            c->name.assign("???");
-            return;
-        }
+    c->name.resize(static_cast<size_t>(c->nameCapacity));
+    int rc = prob_copy_seq_name(p, c->seq, 0, 1, 1, c->name.data(), c->nameCapacity, &needed);
+    if (rc != 0 && needed >= c->nameCapacity) {
+        c->nameCapacity = needed + 1;
+        c->name.resize(static_cast<size_t>(c->nameCapacity));
+        rc = prob_copy_seq_name(p, c->seq, 0, 1, 1, c->name.data(), c->nameCapacity, &needed);
     }
+    if (rc != 0) {
+        c->name.assign("???");
+        return;
+    }
+    c->name.resize(std::strlen(c->name.c_str()));
 }
 
 // The fields of a row of the memory LP solution.
@@ -189,8 +192,8 @@ bool file_item(QLVOprob p, SolutionCursor *c) {
     unsigned char rec[kSolRecordItems * kSolItem];
     if (std::fread(rec, 1, sizeof rec, c->file) != sizeof rec) return false;
     int32_t type;
-    std::memcpy(c->name.data(), rec, std::min<size_t>(kSolItem, c->name.size() - 1));
-    c->name[std::min<size_t>(kSolItem, c->name.size() - 1)] = '\0';
+    c->name.assign(reinterpret_cast<const char *>(rec), kSolItem);
+    c->name.resize(std::strlen(c->name.c_str()));
     std::memcpy(&type, rec + 8, 4);
     std::memcpy(&c->value, rec + 16, 8);
     std::memcpy(&c->cost, rec + 24, 8);
@@ -259,7 +262,8 @@ int sp_cursor_open(QLVOprob p, SolutionCursor *c, int onOriginal, int fromFile, 
                    int internalForm, int rangingSigns, int *error) {
     *c = SolutionCursor{};
     *error = 0;
-    c->name.assign(static_cast<size_t>(std::max(prob_max_name_length(p, 0) + 1, kMinNameBuffer)), '\0');
+    c->nameCapacity = std::max(prob_max_name_length(p, 0) + 1, kMinNameBuffer);
+    c->name.reserve(static_cast<size_t>(c->nameCapacity));
     p->ms.err.errorCode = 0;
     p->ms.err.errorNumber = 0;
     auto &ic = p->ca.icom;

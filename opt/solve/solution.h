@@ -22,6 +22,7 @@ struct SolutionCursor {
     int inColumns = 0;        // 0 on rows, 1 on columns
     int position = 0;         // 1-based among the rows or the columns
     std::string name;         // with names asked for
+    int nameCapacity = 0;     // characters the name buffer holds
     char status[3] = {0, 0, 0};  // "LL", "UL", "BS", "SB", "EQ" or "**"
     int rowType = 0;          // row: its type word; column: 0
     int flags = 0;            // low status bits, the exponent from bit 16, 0x40 infeasible, 0x100 no basis
