@@ -147,6 +147,20 @@ TEST_F(PostsolveTable, EachRecordIsUndone) {
          nullptr,
          // column 1: value -2, q = -2; column 3: value 3, q = 0.6: y = 2 on row 1 at lower.
          {{1, kBasic, 0.0, 0.0}, {3, kLower, 0.0, 13.0}, {-1, kLower, kAny, 2.0}}},
+        {"merged singleton column: the equation gives its value, it becomes basic", duals,
+         [](PostsolveUndo &t) { t.push(PSOP_SINGLETON_COLUMNS, {4, 1, 2, 1, 1, 3}, {2.0, 6.0, 5.0, 0.0, 4.0}); },
+         [](PostsolveWork &w) {
+             w.col_status[2] = kBasic;
+             w.x[2] = 0.25;
+         },
+         {{4, kBasic, 1.0 / 6.0, 0.0}, {-3, kLower, kAny, kAny}}},
+        {"merged singleton column beyond its bound: at the bound, the row stays basic", duals,
+         [](PostsolveUndo &t) { t.push(PSOP_SINGLETON_COLUMNS, {4, 1, 2, 1, 1, 3}, {2.0, 6.0, 5.0, 0.0, 4.0}); },
+         [](PostsolveWork &w) {
+             w.col_status[2] = kBasic;
+             w.x[2] = 1.0;  // (2 - 4) / 6 < 0
+         },
+         {{4, kLower, 0.0, 0.0}, {-3, kBasic, kAny, kAny}}},
         {"column value on a basic column: unchanged", duals,
          [](PostsolveUndo &t) { t.push(PSOP_COLUMN_VALUE, {2}, {4.0}); },
          [](PostsolveWork &w) {
