@@ -90,10 +90,20 @@ struct Search {
     }
 };
 
+// Sets a column's working bounds. A nonbasic column moves onto the nearer
+// new bound, so that a warm start never sees it held at a value outside them.
 void set_bounds(QLVOprob p, int32_t seq, double lo, double up) {
     NodeChangeBound(p, seq, lo, 0, 0, nullptr);
     NodeChangeBound(p, seq, up, 1, 0, nullptr);
     prob_set_bound_bits(p, seq);
+    int32_t &st = p->a.mstatus_v[seq];
+    LpSol *sol = lpsol_of(p);
+    if ((st & kStatBasic) || !sol) return;
+    const double old = sol->value[seq];
+    st &= ~(kStatAtValue | kStatAtUpper);
+    if (std::fabs(old - up) < std::fabs(old - lo)) st |= kStatAtUpper;
+    sol->value[seq] = lpsol_nonbasic_value(p, seq);
+    p->ca.icom.probstatus &= ~kPstateSolutionCurrent;
 }
 
 // Entity index e -> root bounds of its column.
@@ -336,10 +346,6 @@ int glob_TreeSearch(QLVOprob p, int lpRelaxationOnly) {
         s.entitySeq.push_back(ic.kscol + p->a.mgcols_v[e] - 1);
     }
     std::sort(s.entitySeq.begin(), s.entitySeq.end());
-    for (int32_t seq : s.entitySeq) {
-        s.rootLb.push_back(p->a.dlb_v[seq]);
-        s.rootUb.push_back(p->a.dub_v[seq]);
-    }
     glob_ResetSearchStatus(p);
     ActiveNode root{-kInfinity, 0, 0, {}};
     const int rootMode = sense(p) > 0 ? kLpModeMin : kLpModeMax;
@@ -354,6 +360,12 @@ int glob_TreeSearch(QLVOprob p, int lpRelaxationOnly) {
         return s.result;
     }
     glob_SolveNode(s, root, rootMode);
+    // The root bounds as the solved root left them (the root solve may
+    // rescale the problem).
+    for (int32_t seq : s.entitySeq) {
+        s.rootLb.push_back(p->a.dlb_v[seq]);
+        s.rootUb.push_back(p->a.dub_v[seq]);
+    }
     const bool treeRan = s.result == 0 && ic.lpstatus == kLpOptimal;
     if (treeRan) {
         if (p->ca.issv.miplog != 0) zq_Messaging_Raise(p, kModule, 0, 0, MSG_STARTING_SERIAL_TREE);
