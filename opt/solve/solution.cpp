@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/problem.h"
+#include "mip/mipsol.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "solve/lpsol.h"
@@ -241,8 +242,12 @@ int copy_from_file(QLVOprob p, double *x, double *slack, double *dual, double *d
 
 int QLVOgetsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
     // SOLUTIONFILE 1 outside a MIP search reads the solution file; otherwise
-    // memory (no stored MIP solution exists before the MIP search lands).
+    // memory: the stored MIP solution when the MIP search found one.
     if (p->ca.issv.ifsolf == 1 && p->search.phase == 0) return copy_from_file(p, x, slack, dual, dj);
+    if (mipsol_BestIsMip(p)) {
+        p->ms.err.errorCode = 0;
+        return mipsol_CopyOut(p, x, slack, dual, dj);
+    }
     const int rc = copy_lp(p, true, x, slack, dual, dj);
     if (rc == 0) record_checksums(p, x, slack, dual, dj);
     return rc;
@@ -257,15 +262,4 @@ int QLVOgetlpsol_internal(QLVOprob p, double *x, double *slack, double *dual, do
 
 int QLVOgetpresolvesol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
     return copy_lp(p, false, x, slack, dual, dj);
-}
-
-int QLVOgetmipsol_internal(QLVOprob p, double *, double *) {
-    p->ms.err.errorCode = 0;
-    p->ms.err.errorNumber = 0;
-    if (p->ca.icom.istate < 1) {
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOPROBLEMINPUT);
-        return p->ms.err.errorCode;
-    }
-    zq_Messaging_Raise(p, kModule, 0, 0, MSG_MIPSOLNOTAVAILABLE);
-    return p->ms.err.errorCode;
 }

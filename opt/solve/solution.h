@@ -10,6 +10,7 @@
 int QLVOgetsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj);
 int QLVOgetlpsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj);
 int QLVOgetpresolvesol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj);
+// The stored MIP solution (mip/mipsol): column values and slacks.
 int QLVOgetmipsol_internal(QLVOprob p, double *x, double *slack);
 // Checksums of the strings sLastGetLpCheckSum (CRC of the doubles, zeros of
 // either sign alike) and sLastGetLpCheckSum_Trunc (CRC of each value cut to

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "mip/ginit.h"
 #include "prob/probmatrix.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
@@ -239,10 +240,14 @@ QLVO_WEAK int postsolve_run(QLVOprob p, int, int, int *status) { return postsolv
 QLVO_WEAK void presolve_implied_bounds(QLVOprob, double, double) {}
 
 QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {
+    // The search is set up and its root LP solved; the caller's solutions are
+    // taken at the root (mip/ginit); no tree is searched.
+    if (ginit_BeginSearch(p) != 0) return p->ms.err.errorCode;
     optcon_printf(p, "MIP search not available: solving the LP relaxation");
     int mode = p->ca.dcom.objsense > 0 ? 2 : 1;
     p->ca.icom.probstatus |= kPstateLpRunning;
     LPSolve(p, &mode);
+    ginit_FinishRoot(p);
     return p->ms.err.errorCode;
 }
 
