@@ -1,5 +1,7 @@
 /* example: a small caller of the library. Initialises the library, reads the
- * model named on the command line (default: the bundled afiro), solves it as
+ * model named on the command line (default: the bundled afiro, which the
+ * build copies to models/ beside the executable, so the example runs from any
+ * working folder), solves it as
  * an LP, or as a MIP when it has integer columns or sets, prints the solver's
  * log as it goes, then the status, the objective and the first values of the
  * solution, and releases everything.
@@ -8,20 +10,42 @@
  * relaxation; the example says so when it meets one. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include "qlvo.h"
 
 #define SHOWN 10 /* values printed of each array */
+#define BUNDLED_MODEL "models/afiro.mps.gz" /* the default model, relative to the executable's folder */
+
+/* The bundled model's path beside the running executable (from /proc/self/exe,
+ * else from argv0), written into path (size bytes). */
+static const char *bundled_model(const char *argv0, char *path, size_t size) {
+    ssize_t n = readlink("/proc/self/exe", path, size - 1);
+    char *slash;
+    if (n > 0) {
+        path[n] = '\0';
+    } else {
+        snprintf(path, size, "%s", argv0);
+    }
+    slash = strrchr(path, '/');
+    if (slash == NULL) {
+        snprintf(path, size, "%s", BUNDLED_MODEL);
+    } else if ((size_t)(slash + 1 - path) + sizeof BUNDLED_MODEL <= size) {
+        memcpy(slash + 1, BUNDLED_MODEL, sizeof BUNDLED_MODEL);
+    }
+    return path;
+}
 
 static const char *lp_status_text(int status) {
     switch (status) {
-        case 1: return "optimal";
-        case 2: return "infeasible";
-        case 3: return "cut off";
-        case 4: return "unfinished";
-        case 5: return "unbounded";
-        case 6: return "cut off in dual";
-        case 7: return "unsolved";
+        case QLVO_LP_OPTIMAL: return "optimal";
+        case QLVO_LP_INFEAS: return "infeasible";
+        case QLVO_LP_CUTOFF: return "cut off";
+        case QLVO_LP_UNFINISHED: return "unfinished";
+        case QLVO_LP_UNBOUNDED: return "unbounded";
+        case QLVO_LP_CUTOFF_IN_DUAL: return "cut off in dual";
+        case QLVO_LP_UNSOLVED: return "unsolved";
         default: return "not solved";
     }
 }
@@ -34,7 +58,8 @@ static void print_values(const char *what, const double *v, int n) {
 }
 
 int main(int argc, char **argv) {
-    const char *model = argc > 1 ? argv[1] : "examples/models/afiro.mps.gz";
+    char bundled[4096];
+    const char *model = argc > 1 ? argv[1] : bundled_model(argv[0], bundled, sizeof bundled);
     char banner[QLVO_BANNER_BUFFER];
     char name[QLVO_PROBNAME_BUFFER];
     char error[QLVO_LASTERROR_BUFFER];
@@ -83,7 +108,7 @@ int main(int argc, char **argv) {
     QLVOgetdblattrib(prob, QLVO_LPOBJVAL, &objective);
     printf("\n%s: %d rows, %d columns; status %d (%s) after %d iterations\n", name, rows, cols, status,
            lp_status_text(status), iterations);
-    if (status == 1) {
+    if (status == QLVO_LP_OPTIMAL) {
         printf("objective %.10g\n", objective);
         x = malloc(sizeof(double) * (cols > 0 ? cols : 1));
         dj = malloc(sizeof(double) * (cols > 0 ? cols : 1));

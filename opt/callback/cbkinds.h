@@ -33,9 +33,9 @@ const CbKindDescriptor *cb_kind_descriptor(int kind);
 const CbKindDescriptor *cb_event_descriptor(int event);
 const char *cb_event_name(int event);
 
-// Typed callback types, fire routines and registration implementations.
+// Fire routines and registration implementations (the callback types
+// QLVOcbfn_<kind> are the public header's, generated from the same description).
 #define CB_KIND(name, id, disp, ser, flags, R, PARAMS, ARGS, ...)                                          \
-    typedef R (*QLVOcbfn_##name)(QLVOprob prob, void *vContext CB_X PARAMS);                                 \
     R fire_cb_##name(QLVOprob prob CB_X PARAMS);                                                              \
     int QLVOgetcb##name##_internal(QLVOprob prob, QLVOcbfn_##name *fn, void **data);                         \
     int QLVOgetcbarray##name##_internal(QLVOprob prob, QLVOcbfn_##name fnFilter, void *dataFilter, int *count, \
@@ -60,8 +60,7 @@ void cb_message_install_hook(QLVOprob prob);
 void cb_relay_message_to_parent(QLVOprob copy, void *parent, const char *msg, int len, int msgtype);
 // 1 when the object (kind 0..8) has a message-handler callback, else 0.
 int cb_object_has_msghandler(void *object);
-// Message-handler callback type of every object.
-typedef int (*QLVOcbfn_msghandler)(void *object, void *data, void *threadId, const char *msg, int msgtype, int code);
+// The message-handler callback type of every object is the public QLVOcbfn_msghandler.
 // Fires the message handlers of an object; 1 when any returned non-zero.
 int cbfire_msghandler(void *object, void *threadId, const char *msg, int msgtype, int code);
 // A saved callback block: the lists and generic slots of a problem.

@@ -99,6 +99,30 @@ ZQ_CHT_PLAIN(zq_P1x5iHashTable)
 
 ZQ_CHT_INSTANCES(ZQ_CHT_DECLARE)
 
+// zq_I1HashSet: a set of 32-bit integers, the chained set zq_0x1iHashTable
+// under the names its users know; the member count is the header's nEntries.
+using zq_I1HashSet = zq_0x1iHashTable;
+inline int zq_I1HashSet_Create2(zq_I1HashSet **set, std::int32_t minSize, double growth) {
+    return zq_0x1iHashTable_Create2(set, minSize, growth);
+}
+inline void zq_I1HashSet_Destroy(zq_I1HashSet **set) { zq_0x1iHashTable_Destroy(set); }
+// 0, or 1 when memory runs out (the set unchanged).
+inline int zq_I1HashSet_Add(zq_I1HashSet *set, const std::int32_t *value) {
+    zq_0x1iHashTable_Elem e{*value};
+    return zq_0x1iHashTable_AddValue(set, &e);
+}
+// 1 when the value is a member (the third argument is not read).
+inline int zq_I1HashSet_Contains(zq_I1HashSet *set, const std::int32_t *value, const void * = nullptr) {
+    zq_0x1iHashTable_Elem e{*value};
+    return zq_0x1iHashTable_Find(set, &e, 0);
+}
+// 1 when the value was removed (the third argument is not read).
+inline int zq_I1HashSet_Remove(zq_I1HashSet *set, const std::int32_t *value, const void * = nullptr) {
+    zq_0x1iHashTable_Elem e{*value}, *out = nullptr;
+    return zq_0x1iHashTable_Remove(set, &e, &out);
+}
+inline std::int32_t zq_I1HashSet_Count(const zq_I1HashSet *set) { return set->nEntries; }
+
 // Sets bSkipZero back to the instance's default (1 in the flagged integer and
 // double instances, 0 in the text-keyed ones).
 void zq_D1x2iHashTable_SetSkipZeroDefault(zq_D1x2iHashTable *table);

@@ -10,9 +10,7 @@
 #include <utility>
 
 #include "core/probmem.h"
-#include "core/runtime_assert.h"
-#include "ds/offset_array.h"
-#include "msg/messaging.h"
+#include "ds/lnptools_mem.h"
 
 const int zq_Sort_ShellGaps[zq_Sort_ShellGapCount] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
                                         861,     336,    112,    48,    21,    7,     3,     1};
@@ -263,15 +261,7 @@ void HeapDown(double **h, int start, int n) {
 
 // Toolkit allocation from the problem's memory, with the toolkit's failure report.
 int ToolkitAlloc(QLVOprob prob, void **p, std::size_t size, int line) {
-    int r = -1;
-    if (!oarr_test_failure_due()) r = probmem_alloc(prob, 0, p, size, 1);
-    if (r == 0 && (*p || size == 0)) return 0;
-    *p = nullptr;
-    runtime_assert_set_location(kSourceName, line);
-    runtime_assert_warning(prob, "Memory allocation failure.");
-    // The catalogue text "Out of memory (%d)" reads one int: pass it, never leave it to chance.
-    zq_Messaging_Raise(prob, "", 0, 0, MSG_INSUFFICIENTMEMORY, 0);
-    return -1;
+    return lnp_alloc(prob, p, size, true, kSourceName, line);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
+#include "ds/idset.h"
 #include "msg/roriv4e.h"
 #include "port/thread_id.h"
 #include "sync/threadsync.h"
@@ -25,13 +25,28 @@
 namespace {
 constexpr int kSlotCount = 4;  // filter slots of a listener set
 constexpr const char *kSourceName = "messagingtools";  // source name in mutex records
+constexpr int kFilterIdCapacity = 64;  // first id capacity of a filter's sets (they grow on demand)
 }
 
+// A filter owns its two id sets; resetting a record (take) releases them.
 struct MsgFilter {
-    std::set<int> types;    // held-back message types
-    std::set<int> numbers;  // held-back printed numbers
-    int index;
-    int refs;  // 0: free record
+    zq_IdSet *types = nullptr;    // held-back message types (null: none yet)
+    zq_IdSet *numbers = nullptr;  // held-back printed numbers
+    int index = 0;
+    int refs = 0;  // 0: free record
+    MsgFilter() = default;
+    MsgFilter(const MsgFilter &) = delete;
+    MsgFilter &operator=(MsgFilter &&o) noexcept {
+        std::swap(types, o.types);
+        std::swap(numbers, o.numbers);
+        index = o.index;
+        refs = o.refs;
+        return *this;
+    }
+    ~MsgFilter() {
+        zq_IdSet_Destroy(&types);
+        zq_IdSet_Destroy(&numbers);
+    }
 };
 
 struct MsgListener {
@@ -173,12 +188,12 @@ T *take(std::deque<T> &pool, int live, FreeTest is_free) {
 
 bool filter_matches(const MsgFilter *f, int type, int number) {
     if (!f) return false;
-    return (type >= 1 && f->types.count(type)) || (number >= 1 && f->numbers.count(number));
+    return (type >= 1 && zq_IdSet_Contains(f->types, type)) || (number >= 1 && zq_IdSet_Contains(f->numbers, number));
 }
 
 bool filter_holds(const MsgFilter *f, int which, int value) {
     if (!f || value < 1) return false;
-    return which == kFilterTypes ? f->types.count(value) != 0 : f->numbers.count(value) != 0;
+    return zq_IdSet_Contains(which == kFilterTypes ? f->types : f->numbers, value) != 0;
 }
 
 void filter_release(MessagingAdmin *a, MsgFilter **ref) {
@@ -186,42 +201,57 @@ void filter_release(MessagingAdmin *a, MsgFilter **ref) {
     *ref = nullptr;
     if (!f) return;
     if (--f->refs == 0) {
-        f->types.clear();
-        f->numbers.clear();
+        zq_IdSet_ClearAll(f->types);
+        zq_IdSet_ClearAll(f->numbers);
         --a->liveFilters;
     }
 }
 
+// The record's two id sets, made when missing. 0, or 1 when memory runs out.
+int filter_sets(MsgFilter *f) {
+    if (!f->types && zq_IdSet_Create(&f->types, kFilterIdCapacity) != 0) return 1;
+    if (!f->numbers && zq_IdSet_Create(&f->numbers, kFilterIdCapacity) != 0) return 1;
+    return 0;
+}
+
 // Replaces *ref by the filter with v added to / removed from the chosen set.
-void filter_change(MessagingAdmin *a, MsgFilter **ref, int add, int which, int value) {
+// The candidate is built in a free record; an equal live filter is shared
+// instead when there is one. 0, or 1 when memory runs out (*ref unchanged).
+int filter_change(MessagingAdmin *a, MsgFilter **ref, int add, int which, int value) {
     MsgFilter *old = *ref;
-    if ((add != 0) == filter_holds(old, which, value)) return;
-    std::set<int> types = old ? old->types : std::set<int>{};
-    std::set<int> numbers = old ? old->numbers : std::set<int>{};
-    std::set<int> &chosen = which == kFilterTypes ? types : numbers;
-    if (add)
-        chosen.insert(value);
-    else
-        chosen.erase(value);
-    if (types.empty() && numbers.empty()) {
+    if ((add != 0) == filter_holds(old, which, value)) return 0;
+    MsgFilter *cand = take(a->filters, a->liveFilters, [](const MsgFilter &f) { return f.refs == 0; });
+    if (filter_sets(cand) != 0) return 1;
+    if (old) {
+        if (zq_IdSet_Assign(cand->types, old->types) != 0 || zq_IdSet_Assign(cand->numbers, old->numbers) != 0) return 1;
+    } else {
+        zq_IdSet_ClearAll(cand->types);
+        zq_IdSet_ClearAll(cand->numbers);
+    }
+    zq_IdSet *chosen = which == kFilterTypes ? cand->types : cand->numbers;
+    if (add) {
+        if (zq_IdSet_Add(chosen, value) != 0) return 1;
+    } else {
+        zq_IdSet_Remove(chosen, value);
+    }
+    if (zq_IdSet_Count(cand->types, nullptr) == 0 && zq_IdSet_Count(cand->numbers, nullptr) == 0) {
         filter_release(a, ref);
-        return;
+        return 0;
     }
     MsgFilter *hit = nullptr;
     for (auto &f : a->filters)
-        if (f.refs > 0 && f.types == types && f.numbers == numbers) {
+        if (f.refs > 0 && zq_IdSet_Equal(f.types, cand->types) && zq_IdSet_Equal(f.numbers, cand->numbers)) {
             hit = &f;
             break;
         }
     if (!hit) {
-        hit = take(a->filters, a->liveFilters, [](const MsgFilter &f) { return f.refs == 0; });
-        hit->types = std::move(types);
-        hit->numbers = std::move(numbers);
+        hit = cand;
         ++a->liveFilters;
     }
     ++hit->refs;
     filter_release(a, ref);
     *ref = hit;
+    return 0;
 }
 
 // ---- listeners and entries ------------------------------------------------------
@@ -604,8 +634,7 @@ int Mu_SetShare(MsgNode *node, int *status) {
 int Mu_AdminFilterSet(MessagingAdmin *a, int add, int which, int value) {
     if (!a || value < 1) return 1;
     Lock lock(a->mutex);
-    filter_change(a, &a->adminFilter, add, which, value);
-    return 0;
+    return filter_change(a, &a->adminFilter, add, which, value);
 }
 
 int Mu_AdminFilterGet(MessagingAdmin *a, int which, int value) {
@@ -624,10 +653,10 @@ int Mu_SlotFilterSet(MsgNode *node, int slot, int add, int which, int value, int
     if (add) {
         if (isPrivate && filter_holds(s->slot[slot], which, value)) return 0;
         make_private(a, node);
-        filter_change(a, &node->set->slot[slot], 1, which, value);
+        if (filter_change(a, &node->set->slot[slot], 1, which, value) != 0) return 1;
     } else {
         if (!isPrivate || !filter_holds(s->slot[slot], which, value)) return 0;
-        filter_change(a, &s->slot[slot], 0, which, value);
+        if (filter_change(a, &s->slot[slot], 0, which, value) != 0) return 1;
         set_share(a, node);
     }
     return 0;
@@ -641,14 +670,14 @@ int listener_filter_one(MessagingAdmin *a, MsgNode *n, MsgListenerFn fn, void *u
         if (pos < 0) return 1;
         if (s->privateOwner && filter_holds(s->entries[pos]->filter, which, value)) return 0;
         make_private(a, n);
-        filter_change(a, &n->set->entries[pos]->filter, 1, which, value);
+        if (filter_change(a, &n->set->entries[pos]->filter, 1, which, value) != 0) return 1;
         return 0;
     }
     if (!s || !s->privateOwner || !set_has_filters(s)) return 0;
     int pos = set_find(s, fn, ud);
     if (pos < 0) return 1;
     if (!filter_holds(s->entries[pos]->filter, which, value)) return 0;
-    filter_change(a, &s->entries[pos]->filter, 0, which, value);
+    if (filter_change(a, &s->entries[pos]->filter, 0, which, value) != 0) return 1;
     set_share(a, n);
     return 0;
 }

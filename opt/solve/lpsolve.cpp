@@ -26,6 +26,8 @@
 #include "solve/solfile.h"
 #include "solve/solscale.h"
 #include "solve/solvers.h"
+#include "presolve/postsolve.h"
+#include "presolve/presolve.h"
 #include "util/format.h"
 
 namespace {
@@ -42,8 +44,7 @@ constexpr int kRefineTopLp = 1;        // REFINEOPS bit: refine an optimal top-l
 constexpr int kDefaultAlgAuto = 1, kDefaultAlgDual = 2, kDefaultAlgPrimal = 3, kDefaultAlgBarrier = 4;
 constexpr int kAlgAfterNetworkPrimal = 3;
 constexpr int kNetworkBit = 8;
-constexpr int kItstatCleanupBits = 0x1 | 0x40;
-constexpr int kPricingDevex = 3;
+constexpr int kPricingDevex = 3;     // PRICINGALG of the clean-up when the user chose none
 
 bool quiet(QLVOprob p) { return p->ca.issv.iquiet != 0; }
 }  // namespace
@@ -171,6 +172,7 @@ void solution_file_step(QLVOprob p, int pathStatus) {
         int stop = 0;
         simplex_iteration_log(p, 1, &stop);
         write_solution_file(p, 1);
+        presolve_switch_problem(p, 0, 0, 0, &status);
         ic.probstatus = keep;
         ic.jcolp = jcolp;
         return;
@@ -203,6 +205,22 @@ int cleanup_with_primal(QLVOprob p) {
         int stop = 0;
         simplex_iteration_log(p, 1, &stop);
     }
+    return 0;
+}
+
+// An optimum within FEASTOL of the scaled problem can lie beyond it on the
+// problem as given: the primal cleans it up unscaled, and the solution is
+// taken afresh from its basis. 0, or the error code of the clean-up.
+int cleanup_unscaled(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    if (p->ca.ccom.qmstat != 'O' || !ic.ifscaled || ic.nqelem != 0 || ic.nqcelem != 0 ||
+        p->ca.dcom.maxuinf <= p->ca.dssv.feastol || solve_unscale_for_solve(p) != 0)
+        return 0;
+    if (cleanup_with_primal(p) != 0) return p->ms.err.errorCode;
+    if (solve_scale_for_solve(p) != 0) return p->ms.err.errorCode ? p->ms.err.errorCode : -1;
+    ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
+    zq_getsol(p);
+    lp_max_unscaled_infeasibility(p);
     return 0;
 }
 }  // namespace
@@ -261,31 +279,36 @@ void lp_solve_dispatch(QLVOprob p, int *mode) {
         // An optimum within FEASTOL of the scaled problem can lie beyond it
         // on the problem as given: the primal cleans it up unscaled, and the
         // solution is taken afresh from its basis.
-        if (p->ca.ccom.qmstat == 'O' && !(ic.probstatus & kPstateLpPresolved) && ic.ifscaled &&
-            ic.nqelem == 0 && ic.nqcelem == 0 && p->ca.dcom.maxuinf > p->ca.dssv.feastol &&
-            solve_unscale_for_solve(p) == 0) {
-            if (cleanup_with_primal(p) != 0) goto finish;
-            if (solve_scale_for_solve(p) != 0) goto finish;
-            ic.probstatus &= ~(kPstateSolutionCurrent | kPstateFactorOk);
-            zq_getsol(p);
-            lp_max_unscaled_infeasibility(p);
-        }
+        if (!(ic.probstatus & kPstateLpPresolved) && cleanup_unscaled(p) != 0) goto finish;
     }
     if (ic.probstatus & kPstateLpPresolved) {
         const char letter = p->ca.ccom.qmstat;
-        if (letter == 'C' || letter == 'Z') {
-            ic.lpstatus = kLpUnfinished;
-            goto mark;
-        }
-        if (ss.lppostsolve != 0) {
+        const bool unfinished = letter == 'C' || letter == 'Z';
+        if (ss.lppostsolve != 0 || unfinished) {
+            // The original problem takes the solution and basis back; an
+            // optimal one is finished by a warm simplex on the original, so
+            // that duals, reduced costs and statuses are its own.
             ic.probstatus |= kPstateSolution;
             fire_internal_event(p, EVT_BEFORE_POSTSOLVE_NONMIP_SOLVED);
             zq_Messaging_Raise(p, kModule, 0, 0, MSG_UNCRUNCH);
             int status = 0;
-            postsolve_run(p, 1, 0, &status);
-            if ((ic.itstat & kItstatCleanupBits) == kItstatCleanupBits && letter == 'O' && ss.presolve < 0 &&
-                ic.nqelem == 0 && ic.nqcelem == 0 && cleanup_with_primal(p) != 0)
-                goto finish;
+            const int rc = postsolve_run(p, 1, 0, &status);
+            if (rc != 0) mat_reset_slack_basis(p);
+            if ((letter == 'O' || rc != 0) && ic.nqelem == 0 && ic.nqcelem == 0) {
+                p->ca.dssv.rpetrb = 0.0;
+                const int algorithm = ic.algorithm;  // the algorithm that solved the problem
+                postsolve_final_simplex(p, mode);
+                if (rc == 0) ic.algorithm = algorithm;
+                if (p->ms.err.errorCode != 0) goto finish;
+                zq_getsol(p);
+                lp_max_unscaled_infeasibility(p);
+                if (cleanup_unscaled(p) != 0) goto finish;
+                if (rc == 0) ic.algorithm = algorithm;
+            }
+        }
+        if (unfinished) {
+            ic.lpstatus = kLpUnfinished;
+            goto mark;
         }
     } else if (!(ic.probstatus & kPstateNoBasis) && *mode < kLpModeNode) {
         zq_getsol(p);

@@ -1,6 +1,6 @@
 // solve_standins: weak stand-ins for the services of other areas that the
 // solve drivers call (see solvers.h), so that a whole solve runs before their
-// owners land: presolve and postsolve of a problem that is never presolved,
+// owners land: the implied column bounds of a presolved problem,
 // the MIP search (the LP relaxation only), the barrier (the simplex), thread
 // counts, spare space and the concurrent solve's
 // services of other areas. Each is the smallest
@@ -227,16 +227,6 @@ QLVO_WEAK int barconbp_solve(QLVOprob p, int, int, int *crossover) {
     return p->ms.err.errorCode;
 }
 
-QLVO_WEAK int presolve_run(QLVOprob, int, int *status) {
-    if (status) *status = 0;
-    return 0;
-}
-QLVO_WEAK int postsolve_problem(QLVOprob p, int *status) {
-    p->ca.icom.probstatus &= ~(kPstateLpPresolved | kPstateMipPresolved);
-    if (status) *status = 0;
-    return 0;
-}
-QLVO_WEAK int postsolve_run(QLVOprob p, int, int, int *status) { return postsolve_problem(p, status); }
 QLVO_WEAK void presolve_implied_bounds(QLVOprob, double, double) {}
 
 QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <unordered_set>
 
 #include "ds/chained_hash_instances.h"
 #include "port/thread_id.h"
@@ -26,6 +25,8 @@ constexpr int kWarningBufferSize = 2055;              // bound of one warning's 
 constexpr int kDebugLogBufferSize = 5011;             // bound of one debug-log line
 constexpr int kTransactionBufferSize = 256;           // caller's buffer of a transaction name
 constexpr int kNameSuffixRoom = 15;                   // spare bytes for "_<number>"
+constexpr int kNumberSetMinSize = 5;                  // first size of a base name's number set
+constexpr double kNumberSetGrowth = 2.0;              // growth factor of the number sets
 constexpr int kRegistryMinimumGrowth = 10;            // smallest slot request of a full registry
 constexpr double kRegistryGrowthFactor = 2.0;         // reservation factor of a registry
 constexpr int kRegistryMinimumReservation = 100;      // smallest reservation of a registry
@@ -42,9 +43,6 @@ const char *const kDefaultNames[] = {"Unknown", "Thread", "TemporaryThread", "Mu
 }  // namespace
 
 // ---- private parts of the object ------------------------------------------
-struct zq_ThreadSync01_NumberSet {
-    std::unordered_set<int> numbers;
-};
 
 // The registry indexes: 64-bit key or name -> registry slot. The name tables
 // keep the records' own texts as keys (no copies).
@@ -530,7 +528,7 @@ int zq_ThreadSync01_MakeUniqueName(zq_ThreadSync01 *ts, int kind, const char *na
             }
         }
         zq_ThreadSync01_UniqueName &e = ts->UniqueNames[slot];
-        if (!e.tNumbers) e.tNumbers = new (std::nothrow) zq_ThreadSync01_NumberSet;
+        if (!e.tNumbers && zq_I1HashSet_Create2(&e.tNumbers, kNumberSetMinSize, kNumberSetGrowth) != 0) e.tNumbers = nullptr;
         e.sBaseName = e.tNumbers ? dup_text(copy) : nullptr;
         if (!e.sBaseName) {
             std::free(copy);
@@ -547,10 +545,19 @@ int zq_ThreadSync01_MakeUniqueName(zq_ThreadSync01 *ts, int kind, const char *na
             ts->iUniqueNames_LastUsedIndex = ts->iUniqueNamesCount;
         if (slot > ts->iUniqueNames_LastUsedIndex) ts->iUniqueNames_LastUsedIndex = slot;
     }
-    auto &numbers = ts->UniqueNames[slot].tNumbers->numbers;
+    zq_ThreadSync01_UniqueName &entry = ts->UniqueNames[slot];
     int n = 1;
-    while (numbers.count(n)) ++n;
-    numbers.insert(n);
+    while (zq_I1HashSet_Contains(entry.tNumbers, &n)) ++n;
+    if (zq_I1HashSet_Add(entry.tNumbers, &n) != 0) {
+        if (zq_I1HashSet_Count(entry.tNumbers) == 0) {  // a base name with no number is not kept
+            --ts->iUniqueNamesCount;
+            name_remove(table, entry.sBaseName);
+            std::free(entry.sBaseName);
+            entry.sBaseName = nullptr;
+        }
+        std::free(copy);
+        return 1;
+    }
     std::snprintf(copy + len, kNameSuffixRoom, "_%d", n);
     *result = copy;
     return 0;
@@ -572,8 +579,8 @@ int zq_ThreadSync01_ReleaseUniqueName(zq_ThreadSync01 *ts, char **name) {
         return 1;
     }
     zq_ThreadSync01_UniqueName &e = ts->UniqueNames[slot];
-    e.tNumbers->numbers.erase(number);
-    if (e.tNumbers->numbers.empty()) {
+    zq_I1HashSet_Remove(e.tNumbers, &number);
+    if (zq_I1HashSet_Count(e.tNumbers) == 0) {
         --ts->iUniqueNamesCount;
         name_remove(ts->idx->uniqueName, e.sBaseName);
         std::free(e.sBaseName);
@@ -1178,7 +1185,7 @@ void zq_ThreadSync01_destroy_misc_resources(zq_ThreadSync01 *ts) {
         }
         for (int i = 1; i <= ts->iUniqueNames_LastUsedIndex; ++i) {
             std::free(ts->UniqueNames[i].sBaseName);
-            delete ts->UniqueNames[i].tNumbers;
+            zq_I1HashSet_Destroy(&ts->UniqueNames[i].tNumbers);
             ts->UniqueNames[i] = zq_ThreadSync01_UniqueName{};
         }
     }

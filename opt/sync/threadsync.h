@@ -219,10 +219,10 @@ struct zq_ThreadSync01_WaitListSetup {
 };
 
 // One entry of the UniqueNames registry (16 bytes).
-struct zq_ThreadSync01_NumberSet;  // set of numbers in use (private)
+struct zq_0x1iHashTable;  // the integer set zq_I1HashSet (ds/chained_hash_instances.h)
 struct zq_ThreadSync01_UniqueName {
     char *sBaseName;  // null marks a free entry
-    zq_ThreadSync01_NumberSet *tNumbers;
+    zq_0x1iHashTable *tNumbers;  // numbers given out for the base name (a zq_I1HashSet), kept when freed
 };
 
 // ---------------------------------------------------------------------------

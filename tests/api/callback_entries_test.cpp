@@ -13,7 +13,14 @@ namespace {
 void cb_a() {}
 void cb_b() {}
 void cb_c() {}
+// Kinds whose arguments are not described take the generic pointer.
 Cf_CallbackFcn fn(void (*f)()) { return reinterpret_cast<Cf_CallbackFcn>(f); }
+// Typed callbacks of the problem's log kind and of the message handlers.
+int log_a(QLVOprob, void *) { return 0; }
+int log_b(QLVOprob, void *) { return 0; }
+int log_c(QLVOprob, void *) { return 0; }
+int handler_b(void *, void *, void *, const char *, int, int) { return 0; }
+int handler_c(void *, void *, void *, const char *, int, int) { return 0; }
 void *tag(int k) { return reinterpret_cast<void *>(static_cast<uintptr_t>(k)); }
 
 class CallbackEntries : public ::testing::Test {
@@ -30,31 +37,31 @@ class CallbackEntries : public ::testing::Test {
 };
 
 TEST_F(CallbackEntries, ProblemKind) {
-  Cf_CallbackFcn got = nullptr;
+  QLVOcbfn_lplog got = nullptr;
   void *data = nullptr;
-  EXPECT_EQ(QLVOsetcblplog(prob, fn(cb_a), tag(1)), 0);
+  EXPECT_EQ(QLVOsetcblplog(prob, log_a, tag(1)), 0);
   EXPECT_EQ(QLVOgetcblplog(prob, &got, &data), 0);
-  EXPECT_EQ(got, fn(cb_a));
+  EXPECT_EQ(got, log_a);
   EXPECT_EQ(data, tag(1));
   // Added entries are listed by priority (the head is not listed).
-  EXPECT_EQ(QLVOaddcblplog(prob, fn(cb_b), tag(2), 1), 0);
-  EXPECT_EQ(QLVOaddcblplog(prob, fn(cb_c), tag(3), 5), 0);
+  EXPECT_EQ(QLVOaddcblplog(prob, log_b, tag(2), 1), 0);
+  EXPECT_EQ(QLVOaddcblplog(prob, log_c, tag(3), 5), 0);
   int n = -1;
-  Cf_CallbackFcn fns[4] = {};
+  QLVOcbfn_lplog fns[4] = {};
   void *datas[4] = {};
   int prios[4] = {};
   EXPECT_EQ(QLVOgetcbarraylplog(prob, nullptr, nullptr, &n, 4, fns, datas, prios), 0);
   ASSERT_EQ(n, 2);
-  EXPECT_EQ(fns[0], fn(cb_c));
+  EXPECT_EQ(fns[0], log_c);
   EXPECT_EQ(prios[0], 5);
   EXPECT_EQ(datas[1], tag(2));
   // A caller array shorter than it says it needs: 957 through the sized entry.
   EXPECT_EQ(QLVOgetcbarraylplog_witharraysizes(prob, nullptr, nullptr, &n, 4, fns, 3, datas, 4, prios, 4), 1);
-  EXPECT_EQ(QLVOremovecblplog(prob, fn(cb_b), nullptr), 0);
+  EXPECT_EQ(QLVOremovecblplog(prob, log_b, nullptr), 0);
   EXPECT_EQ(QLVOgetcbarraylplog(prob, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(n, 1);
   // The object checks of the frame.
-  EXPECT_EQ(QLVOsetcblplog(nullptr, fn(cb_a), nullptr), 32);
+  EXPECT_EQ(QLVOsetcblplog(nullptr, log_a, nullptr), 32);
   EXPECT_EQ(QLVOgetcbarraylplog(nullptr, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 1);
 }
 
@@ -67,18 +74,18 @@ TEST_F(CallbackEntries, GlobalEnvironmentKindAndMessageHandlers) {
   EXPECT_EQ(data, tag(7));
   EXPECT_EQ(QLVO_ge_setcbobject_destroyed(nullptr, nullptr), 0);
   // Message handlers of a problem and of a name list.
-  EXPECT_EQ(QLVOaddcbmsghandler(prob, fn(cb_b), tag(4), 0), 0);
+  EXPECT_EQ(QLVOaddcbmsghandler(prob, handler_b, tag(4), 0), 0);
   int n = -1;
   EXPECT_EQ(QLVOgetcbarraymsghandler(prob, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(n, 1);
   EXPECT_EQ(QLVOremovecbmsghandler(prob, nullptr, nullptr), 0);
   QLVOnamelist list = nullptr;
   ASSERT_EQ(QLVO_nml_create(&list), 0);
-  EXPECT_EQ(QLVO_nml_addcbmsghandler(list, fn(cb_c), tag(5), 0), 0);
+  EXPECT_EQ(QLVO_nml_addcbmsghandler(list, handler_c, tag(5), 0), 0);
   EXPECT_EQ(QLVO_nml_getcbarraymsghandler(list, nullptr, nullptr, &n, 0, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(n, 1);
   // A problem is not a name list: 788.
-  EXPECT_EQ(QLVO_nml_addcbmsghandler(reinterpret_cast<QLVOnamelist>(prob), fn(cb_c), nullptr, 0), 32);
+  EXPECT_EQ(QLVO_nml_addcbmsghandler(reinterpret_cast<QLVOnamelist>(prob), handler_c, nullptr, 0), 32);
   EXPECT_EQ(QLVO_nml_destroy(list), 0);
 }
 

@@ -104,7 +104,7 @@ TEST(CallbackInUse, OtherThreadsAreRefusedWhileACallbackRuns) {
     ASSERT_EQ(QLVOreadprob(p, (kDir + "/netlib/afiro").c_str(), ""), 0);
     ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPLOG, 1), 0);
     CrossThread seen;
-    ASSERT_EQ(QLVOaddcblplog(p, reinterpret_cast<Cf_CallbackFcn>(probe_from_callback), &seen, 0), 0);
+    ASSERT_EQ(QLVOaddcblplog(p, probe_from_callback, &seen, 0), 0);
     const int rc = QLVOlpoptimize(p, "");
     char err[512] = "";
     QLVOgetlasterror(p, err);

@@ -121,6 +121,7 @@ TEST_F(Dualize, RowsAndBoundsOfEveryKind) {
 TEST_F(Dualize, AnInfeasibleModelEndsInfeasibleAsWithoutTheDual) {
     for (const char *m : {"itest6", "woodinfe"}) {
         read("infeas", m);
+        p->ca.issv.presolve = 0;  // presolve would prove it before the dual is built
         solve(1);
         EXPECT_TRUE(throughDual) << m;
         EXPECT_EQ(p->ca.icom.lpstatus, kLpInfeasible) << m;

@@ -209,6 +209,7 @@ TEST_F(WarmStart, RightHandSideAndObjectiveFactorsLeaveNoTrace) {
         read(c.model);
         const Data before = data();
         ASSERT_EQ(QLVOsetintcontrol(p, QLVO_SCALING, c.scaling), 0);
+        ASSERT_EQ(QLVOsetintcontrol(p, QLVO_PRESOLVE, 0), 0);  // the factors of the original data
         solve_to_reference(c.model);
         EXPECT_EQ(p->ca.dcom.dobjsf != 1.0, c.objective_factor) << c.model;
         EXPECT_EQ(p->ca.icom.ifrhssc, 0) << c.model;
