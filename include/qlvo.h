@@ -135,57 +135,7 @@ QLVO_API int QLVOloadsuperbasis(QLVOprob prob, const int *rowstat, const int *co
 #define QLVO_MIP_OPTIMAL 6        /* the search ended with an optimal solution */
 #define QLVO_MIP_UNBOUNDED 7
 
-/* Ends any MIP search of the problem and gives the problem back its state
- * from before the search; MIPSTATUS keeps its value. Returns the problem's
- * error code (0 when none is pending). */
-QLVO_API int QLVOinitglobal(QLVOprob prob);
-
-/* Turns the problem into the LP of its fixed global entities: every entity
- * is fixed at its value in the stored MIP solution (QLVOfixglobals with
- * ifround non-zero: rounded first; with SOLUTIONFILE 1 the values come from
- * the solution file "<problem>.sol"), indicator rows that the fixed columns
- * switch off become free rows, then every entity and set is removed
- * (MIPSTATUS 1). Nothing is changed when no MIP solution is held (warning
- * 761), the solution file is missing or short (message 124, result 32) or no
- * problem is loaded (message 87). Returns the problem's error code. */
-QLVO_API int QLVOfixglobal(QLVOprob prob);
-QLVO_API int QLVOfixglobals(QLVOprob prob, int ifround);
-
-/* A solution for the next MIP search. QLVOaddmipsol: ilength values; with
- * mipsolcol NULL a full solution (ilength must be the number of columns,
- * else message 478), otherwise values of the columns mipsolcol (indices as
- * CSTYLE says; an index out of range raises 357 and stores nothing; a column
- * given twice keeps its last value). solname names it (may be NULL: "_").
- * The search checks each solution: a feasible one becomes the incumbent
- * ("User solution (name) accepted: Feasible solution."); an infeasible or
- * partial one whose global entities are all given is completed by solving
- * the LP with its entities fixed at their (rounded) values ("... accepted:
- * Feasible after reoptimizing with fixed globals."), else it is rejected
- * with its outcome line. Pending solutions are dropped (message 815) when
- * the number of columns changes. QLVOloadmipsol: a full solution (one value
- * per column); during a search it is checked at once (*status 0 accepted,
- * 1 infeasible, 2 cut off, -1 internal error; message 188 when refused),
- * otherwise kept for the next search (*status 0). Both return the problem's
- * error code. */
-QLVO_API int QLVOaddmipsol(QLVOprob prob, int ilength, const double *mipsolval, const int *mipsolcol,
-                           const char *solname);
-QLVO_API int QLVOloadmipsol(QLVOprob prob, const double *dsol, int *status);
-
-/* The stored MIP solution: column values (one per column) and row slacks
- * (one per row; either array may be NULL). Message 474 when no solution is
- * stored. QLVOgetmipsolvalue: one value, type 1 a row slack, any other type
- * a column value, index counted from 0 (message 505 when out of range, 504
- * on a presolved problem); value may be NULL. Both return the problem's
- * error code. */
-QLVO_API int QLVOgetmipsol(QLVOprob prob, double *_dx, double *_dslack);
-QLVO_API int QLVOgetmipsolvalue(QLVOprob prob, int type, int index, double *value);
-
-/* Maps one value per original column (origsol) onto the presolved columns
- * (presolvedsol, in internal units); a problem that was not presolved gets
- * the values unchanged. Both arrays are required. Returns 0, or 1 when the
- * call was refused (no library, not a live problem, a NULL array, no
- * problem loaded: the last error says why). */
-QLVO_API int QLVOpresolvemipsol(QLVOprob prob, double *presolvedsol, const double *origsol);
+/* The MIP functions are declared with their contracts in qlvo_functions.h. */
 
 #ifdef __cplusplus
 }
