@@ -20,6 +20,8 @@ Callback registration functions take the typed callback pointers declared
 here from the callback-kind description (opt/callback/cbkinds.def).
 Documented functions come first, in the order and sections of the contracts
 file; the remaining exports follow with their argument lines only."""
+import copy
+import fnmatch
 import re
 import sys
 import textwrap
@@ -75,6 +77,7 @@ def _params(text):
 
 
 def _param(ctype, name):
+    ctype = re.sub(r'\*\s+\*', '**', ctype)
     return ctype + name if ctype.endswith('*') else '%s %s' % (ctype, name)
 
 
@@ -153,9 +156,21 @@ def _messages(text, msgs, where):
     return re.sub(r'\{(\w+)\}', sub, text)
 
 class Doc:
+    """One contract: explicit names, or patterns ('QLVO*setcb*') whose matches not
+    documented otherwise are grouped by callback kind (one group when they are
+    no registration functions), <kind> and <type> in the text standing for the
+    kind and its callback type."""
     def __init__(self, names, section):
         self.names, self.section = names, section
         self.text, self.args, self.ret = [], {}, []
+        self.patterns = []
+
+    def for_kind(self, kind, cbtype):
+        d = copy.copy(self)
+        sub = lambda lines: [t.replace('<kind>', kind).replace('<type>', cbtype) for t in lines]
+        d.text, d.ret = sub(self.text), sub(self.ret)
+        d.args = {k: sub(v) for k, v in self.args.items()}
+        return d
 
 
 class Section:
@@ -178,14 +193,16 @@ def parse_docs(path, exported, msgs):
             docs.append(section)
             continue
         if not line[0].isspace():
-            m = re.match(r'([A-Za-z_0-9, ]+):(.*)$', s)
+            m = re.match(r'([A-Za-z_0-9*, ]+):(.*)$', s)
             if not m:
                 fail('%s line %d: expected "name: text"' % (path, ln))
             names = [n.strip() for n in m.group(1).split(',')]
+            patterns = [n for n in names if '*' in n]
             for n in names:
-                if n not in exported:
+                if n not in exported and not fnmatch.filter(exported, n):
                     fail('%s line %d: %s is not an exported function of the description' % (path, ln, n))
-            cur = Doc(names, section)
+            cur = Doc([n for n in names if n not in patterns], section)
+            cur.patterns = patterns
             docs.append(cur)
             target = cur.text
             target.append(m.group(2).strip())
@@ -201,7 +218,8 @@ def parse_docs(path, exported, msgs):
             target.append(m.group(2))
         elif m:
             arg = m.group(1)
-            if not any(arg in (a.name for a in exported[n].args) for n in cur.names):
+            covered = cur.names + [n for p in cur.patterns for n in fnmatch.filter(exported, p)]
+            if not any(arg in (a.name for a in exported[n].args) for n in covered):
                 fail('%s line %d: %s has no argument %s' % (path, ln, '/'.join(cur.names), arg))
             target = cur.args.setdefault(arg, [])
             target.append(m.group(2))
@@ -225,7 +243,7 @@ def _len_text(rule):
     return t.replace(',', ', ')
 
 
-def arg_facts(fn, a):
+def arg_facts(fn, a, sigs):
     """What the description says of argument a, or '' when nothing beyond its type
     (an object handle is only described when the call ends it or takes NULL)."""
     o = a.opts
@@ -249,7 +267,7 @@ def arg_facts(fn, a):
         size = o.get('buf') or o.get('bytes')
         facts.append('%s: text buffer of %s bytes' % ('in-out' if a.direction == 'inout' else 'out', size))
     elif a.sized:
-        elem = a.ctype(fn.wide).replace('const ', '').rstrip(' *') or 'value'
+        elem = re.sub(r'\s*\*$', '', public_type(a, fn, sigs).replace('const ', '')).strip()
         dirn = {'in': 'in', 'out': 'out', 'inout': 'in-out'}[a.direction]
         if 'matstart' in o:
             form = o['matstart'].split(':')
@@ -265,7 +283,7 @@ def arg_facts(fn, a):
             length = 'length not checked'
         else:
             length = 'length ' + _len_text(o['len'])
-            if 'len1' in o and o['len1'] != o['len']:
+            if a.direction != 'in' and 'len1' in o and o['len1'] != o['len']:
                 length += ' (%s written)' % _len_text(o['len1'])
         facts.append('%s: %s, %s' % (dirn, elem, length))
         if 'opt' in o:
@@ -280,21 +298,26 @@ def _wrap(text, first, rest):
                          break_long_words=False, break_on_hyphens=False) or [first.rstrip()]
 
 
-def contract_comment(fns, doc):
+def contract_comment(fns, doc, sigs):
     """The comment above one documented entry (fns: the functions it covers)."""
     lines = _wrap(' '.join(doc.text), '/* ', ' * ') if doc and doc.text else []
-    args, width, seen = [], 0, set()
-    for fn in fns:
+    if doc and getattr(doc, 'brief', None):
+        lines = _wrap(' '.join(doc.text) + ' Arguments as for the %s callbacks above.' % doc.brief, '/* ', ' * ')
+        lines[-1] += ' */'
+        return lines
+    # One line per argument name of the group; facts that differ between the
+    # group's functions (an input of one, an output of another) are left out.
+    facts = {}
+    for fn in [f for f in fns if not f.twin] or fns:  # a 64-bit twin differs only in its widths
         for a in fn.args:
-            if a.name in seen:
-                continue
-            seen.add(a.name)
-            note = ' '.join(doc.args.get(a.name, [])) if doc else ''
-            facts = arg_facts(fn, a)
-            text = '; '.join(t for t in (facts, note) if t)
-            if text:
-                args.append((a.name, text))
-                width = max(width, len(a.name))
+            facts.setdefault(a.name, set()).add(arg_facts(fn, a, sigs))
+    args, width = [], 0
+    for name, found in facts.items():
+        note = ' '.join(doc.args.get(name, [])) if doc else ''
+        text = '; '.join(t for t in (found.pop() if len(found) == 1 else '', note) if t)
+        if text:
+            args.append((name, text))
+            width = max(width, len(name))
     if not lines and not args:
         return []
     if not lines:
@@ -348,7 +371,7 @@ def emit_public_header(path, exported, sigs, docs):
             for g in (f, twins.get(f.name)):
                 if g is not None and g.name not in done and g not in group:
                     group.append(g)
-        out.extend(contract_comment(group, doc))
+        out.extend(contract_comment(group, doc, sigs))
         for f in group:
             out.extend(declarations(f, sigs))
             done.add(f.name)
@@ -362,6 +385,19 @@ def emit_public_header(path, exported, sigs, docs):
                 out += ([' *'] if i else []) + _wrap(para, ' * ', ' * ')
             out[-1] += ' */'
             out.append('')
+        elif d.patterns:
+            groups = {}
+            for f in exported:
+                if not f.twin and f.name not in done and any(fnmatch.fnmatch(f.name, p) for p in d.patterns):
+                    groups.setdefault(cb_kind(f) or '', []).append(f)
+            first = None
+            for kind, fns in groups.items():
+                d_kind = d.for_kind(kind, CB_TYPEDEF + kind if kind in sigs else GENERIC_CB)
+                if first is not None:
+                    # The argument lines of the family stand once, at its first kind.
+                    d_kind.args, d_kind.ret, d_kind.brief = {}, [], first
+                emit(fns, d_kind)
+                first = first or kind
         else:
             emit([byname[n] for n in d.names], d)
     out += ['/* ---- Further exports %s' % ('-' * (WIDTH - 26)),

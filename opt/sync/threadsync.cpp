@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "ds/chained_hash_instances.h"
+#include "ds/histogram.h"
 #include "port/thread_id.h"
 #include "util/utils4c.h"
 #include "sync/threadsync_ca.h"
@@ -25,6 +26,7 @@ constexpr int kWarningBufferSize = 2055;              // bound of one warning's 
 constexpr int kDebugLogBufferSize = 5011;             // bound of one debug-log line
 constexpr int kTransactionBufferSize = 256;           // caller's buffer of a transaction name
 constexpr int kNameSuffixRoom = 15;                   // spare bytes for "_<number>"
+constexpr double kLatencyBaseWidth = 100;             // base width of the latency histograms (clock ticks)
 constexpr int kNumberSetMinSize = 5;                  // first size of a base name's number set
 constexpr double kNumberSetGrowth = 2.0;              // growth factor of the number sets
 constexpr int kRegistryMinimumGrowth = 10;            // smallest slot request of a full registry
@@ -89,11 +91,6 @@ int name_remove(zq_I1xStrHashTable *t, const char *name) {
 }
 }  // namespace
 
-// Distribution of latency samples: counts per power of two of the sample.
-struct zq_SyncPort_LatencyHistogram {
-    static constexpr int kBins = 64;
-    int64_t counts[kBins];
-};
 
 zq_ThreadSync01 *zq_ThreadSync01_Sglt_Object = nullptr;
 int32_t zq_ThreadSync01_Sglt_RefCount = 0;
@@ -175,14 +172,10 @@ void account(zq_SyncPort_LatencyTracker *tr, uint64_t start, bool granted) {
         ++tr->iGrantedCount;
     else
         ++tr->iFailedCount;
-    if (delta < 0) {
+    // A value too far outside the histogram's range is counted apart.
+    int flag = 0;
+    if (zq_AdaptiveHistogram_AddSample(tr->Histogram, static_cast<double>(delta), &flag) != 0 && flag != 0)
         ++tr->iOutOfRangeCount;
-    } else {
-        int bin = 0;
-        for (uint64_t v = static_cast<uint64_t>(delta); v > 1 && bin < zq_SyncPort_LatencyHistogram::kBins - 1; v >>= 1)
-            ++bin;
-        ++tr->Histogram->counts[bin];
-    }
     if (tr->hLock) zq_SyncPort_Mutex_Unlock(tr->hLock, nullptr);
 }
 
@@ -204,9 +197,7 @@ int zq_SyncPort_LatencyTracker_Create(zq_SyncPort_LatencyTracker **out, zq_SyncP
         zq_SyncPort_Report(cb, __LINE__, "zq_SyncPort_LatencyTracker_Create", ENOMEM, "Malloc failure");
         return 1;
     }
-    (*out)->Histogram =
-        static_cast<zq_SyncPort_LatencyHistogram *>(std::calloc(1, sizeof(zq_SyncPort_LatencyHistogram)));
-    if (!(*out)->Histogram) {
+    if (zq_AdaptiveHistogram_Create(&(*out)->Histogram, kLatencyBaseWidth, nullptr) != 0) {
         zq_SyncPort_Report(cb, __LINE__, "zq_SyncPort_LatencyTracker_Create", ENOMEM, "Malloc failure");
         zq_SyncPort_LatencyTracker_Destroy(out);
         return 1;
@@ -217,7 +208,7 @@ int zq_SyncPort_LatencyTracker_Create(zq_SyncPort_LatencyTracker **out, zq_SyncP
 int zq_SyncPort_LatencyTracker_Destroy(zq_SyncPort_LatencyTracker **tracker) {
     if (!*tracker) return 0;
     zq_SyncPort_Mutex_Destroy(&(*tracker)->hLock);
-    std::free((*tracker)->Histogram);
+    zq_AdaptiveHistogram_Destroy(&(*tracker)->Histogram);
     std::free(*tracker);
     *tracker = nullptr;
     return 0;

@@ -113,13 +113,13 @@ enum {
 // ---------------------------------------------------------------------------
 // Latency tracking of lock and wait times
 // ---------------------------------------------------------------------------
-struct zq_SyncPort_LatencyHistogram;  // distribution of the samples (private)
+struct zq_AdaptiveHistogram;  // distribution of the samples (ds/histogram.h)
 struct zq_SyncPort_LatencyTracker {
     int64_t iTotalTicks;
     int64_t iGrantedCount;
     int64_t iFailedCount;
     int64_t iOutOfRangeCount;
-    zq_SyncPort_LatencyHistogram *Histogram;
+    zq_AdaptiveHistogram *Histogram;
     zq_SyncPort_Mutex hLock;  // guards the update when present
 };
 int zq_SyncPort_LatencyTracker_Create(zq_SyncPort_LatencyTracker **out, zq_SyncPort_ErrorCallback *cb);
