@@ -124,18 +124,6 @@ QLVO_API int QLVO_ge_getcalist(int **ids, const char ***names, int **typeCodes, 
 QLVO_API int QLVOloadsuperbasis(QLVOprob prob, const int *rowstat, const int *colstat, const double *values);
 
 
-/* ---- MIP solutions and the MIP search --------------------------------------
- * MIPSTATUS values. */
-#define QLVO_MIP_NOT_LOADED 0     /* no MIP problem loaded */
-#define QLVO_MIP_LP_NOT_OPTIMAL 1 /* the search has not solved its root LP */
-#define QLVO_MIP_LP_OPTIMAL 2     /* root LP solved, no integer solution */
-#define QLVO_MIP_NO_SOL_FOUND 3   /* search stopped without a solution */
-#define QLVO_MIP_SOLUTION 4       /* an integer solution is known */
-#define QLVO_MIP_INFEAS 5         /* the problem is infeasible */
-#define QLVO_MIP_OPTIMAL 6        /* the search ended with an optimal solution */
-#define QLVO_MIP_UNBOUNDED 7
-
-/* The MIP functions are declared with their contracts in qlvo_functions.h. */
 
 #ifdef __cplusplus
 }
