@@ -6,8 +6,11 @@
 // the time ratio. Then a summary line: models solved, failed, and the shifted
 // geometric mean of the time ratio.
 //
-// Usage: bench_solve_set [--set netlib|miplib3|infeas|all] [--clp]
-//                        [--max-elems N] [--iter-limit N] [model ...]
+// Usage: bench_solve_set [--set netlib|miplib3|infeas|all] [--clp] [--clp-presolve-off]
+//                        [--presolve N] [--max-elems N] [--iter-limit N] [model ...]
+// --presolve sets our PRESOLVE control; --clp-presolve-off runs clp with
+// "-presolve off". The summary also gives the total time ratio and the ratio
+// against the solve time clp reports itself (without its start and read).
 // Models are names inside the set's folder (without .mps.gz).
 #include <dirent.h>
 #include <sys/wait.h>
@@ -82,11 +85,13 @@ struct ClpResult {
     double objective = NAN;
     int iterations = 0;
     double seconds = NAN;
+    double own = NAN;  // the solve time clp reports
 };
 
-ClpResult run_clp(const std::string &file) {
+ClpResult run_clp(const std::string &file, bool presolveOff) {
     ClpResult r;
-    const std::string cmd = "timeout " + std::to_string(kClpSeconds) + " clp '" + file + "' -dualsimplex 2>&1";
+    const std::string cmd = "timeout " + std::to_string(kClpSeconds) + " clp '" + file + "'" +
+                            (presolveOff ? " -presolve off" : "") + " -dualsimplex 2>&1";
     const double t0 = now();
     FILE *pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
@@ -99,6 +104,7 @@ ClpResult run_clp(const std::string &file) {
             r.status = "optimal";
             r.objective = obj;
             r.iterations = its;
+            r.own = t;
         } else if (std::sscanf(line, "PrimalInfeasible objective %lf - %d iterations", &obj, &its) == 2) {
             r.status = "infeasible";
             r.iterations = its;
@@ -128,7 +134,8 @@ const char *status_text(int s) {
 
 int main(int argc, char **argv) {
     std::string set = "netlib";
-    bool clp = false;
+    bool clp = false, clpPresolveOff = false;
+    int presolve = -2;  // -2: the library's default
     int64_t maxElems = kDefaultMaxElems;
     int iterLimit = kDefaultIterLimit;
     std::vector<std::string> chosen;
@@ -138,6 +145,10 @@ int main(int argc, char **argv) {
             set = argv[++i];
         else if (a == "--clp")
             clp = true;
+        else if (a == "--clp-presolve-off")
+            clp = clpPresolveOff = true;
+        else if (a == "--presolve" && i + 1 < argc)
+            presolve = std::atoi(argv[++i]);
         else if (a == "--max-elems" && i + 1 < argc)
             maxElems = std::atoll(argv[++i]);
         else if (a == "--iter-limit" && i + 1 < argc)
@@ -155,7 +166,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     int solved = 0, failed = 0, skipped = 0, compared = 0;
-    double logRatio = 0.0, logOurs = 0.0, logClp = 0.0;
+    double logRatio = 0.0, logOurs = 0.0, logClp = 0.0, logOwn = 0.0, totalOurs = 0.0, totalClp = 0.0;
+    int ownCompared = 0;
     std::printf("%-10s %-9s %-12s %22s %10s %8s %9s | %-10s %22s %8s %9s %8s\n", "set", "model", "status",
                 "objective", "rel.err", "iters", "seconds", "clp", "objective", "iters", "seconds", "ratio");
     for (const std::string &s : sets) {
@@ -178,6 +190,7 @@ int main(int argc, char **argv) {
                 continue;
             }
             QLVOsetintcontrol(p, QLVO_LPITERLIMIT, iterLimit);
+            if (presolve != -2) QLVOsetintcontrol(p, QLVO_PRESOLVE, presolve);
             const double t0 = now();
             const int rc = QLVOlpoptimize(p, "");
             const double secs = now() - t0;
@@ -202,13 +215,19 @@ int main(int argc, char **argv) {
             ClpResult c;
             double ratio = NAN;
             if (clp) {
-                c = run_clp(file);
+                c = run_clp(file, clpPresolveOff);
                 ratio = (secs + kShift) / (c.seconds + kShift);
                 if (ok && c.status != "timeout" && c.status != "-") {
                     logRatio += std::log(ratio);
                     logOurs += std::log(secs + kShift);
                     logClp += std::log(c.seconds + kShift);
+                    totalOurs += secs;
+                    totalClp += c.seconds;
                     ++compared;
+                    if (!std::isnan(c.own)) {
+                        logOwn += std::log((secs + kShift) / (c.own + kShift));
+                        ++ownCompared;
+                    }
                 }
             }
             std::printf("%-10s %-9s %-12s %22.12g %10.2e %8d %9.3f | %-10s %22.12g %8d %9.3f %8.2f\n", s.c_str(),
@@ -223,6 +242,10 @@ int main(int argc, char **argv) {
         std::printf(", shifted geometric mean seconds %.3f vs clp %.3f, ratio %.2f over %d models",
                     std::exp(logOurs / compared) - kShift, std::exp(logClp / compared) - kShift,
                     std::exp(logRatio / compared), compared);
+    if (compared > 0) std::printf(", total %.3f s vs clp %.3f s, ratio %.2f", totalOurs, totalClp, totalOurs / totalClp);
+    if (ownCompared > 0)
+        std::printf(", against clp's own solve time: ratio %.2f over %d models", std::exp(logOwn / ownCompared),
+                    ownCompared);
     std::printf("\n");
     QLVOfree();
     return failed == 0 ? 0 : 1;

@@ -508,6 +508,11 @@ def main():
                 h.append('    if (checked && (r = cf_hook_check_object(primary(a), a.%s, &fd->args[%d], kName, %d, %d,' % (
                     a.name, k, single, 1 if 'nullok' in a.opts else 0))
                 h.append('                                             &refs[%d], refs, kNumObjects)) != 0) return r;' % objs.index(a))
+        for a in f.args:
+            # An output the call writes through (not marked opt) must not be NULL, in either mode.
+            if a.type.endswith('_out') and not a.is_obj and 'opt' not in a.opts:
+                h.append('    if (!a.%s && (r = cf_hook_null_output(primary(a), "%s", kName, %d)) != 0) return r;' % (
+                    a.name, a.name, single))
         for a in sz:
             # Names given by the caller: the number of names is compared before the bytes.
             order = a.slots()[::-1] if a.type == 'str_array' and a.opts['names'].startswith('in') else a.slots()

@@ -6,8 +6,12 @@
 // describes the plain forwarders. Owns nothing.
 #include <cstdint>
 
+#include "api/cf_frame_hooks.h"
 #include "core/problem.h"
+#include "msg/messaging.h"
+#include "util/format.h"
 #include "params/ca_manager.h"
+#include "params/ca_tables.h"
 
 namespace {
 // Result for a NULL problem reaching an implementation in unchecked mode.
@@ -15,6 +19,8 @@ constexpr int kCodeNoProblem = 32;
 // Bytes of the caller's buffer of QLVOgetstrcontrol and QLVOgetstrattrib
 // (the array-size rule of both): a longer text is cut to fit.
 constexpr int kStringEntryBytes = 1024;
+// Room for the refusal texts built here.
+constexpr int kRefusalText = 160;
 }  // namespace
 
 // Plain forwarders: entry implementation, controls-core function, parameters
@@ -30,9 +36,6 @@ constexpr int kStringEntryBytes = 1024;
   X(zq_api_setintcontrol64, QLVOsetintcontrol64_internal, (int id, int64_t v), (id, v))                     \
   X(zq_api_setdblcontrol, QLVOsetdblcontrol_internal, (int id, double v), (id, v))                          \
   X(zq_api_setstrcontrol, QLVOsetstrcontrol_internal, (int id, const char *v), (id, v))                     \
-  X(zq_api_setintattrib, QLVOsetintattrib_internal, (int id, int v), (id, v))                               \
-  X(zq_api_setintattrib64, QLVOsetintattrib64_internal, (int id, int64_t v), (id, v))                       \
-  X(zq_api_setdblattrib, QLVOsetdblattrib_internal, (int id, double v), (id, v))                            \
   X(zq_api_getstrncontrol, QLVOgetstrncontrol_internal, (int id, char *v, int n, int *need), (id, v, n, need)) \
   X(zq_api_getstrnattrib, QLVOgetstrnattrib_internal, (int id, char *v, int n, int *need), (id, v, n, need))   \
   X(zq_api_checkintattrib, QLVOcheckintattrib_internal, (int id, int v), (id, v))                           \
@@ -70,3 +73,41 @@ int zq_api_getstrattrib(QLVOprob prob, int id, char *value) {
   int needed = 0;
   return value ? QLVOgetstrnattrib_internal(&prob->ca, id, value, kStringEntryBytes, &needed) : 0;
 }
+
+// QLVOparsecontrols is a plain export (it has no call record): the init guard
+// and the problem check the frame gives other entries are made here.
+int zq_api_parsecontrols(QLVOprob prob, const char *text) {
+  if (int r = cf_hook_guard(prob)) return r;
+  if (!cf_hook_live_problem(prob)) {
+    zq_Messaging_RaiseGlobal("", 0, 0, MSG_NULLOBJECT, "QLVOprob", "prob", "QLVOparsecontrols");
+    return kCodeNoProblem;
+  }
+  return QLVOparsecontrols(&prob->ca, text);
+}
+
+// The exported attribute setters: attributes are what the library reports
+// (sizes, states, results), so a caller's write is refused and changes
+// nothing. The library's own writes use the internal forms.
+namespace {
+int refuse_attribute_write(QLVOprob prob, int id, const char *routine) {
+  if (!prob) return kCodeNoProblem;
+  prob->ms.err.errorCode = 0;
+  int row = -1;
+  // An unknown id is told by the lookup; a control id by the kind check.
+  if (!zq_CaManager_FindParam(&prob->ca, nullptr, id, nullptr, &row, routine)) return prob->ms.err.errorCode;
+  const ParamIdRow &r = paramIdTable[row];
+  if (zq_CaManager_CheckKindAndType(&prob->ca, 1, kCheckNone, r.flags, nullptr, id, routine) != 0)
+    return prob->ms.err.errorCode;
+  char text[kRefusalText];
+  zq_utils4c_snprintf(text, sizeof text, "%s is an attribute kept by the library and cannot be set",
+                      paramDescriptors[r.descriptor].publicName);
+  zq_Messaging_RaiseRefusal(prob, "ca_entries", 0, 0, MSG_GENERIC_INVALIDPARAMETER, text, routine);
+  return prob->ms.err.errorCode;
+}
+}  // namespace
+
+int zq_api_setintattrib(QLVOprob prob, int id, int) { return refuse_attribute_write(prob, id, "QLVOsetintattrib"); }
+int zq_api_setintattrib64(QLVOprob prob, int id, int64_t) {
+  return refuse_attribute_write(prob, id, "QLVOsetintattrib64");
+}
+int zq_api_setdblattrib(QLVOprob prob, int id, double) { return refuse_attribute_write(prob, id, "QLVOsetdblattrib"); }

@@ -36,6 +36,9 @@ void cf_hook_refs_unlink(Cf_ObjectRef *refs, int n);
 // the primary object; returns the frame's result code (0 to go on).
 int cf_hook_size_failed(void *primary, const char *argname, const char *fname, int64_t required, int64_t given,
                         int single);
+// A NULL output pointer the call would write through: raises 787 on the
+// primary object (or the global environment); returns the frame's result code.
+int cf_hook_null_output(void *primary, const char *argname, const char *fname, int single);
 // Call-context check on a problem: 0 to go on, else the result code.
 int cf_hook_context_check(void *prob, int context_class, const char *descname);
 // Unlinks one reference after the implementation.

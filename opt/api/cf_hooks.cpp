@@ -34,6 +34,8 @@ constexpr int kObjectInUseNumber = 786;
 constexpr int kContextWarningBytes = 192;
 // Highest object kind that names a live object (0 problem .. 8 work queue).
 constexpr int kLastLiveKind = 8;
+// What a NULL output argument is called in message 787.
+constexpr const char *kOutputTypeName = "output pointer";
 // Type name printed for an object whose kind names no live object.
 constexpr const char *kUnknownTypeName = "unknown object";
 
@@ -55,22 +57,21 @@ void link_held(QLVOobjectheader *h, ObjectRef *ref, int access) {
 inline bool is_problem(const void *object) { return object && header_of(object)->msg.kind == kObjProblem; }
 
 // Outcome of a check whose message went to `receiver` (null: the global
-// environment): a problem whose error code stayed 0 (the message is switched
-// off for it) lets the checks go on.
+// environment). A refusal never depends on a message filter: the refusal
+// raise records the error on a problem even when its message is off.
 int check_outcome(const void *receiver, int single) {
   if (is_problem(receiver)) {
     const int code = static_cast<const qlvo_problem_s *>(receiver)->ms.err.errorCode;
-    if (code == 0) return 0;
-    return single ? code : kSeveralChecksFailed;
+    return single ? (code != 0 ? code : kSingleCheckFailed) : kSeveralChecksFailed;
   }
   return single ? kSingleCheckFailed : kSeveralChecksFailed;
 }
 
-// Raises on an object, or on the global environment when there is none.
+// Raises a refusal on an object, or on the global environment when there is none.
 template <class... A>
 void raise_on(void *receiver, int id, A... values) {
   if (receiver)
-    zq_Messaging_RaiseApi(receiver, "", 0, 0, id, values...);
+    zq_Messaging_RaiseRefusal(receiver, "", 0, 0, id, values...);
   else
     zq_Messaging_RaiseGlobal("", 0, 0, id, values...);
 }
@@ -165,6 +166,12 @@ int cf_hook_size_failed(void *primary, const char *argname, const char *fname, i
   return check_outcome(receiver, single);
 }
 
+int cf_hook_null_output(void *primary, const char *argname, const char *fname, int single) {
+  void *receiver = primary && is_live(primary) ? primary : nullptr;
+  raise_on(receiver, MSG_NULLOBJECT, kOutputTypeName, argname, fname);
+  return check_outcome(receiver, single);
+}
+
 int cf_hook_context_check(void *prob, int context_class, const char *descname) {
   if (!is_problem(prob) || context_class == FCXT_ANY) return 0;
   auto *p = static_cast<qlvo_problem_s *>(prob);
@@ -180,8 +187,8 @@ int cf_hook_context_check(void *prob, int context_class, const char *descname) {
     ++p->ca.icom.contextignoredmessageprinted;
     return 0;
   }
-  zq_Messaging_RaiseApi(prob, "", 0, 0, MSG_WRONG_CONTEXT, descname);
-  return p->ms.err.errorCode;
+  zq_Messaging_RaiseRefusal(prob, "", 0, 0, MSG_WRONG_CONTEXT, descname);
+  return p->ms.err.errorCode != 0 ? p->ms.err.errorCode : kSingleCheckFailed;
 }
 
 void cf_hook_ref_remove(void *object, Cf_ObjectRef *ref) {

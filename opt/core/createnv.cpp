@@ -20,12 +20,21 @@ constexpr int kOptprobRetired = 64;
 }  // namespace
 
 int zq_api_copyprob(QLVOprob dest, QLVOprob src, const char *name) {
-    if (!dest || !src || dest == src) return kCodeBadArgument;
+    if (!dest || !src) return kCodeBadArgument;  // refused by the frame before (787)
+    if (dest == src) {
+        zq_Messaging_RaiseRefusal(dest, "createnv", 0, 0, MSG_GENERICERRORMSG,
+                                  "QLVOcopyprob: the source and the destination are the same problem");
+        return kCodeBadArgument;
+    }
     return QLVOcopyprob_internal(dest, src, name);
 }
 
 int zq_api_getlasterror(QLVOprob prob, char *text) {
-    if (!prob || !text) return kCodeBadArgument;
+    if (!prob) return kCodeBadArgument;
+    if (!text) {
+        zq_Messaging_RaiseRefusal(prob, "createnv", 0, 0, MSG_NULLOBJECT, "text buffer", "errmsg", "QLVOgetlasterror");
+        return kCodeBadArgument;
+    }
     zq_Messaging_GetProblemErrorText(&prob->ms, text);
     return 0;
 }

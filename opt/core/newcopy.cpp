@@ -181,7 +181,12 @@ fail:
 
 int QLVOcopyprob_internal(QLVOprob d, QLVOprob s, const char *name) {
     if (s->ca.icom.istate <= 0) {
-        zq_Messaging_Raise(s, kModule, 0, 0, MSG_NOPROBLEMINPUT);
+        // Told on the source, and kept as the destination's last error too:
+        // the caller reads the result of the call on the destination.
+        s->ms.err.errorCode = 0;
+        zq_Messaging_RaiseRefusal(s, kModule, 0, 0, MSG_NOPROBLEMINPUT);
+        d->ms.err.errorCode = 0;
+        zq_Messaging_CopyLastError(&d->ms, &s->ms);
         return kCodeFailed;
     }
     return newprob_copy(d, s, name, 0);

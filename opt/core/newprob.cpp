@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "presolve/presolve_state.h"
 #include "core/ge_manager.h"
 #include "core/on_problem_change.h"
 #include "core/probmem.h"
@@ -565,6 +566,15 @@ int newprob_create(QLVOprob *out, int type, QLVOprob parent) {
 
 // ---- unload and destruction ----------------------------------------------------------------
 
+void newprob_unload_keeping_error(QLVOprob p) {
+    const ProbErrorState err = p->ms.err;
+    char text[sizeof p->ms.msg.lastErrorText];
+    std::memcpy(text, p->ms.msg.lastErrorText, sizeof text);
+    newprob_unload(p);
+    p->ms.err = err;
+    std::memcpy(p->ms.msg.lastErrorText, text, sizeof text);
+}
+
 void newprob_unload(QLVOprob p) {
     // The simplex records describe the data that goes now.
     primal_detach_view(p);
@@ -578,14 +588,18 @@ void newprob_unload(QLVOprob p) {
     }
     glob_ReleaseProblem(p);  // the search's objects and stored MIP solutions
     if (!p->search.copyMark) prob_heap_destroy(p);
-    if (p->ca.icom.probstatus & 0x6) {
-        p->presolveState = nullptr;
-        p->presolveOwned = 1;
+    // The presolve state goes with the problem that owns it; a sharer only drops it.
+    if (p->presolveState && p->presolveOwned) {
+        auto *state = static_cast<PresolveState *>(p->presolveState);
+        presolve_state_free(p, &state);
     }
+    p->presolveState = nullptr;
+    p->presolveOwned = 1;
     probmem_release_all(p);
     CaProblem &ca = p->ca;
     // The arrays are gone: so are the dimensions that index them.
     ca.icom.nrow = ca.icom.ncol = 0;
+    ca.icom.nseq = ca.icom.nrspar;  // no columns after the spare rows (COLS reads 0)
     ca.icom.nelem = 0;
     ca.icom.nglent = ca.icom.nsets = ca.icom.nmipents = 0;
     ca.icom.nsosm = 0;
@@ -609,6 +623,8 @@ void newprob_unload(QLVOprob p) {
 }
 
 int QLVOunloadprob_internal(QLVOprob p) {
+    p->ms.err.errorCode = 0;  // the result is this call's, not an earlier one's
+    p->ms.err.errorNumber = 0;
     newprob_unload(p);
     return p->ms.err.errorCode;
 }

@@ -163,6 +163,9 @@ int newprob_create(QLVOprob *out, int type, QLVOprob parent);
 int newinit_init_problem(QLVOprob p);
 int newinit_init_derived(QLVOprob p, QLVOprob parent);
 void newprob_unload(QLVOprob p);
+// Unloads the problem after a failed load or read, keeping the error state and
+// the last error text that explain why (every count reads 0 afterwards).
+void newprob_unload_keeping_error(QLVOprob p);
 void newprob_free(QLVOprob *pp, int keepFiles);
 int QLVOcreateprob_internal(QLVOprob *out);
 int QLVOdestroyprob_internal(QLVOprob p);

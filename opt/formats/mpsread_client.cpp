@@ -40,6 +40,7 @@ namespace {
 constexpr const char *kModule = "mpsread_client";
 constexpr int kNameUnit = 8;               // the reader's name width unit
 constexpr int kMaxMpsNameLength = 128;     // MPSNAMELENGTH ceiling
+constexpr int64_t kMaxNameUnits = 131072;  // reader name units a read starts with, at most
 constexpr int kDroppedRow = 0;             // row map entry of a row that is not loaded
 constexpr int64_t kQuadTermLimit = 1073741823;  // quadratic terms a problem may hold
 
@@ -53,11 +54,12 @@ constexpr int kMsgVariableFixedInfinite = 578;
 constexpr int kMsgEmptySet = 579;
 constexpr int kMsgFixedBinaryMoved = 585;
 constexpr int kMsgLimitExceeded = 696;
-constexpr int kMsgGeneric = 845;
 constexpr int kMsgNoProblemInput = 828;
 constexpr int kMsgBlankLine = 834;
 constexpr int kMsgProblemName = 96;
 constexpr int kProblemNameShown = 64;      // characters of the name message 96 shows
+constexpr int kSectionNameShown = 59;      // characters of an unknown section's header shown
+constexpr int kRefusalText = 512;          // texts of the refusals built here
 
 // Row type words and status bits written here.
 constexpr int32_t kRowE = 1, kRowG = 2, kRowL = 4, kRowN = 8;
@@ -105,9 +107,30 @@ struct MpsProblemClient {
     double plinf, mninf;
     std::string prefNames[4];  // preset objective, RHS, bound and range vector names (padded)
     std::vector<int32_t> rowMap;  // file row -> problem row (1-based), kDroppedRow when not loaded
+    // The error a handler refused the file with: the reader's callback-failure
+    // report follows it, and the read ends with it as the last error again.
+    ProbErrorState refusal;
+    std::string refusalText;
 };
 
 MpsProblemClient *C(void *ctx) { return static_cast<MpsProblemClient *>(ctx); }
+
+// A handler refuses the file: an error message saying why, kept as the read's last error.
+int refuse(MpsProblemClient *c, const char *text) {
+    QLVOprob p = c->prob;
+    zq_Messaging_RaiseRefusal(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
+    c->refusal = p->ms.err;
+    c->refusalText = p->ms.msg.lastErrorText;
+    c->failed = 1;
+    return 1;
+}
+
+// Content this client cannot load yet refuses the file.
+int unsupported(void *ctx, const char *what) {
+    char text[kRefusalText];
+    zq_utils4c_snprintf(text, sizeof text, "%s are not read from MPS files yet: the file is not read", what);
+    return refuse(C(ctx), text);
+}
 
 int fail_memory(MpsProblemClient *c) {
     zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgOutOfMemory, 0);
@@ -251,8 +274,26 @@ int Section_Post(void *ctx, int section, int scanning) {
     return 0;
 }
 
-// Unknown sections are left to the reader, which skips their records.
-int Section_HandleUnknown(void *, int, const char *, int *) { return 0; }
+// An unknown section: its records (the lines that begin with a blank or a
+// tab) are passed over with message 577, and the file is refused, since the
+// model it holds would be read without them.
+int Section_HandleUnknown(void *ctx, int scanning, const char *header, int *handled) {
+    MpsProblemClient *c = C(ctx);
+    zq_MpsFile01 *r = &c->mr01;
+    char name[kSectionNameShown + 1];
+    zq_utils4c_snprintf(name, sizeof name, "%s", header ? header : "");
+    const int first = r->lineNumber;
+    int end = 0;
+    do {
+        if (zq_MpsFile01_NextRecordLine(r, &end, 1) != 0) break;
+    } while (!end && r->rec && (r->rec[0] == ' ' || r->rec[0] == '\t'));
+    *handled = 1;
+    if (scanning) zq_Messaging_Raise(c->prob, kModule, 0, 0, MSG_MPSREADER_SECTIONIGNORED, name, first, r->lineNumber);
+    char text[kRefusalText];
+    zq_utils4c_snprintf(text, sizeof text, "Unrecognized section `%s' at line %d of %s: the file is not read", name,
+                        first, r->fileName ? r->fileName : "");
+    return refuse(c, text);
+}
 
 int Prob_SetObjSense(void *ctx, int sense) {
     double &s = C(ctx)->prob->ca.dcom.objsense;
@@ -264,6 +305,9 @@ int Prob_SetMaxDimensions(void *ctx, int nRows, int nCols, std::int64_t nElems, 
                           std::int64_t nQtr, int nMIPEnts, int nMPSNameLength, int, std::int64_t nQCtotalterms) {
     MpsProblemClient *c = C(ctx);
     QLVOprob p = c->prob;
+    // Formula entries would add columns for their identifiers: nothing of the
+    // file is loaded while nonlinear content cannot be.
+    if (c->mr01.nSlpItems != 0) return unsupported(ctx, "Nonlinear formulas");
     for (auto [count, what] : {std::pair<int64_t, const char *>{nQtr, "quadratic objective elements"},
                                std::pair<int64_t, const char *>{nQCtotalterms, "quadratic row elements"}})
         if (count > kQuadTermLimit) {
@@ -397,12 +441,7 @@ int mark_row(MpsProblemClient *c, int i, int32_t bit) {
 int Row_SetDelayed(void *ctx, int i) { return mark_row(C(ctx), i, kRowDelayed); }
 int Row_SetModelCut(void *ctx, int i) { return mark_row(C(ctx), i, kRowModelCut); }
 
-int Row_SetIndicator(void *ctx, int, int, int, int) {
-    MpsProblemClient *c = C(ctx);
-    zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgGeneric, "Indicator constraints are not read from MPS files yet");
-    c->failed = 1;
-    return 1;
-}
+int Row_SetIndicator(void *ctx, int, int, int, int) { return unsupported(ctx, "Indicator constraints"); }
 
 // Both report the row's right-hand side.
 int Row_GetLb(void *ctx, int i, double *b) {
@@ -583,10 +622,20 @@ int Col_SetDiscreteType(void *ctx, int j, int t, double dTemp) {
     }
 }
 
+// A coefficient the file gives as a number too large for a double (1e400).
+int refuse_infinite(MpsProblemClient *c, int j, int i) {
+    char text[kRefusalText];
+    zq_utils4c_snprintf(text, sizeof text, "The coefficient of column %s in row %s is not a finite number",
+                        zq_MpsFile01_GetName(&c->mr01, MpsName_Cols, j),
+                        i > 0 ? zq_MpsFile01_GetName(&c->mr01, MpsName_Rows, i) : "(objective)");
+    return refuse(c, text);
+}
+
 int Col_SetObj(void *ctx, int j, double v) {
     MpsProblemClient *c = C(ctx);
     const int s = pcol(c, j);
     if (!s) return 1;
+    if (!std::isfinite(v)) return refuse_infinite(c, j, c->mr01.iObj);
     c->prob->a.dobj_v[s] += v;
     return 0;
 }
@@ -613,6 +662,7 @@ int Col_SetCoeffs(void *ctx, int j, int len, const int *rows, const double *valu
         if (i < 1 || i > limit) return 1;
         const int r = map[i];
         const double v = values[k];
+        if (!std::isfinite(v)) return refuse_infinite(c, j, i);
         if (r == kDroppedRow || !(v > tol || v < -tol)) continue;
         ri[at] = r;
         rv[at] = v;
@@ -675,14 +725,7 @@ int Set_Post(void *ctx, int s) {
 }
 
 // ---- content this client does not load yet ------------------------------------------------
-int unsupported(void *ctx, const char *what) {
-    MpsProblemClient *c = C(ctx);
-    char text[128];
-    zq_utils4c_snprintf(text, sizeof text, "%s are not read from MPS files yet", what);
-    zq_Messaging_Raise(c->prob, kModule, 0, 0, kMsgGeneric, text);
-    c->failed = 1;
-    return 1;
-}
+
 int QObj_AddCoeffs(void *ctx, int, int, double v) {
     return std::fabs(v) <= C(ctx)->prob->ca.dssv.matrixtol ? 0 : unsupported(ctx, "Quadratic objectives");
 }
@@ -753,8 +796,9 @@ int finish_load(MpsProblemClient *c, const char *fileName) {
     if (add_names(p, p->rowNames, kNamesRows, texts.data(), static_cast<int>(texts.size())) != 0) return 1;
     if (c->rc.keepNRows < 0) ic.iobj = -1;
     auto &cc = p->ca.ccom;
+    // With the N rows dropped the problem names no objective row: OBJNAME stays.
     const char *objName = r.iObj > 0 ? zq_MpsFile01_GetName(&r, MpsName_Rows, r.iObj) : nullptr;
-    if (catext_set(&cc.scstnm, objName ? objName : "       ") ||
+    if ((c->rc.keepNRows >= 0 && catext_set(&cc.scstnm, objName ? objName : "       ")) ||
         catext_set(&cc.srhsnm, r.sRhsName ? r.sRhsName : "RHS1    ") ||
         catext_set(&cc.srngnm, r.sRangeName ? r.sRangeName : "RANGE1  ") ||
         catext_set(&cc.sbndnm, r.sBoundName ? r.sBoundName : "BOUND1  ") ||
@@ -773,16 +817,6 @@ int finish_load(MpsProblemClient *c, const char *fileName) {
 }
 
 }  // namespace
-
-void mps_unload_keeping_error(QLVOprob p) {
-    const int32_t code = p->ms.err.errorCode, number = p->ms.err.errorNumber;
-    char text[sizeof p->ms.msg.lastErrorText];
-    std::memcpy(text, p->ms.msg.lastErrorText, sizeof text);
-    newprob_unload(p);
-    p->ms.err.errorCode = code;
-    p->ms.err.errorNumber = number;
-    std::memcpy(p->ms.msg.lastErrorText, text, sizeof text);
-}
 
 int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
     // The file must open before anything else is made.
@@ -804,8 +838,8 @@ int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
     c->prob = prob;
     c->rc.keepNRows = prob->ca.issv.keepnrows;
     c->rc.prob = prob;
-    int units = (prob->ca.issv.mpsnamelength + kNameUnit - 1) / kNameUnit;
-    if (units < 1) units = 1;
+    int64_t units = (static_cast<int64_t>(prob->ca.issv.mpsnamelength) + kNameUnit - 1) / kNameUnit;
+    units = std::clamp<int64_t>(units, 1, kMaxNameUnits);
     int result = 1;
     if (zq_MpsFile01_Init(&c->mr01, units) != 0) {
         zq_Messaging_Raise(prob, kModule, 0, 0, kMsgOutOfMemory, 0);
@@ -833,7 +867,14 @@ int mps_read_problem(QLVOprob prob, const char *fileName, int compressed) {
         prob->ca.issv.cstyle = cstyle;
         if (result != 0) {
             zq_Messaging_Raise(prob, kModule, 0, 0, kMsgNoProblemInput);
-            mps_unload_keeping_error(prob);
+            if (!c->refusalText.empty()) {  // the handler's refusal says why, not the reader's report of it
+                prob->ms.err = c->refusal;
+                zq_utils4c_snprintf(prob->ms.msg.lastErrorText, sizeof prob->ms.msg.lastErrorText, "%s",
+                                    c->refusalText.c_str());
+            }
+            if (prob->ms.err.errorCode == 0)
+                zq_Messaging_RaiseRefusal(prob, kModule, 0, 0, MSG_GENERICERRORMSG, "The file holds no problem");
+            newprob_unload_keeping_error(prob);
         }
     }
     if (c->fp) std::fclose(c->fp);

@@ -17,7 +17,3 @@
 // prob. 0 when the problem is loaded, 1 otherwise (reported through messages).
 int mps_read_problem(QLVOprob prob, const char *fileName, int compressed);
 
-// Unloads the problem (newprob_unload), clears its size counts so that no query
-// reaches the released arrays, and keeps the error state and last error text
-// that explain why.
-void mps_unload_keeping_error(QLVOprob prob);

@@ -5,6 +5,7 @@
 // are skipped with a warning.
 #include "formats/mpsread_reader.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -50,6 +51,11 @@ constexpr MessageSet MakeSet(std::initializer_list<int> l) {
 constexpr MessageSet kMpsLineMessages =
     MakeSet({0, 4, 9, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32, 33, 34,
               36, 37, 38, 39, 41, 42, 46, 47, 48, 49, 50, 51, 52, 55, 61, 70});
+
+// Reader number of the refusal of a section without a reader here (an error
+// whose catalogue text is the reader's own, with the line).
+constexpr int kMpsMsgSectionRefused = 49;
+constexpr size_t kSectionWordShown = 32;  // characters of a refused section's keyword shown
 
 // Section header keywords by id (QUADOBJ also as QMATRIX).
 constexpr const char *kSectionKeyword[MpsSection_COUNT] = {
@@ -792,6 +798,14 @@ int zq_MpsFile01_ParseValue(zq_MpsFile01 *mr01, const char *field, double *value
     }
     if (ok) {
         *value = v;
+        // A number beyond the range of a double is an infinity, never the
+        // largest double: the callbacks apply their own rules to infinities
+        // (bounds and right-hand sides take them, coefficients refuse them).
+        if (std::fabs(v) >= DBL_MAX) {
+            errno = 0;
+            const double w = std::strtod(field, nullptr);
+            if (errno == ERANGE && std::isinf(w)) *value = w;
+        }
         return 0;
     }
     if (mr01->format == 1 && end != field)
@@ -1599,12 +1613,18 @@ int ReadBounds(zq_MpsFile01 *mr01) {
     }
 }
 
-// Sections whose readers are not part of this module: their records are skipped.
-int SkipUnsupported(zq_MpsFile01 *mr01, int id) {
-    if (mr01->scanning &&
-        MPS_MSG(MpsMsgKind_Warning, 16, 1, "Section %s is not supported by this reader and is skipped", kSectionKeyword[id]))
-        return 1;
-    return SkipSectionRecords(mr01);
+// Sections whose readers are not part of this module: skipping them would
+// read another model than the file holds, so the read is refused.
+int RefuseUnsupported(zq_MpsFile01 *mr01, int id) {
+    // Named as the file writes it (QMATRIX is read as QUADOBJ).
+    const char *h = mr01->rec ? mr01->rec : kSectionKeyword[id];
+    char word[kSectionWordShown + 1];
+    size_t n = 0;
+    while (n < kSectionWordShown && h[n] && !IsBlank(h[n])) ++n;
+    std::memcpy(word, h, n);
+    word[n] = 0;
+    MPS_MSG(MpsMsgKind_Error, kMpsMsgSectionRefused, 1, "Section %s cannot be read yet: the file is not read", word);
+    return 1;
 }
 
 int ReadSection(zq_MpsFile01 *mr01, int id) {
@@ -1626,7 +1646,7 @@ int ReadSection(zq_MpsFile01 *mr01, int id) {
                                             : MPS_MSG(MpsMsgKind_Info, 1, 0, "Read complete ");
             return stop;
         }
-        default: return SkipUnsupported(mr01, id);
+        default: return RefuseUnsupported(mr01, id);
     }
 }
 

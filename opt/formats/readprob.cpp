@@ -46,7 +46,7 @@ void readprob_dispatch(QLVOprob p) {
         fail(p);
         return;
     }
-    mps_unload_keeping_error(p);
+    newprob_unload_keeping_error(p);
     auto &is = p->ca.issv;
     const SavedControls saved{is.frefmt, is.lendbl, is.mpsnamelength, is.ngemax, is.nrmax, is.ncmax, is.nmmax};
     const bool lpFlag = p->flagLetters['l' - 'a'] != 0, zFlag = p->flagLetters['z' - 'a'] != 0;
@@ -99,7 +99,7 @@ void readprob_dispatch(QLVOprob p) {
             rc = mps_read_problem(p, name, gz ? 1 : 0);
             is.cstyle = cstyle;
             if (rc != 0) {
-                mps_unload_keeping_error(p);
+                newprob_unload_keeping_error(p);
                 fail(p);
             }
         }

@@ -25,7 +25,6 @@ constexpr int kMsgNoProblem = 87;
 constexpr int kMsgInternal = 284;
 constexpr int kMsgBadNameChar = 587;
 constexpr int kMsgNoQpDual = 802;
-constexpr int kMsgGeneric = 845;
 
 bool flag(QLVOprob p, char c) { return p->flagLetters[c - 'a'] != 0; }
 int round_up_unit(int n) { return ((n + kNameUnit - 1) / kNameUnit) * kNameUnit; }
@@ -74,7 +73,9 @@ void writeprob_core(QLVOprob p) {
     if (is.using_quelvo_mp_file_extensions != 0) is.using_quelvo_mp_file_extensions = 1;
     const bool forced = (flag(p, 'f') ? 1 : 0) + is.forceoutput != 0;
     if (flag(p, 'l')) {
-        zq_Messaging_Raise(p, kModule, 0, 0, kMsgGeneric, "LP format files are not written yet");
+        // No LP-format writer yet: a refusal, never a silent success.
+        zq_Messaging_RaiseRefusal(p, kModule, 0, 0, MSG_GENERICERRORMSG,
+                                  "Cannot write an LP format file: the LP writer is not available yet");
         return;
     }
     if (!flag(p, 's') && !forced) {
@@ -149,6 +150,7 @@ int QLVOwritedualprob_internal(QLVOprob p, const char *filename, const char *fla
         opt_flags_clear(copy);
         written = copy->ms.err.errorCode == 0;
     }
+    if (!written) zq_Messaging_CopyLastError(&p->ms, &copy->ms);
     if (!written && p->ms.err.errorCode == 0) zq_Messaging_Raise(p, kModule, 0, 0, kMsgInternal);
     newprob_free(&copy, 1);
     return p->ms.err.errorCode;

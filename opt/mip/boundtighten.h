@@ -283,6 +283,19 @@ void boundtighten_clear_row_list(BoundTightenState *s);
 void boundtighten_propagate_term(BoundTightenState *s, int cover, double *lb, double *ub, double L, double U,
                                  int apply, zq_IndexQueue *changed, zq_IndexQueue *result);
 
+// A clique table: row r's cliques are [rowstart[r], rowstart[r+1]) (rows
+// 1..nrows), clique q's members [cliquestart[q], cliquestart[q+1]); a member is
+// a signed 1-based column number (column kcfirst - 1 + |member|; negative: the
+// complemented literal 1 - x).
+struct BoundTightenCliqueTable {
+    int32_t nrows = 0, ncliques = 0;
+    int64_t nmembers = 0;
+    const int32_t *rowstart = nullptr;
+    const int64_t *cliquestart = nullptr;
+    const int32_t *members = nullptr;
+};
+int boundtighten_covers_from_cliques(QLVOprob p, BoundTightenState *s, const BoundTightenCliqueTable *table);
+
 // ---- coefficient tightening ------------------------------------------------------------
 typedef int (*BoundTightenCoefVeto)(void *data, int row, int col, int64_t rowpos, int64_t colpos, double oldv,
                                     double newv);

@@ -244,6 +244,24 @@ QLVO_MSG_RAISE_FORM(zq_Messaging_RaiseNameList)
 QLVO_MSG_RAISE_FORM(zq_Messaging_RaiseBranchObject)
 #undef QLVO_MSG_RAISE_FORM
 
+int zq_Messaging_RaiseRefusal(void *object, const char *source, int line, int unused, int id, ...) {
+    va_list ap;
+    va_start(ap, id);
+    va_list cp;
+    va_copy(cp, ap);
+    int rc = zq_Messaging_RaiseV(object, source, line, unused, id, cp);
+    va_end(cp);
+    auto *hdr = static_cast<MsgObjectHeader *>(object);
+    if (hdr && id >= 0 && id <= kMsgLastId && object_class(hdr->kind) == 10 && hdr->problem &&
+        hdr->problem->err.errorCode == 0) {
+        PrefixedFormat pf;
+        pf.build(zq_MessageCatalogue[id]);
+        record_problem_error(hdr->problem, zq_MessageCatalogue[id].printed, pf.text, ap);
+    }
+    va_end(ap);
+    return rc;
+}
+
 int zq_Messaging_RaiseGlobal(const char *source, int line, int unused, int id, ...) {
     va_list ap;
     va_start(ap, id);

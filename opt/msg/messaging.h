@@ -42,6 +42,11 @@ int zq_Messaging_RaiseMsp(void *object, const char *source, int line, int unused
 int zq_Messaging_RaiseMse(void *object, const char *source, int line, int unused, int id, ...);
 int zq_Messaging_RaiseNameList(void *object, const char *source, int line, int unused, int id, ...);
 int zq_Messaging_RaiseBranchObject(void *object, const char *source, int line, int unused, int id, ...);
+// A refusal: raises error `id` on `object` like zq_Messaging_RaiseApi and,
+// when the object is a problem whose error state the raise left clear (the
+// message is switched off or the output silenced), records the error all the
+// same, so that a refusal and its last error never depend on a message filter.
+int zq_Messaging_RaiseRefusal(void *object, const char *source, int line, int unused, int id, ...);
 // On the global environment object (where no object is at hand).
 int zq_Messaging_RaiseGlobal(const char *source, int line, int unused, int id, ...);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "params/ca_domain.h"
+#include "util/format.h"
 #include "params/ca_index.h"
 #include "params/ca_messages.h"
 
@@ -18,6 +20,7 @@ namespace {
 constexpr double kIndexGrowth = 1.33;   // index minimum size per entry
 constexpr double kIndexMinimum = 10.0;  // smallest index minimum size
 constexpr char kPrefix[] = "QLVO_";     // optional name prefix, any case
+constexpr int kParamMessageText = 256;  // texts built for the generic parameter message
 constexpr size_t kPrefixLength = 5;
 
 int g_initialised = 0;
@@ -288,7 +291,11 @@ int zq_CaManager_FindParam(CaProblem *prob, const char *name, int publicId, int 
             }
         }
         if (row < 0) {
-            if (prob) ca_raise(prob, MSG_INVALIDPARAMETER, routine, publicId);
+            if (prob) {
+                char text[kParamMessageText];
+                zq_utils4c_snprintf(text, sizeof text, "no control or attribute has the id %d", publicId);
+                ca_raise(prob, MSG_GENERIC_INVALIDPARAMETER, text, routine);
+            }
             return 0;
         }
     }
@@ -430,6 +437,18 @@ int zq_CaManager_CheckKindAndType(CaProblem *prob, int attributeRoutine, int wan
 }
 
 namespace {
+// Whether v is the parameter's default value.
+bool is_default_value(int index, double v) {
+    const ParamDefault &f = kParamDefaults[index];
+    switch (f.form) {
+        case kDefaultZero: return v == 0.0;
+        case kDefaultInt32:
+        case kDefaultInt64: return v == static_cast<double>(f.ivalue);
+        case kDefaultDouble: return v == f.dvalue;
+        default: return false;
+    }
+}
+
 int access_core(CaProblem *prob, int index, void *value, uint64_t valueSize, int64_t bufferLength,
                         uint64_t *sizeOut, int apiMode, int noBroadcast, int defaultMode, CaProblem *source,
                         const int32_t *sourceFlag, int set, int noBitRedirect, const char *routine,
@@ -446,6 +465,28 @@ int access_core(CaProblem *prob, int index, void *value, uint64_t valueSize, int
          (d->type == 1 && valueSize > static_cast<uint64_t>(d->size)))) {
         ca_raise(prob, MSG_INVALIDPARAMETER, routine, static_cast<int>(valueSize));
         return 1;
+    }
+    // A control set by a caller keeps to its domain; a refused value leaves
+    // the setting as it was.
+    // A bit member is a switch of its word (any non-zero value sets it), and a
+    // control's default is always accepted.
+    if (set && apiMode && value != nullptr && d->kind == 0 && d->type != 2 && d->inBitField != 1 && !defaultMode &&
+        !source && !sourceFlag) {
+        double v = 0;
+        if (d->type == 1) {
+            v = *static_cast<const double *>(value);
+        } else {
+            // The value as it will be stored (a 32-bit control keeps the low word).
+            const int64_t w = valueSize == 4 ? *static_cast<const int32_t *>(value) : *static_cast<const int64_t *>(value);
+            v = static_cast<double>(d->size == 4 ? static_cast<int32_t>(w) : w);
+        }
+        if (!zq_CaManager_ValueInDomain(d->domain, d->type == 1, v) && !is_default_value(index, v)) {
+            char text[kParamMessageText];
+            zq_utils4c_snprintf(text, sizeof text, "%s = %.17g is outside the domain %s of the control",
+                                d->publicName, v, d->domain);
+            ca_raise(prob, MSG_GENERIC_INVALIDPARAMETER, text, routine);
+            return 1;
+        }
     }
     if (!set && sizeOut) {
         if (d->type != 2)

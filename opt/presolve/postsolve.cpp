@@ -241,6 +241,105 @@ int undo_forcing_row(PostsolveWork *w) {
     return 0;
 }
 
+// Undo of PSOP_SINGLETON_COLUMNS: per merged column the column and the row
+// kind (6: ranged, then its slack upper bound among the doubles) with the
+// doubles right-hand side, coefficient, upper and lower bound; the row's
+// remaining terms; their count, the merged count and the row.
+int undo_singleton_columns(PostsolveWork *w) {
+    Reader rd{w};
+    QLVOprob p = w->prob;
+    const double ftol = p->ca.dssv.feastol, ztol = p->ca.dssv.ztoldj;
+    const double inf = p->ca.dcom.dplinf, minf = p->ca.dcom.dmninf;
+    --w->ipos;
+    const int32_t row = rd.i(), merged = rd.i(), left = rd.i();
+    if (!rd.ok || merged < 0 || left < 0 || left > w->ipos || left > w->dpos) return kPostsolveBadRecord;
+    const int32_t r = row == 0 ? 0 : rd.row(row);
+    double sum = 0.0;
+    for (int32_t e = 0; e < left; ++e) {
+        const int32_t k = rd.col(rd.i());
+        const double a = rd.d();
+        if (!rd.ok) return kPostsolveBadRecord;
+        sum += a * w->x[k];
+    }
+    for (int32_t e = 0; e < merged; ++e) {
+        const int32_t kind = rd.i(), c = rd.col(rd.i());
+        const double L = rd.d(), U = rd.d(), a = rd.d(), R = rd.d();
+        if (kind == 6) rd.d();
+        if (!rd.ok || a == 0.0) return kPostsolveBadRecord;
+        int32_t &cs = w->col_status[c];
+        cs &= ~0x16;
+        const double v = (R - sum) / a;
+        double g = 0.0;
+        if (duals(w)) {
+            w->redcost[c] = r ? w->dual[r] * a : 0.0;
+            if (w->redcost[c] <= -ztol) g = -ftol;
+            if (w->redcost[c] >= ztol) g = ftol;
+        }
+        const int32_t rs = r ? w->row_status[r] : 0x2;
+        double x = 0.0;
+        if (at_upper(rs)) {
+            x = a > 0 ? U : L;
+            if (a > 0) cs |= 0x4;
+        } else if (at_lower(rs)) {
+            x = a > 0 ? L : U;
+            if (a <= 0) cs |= 0x4;
+        } else if (v > U + g) {
+            x = U;
+            cs |= 0x4;
+        } else if (L + g > v) {
+            x = L;
+        } else {
+            x = v;
+            if (!r) {
+                cs |= 0x100;
+            } else {
+                cs |= at_value(rs) ? 0x100 : 0x2;
+                w->row_status[r] &= ~0x102;
+                if (kind == 2)
+                    w->row_status[r] |= 0x4;
+                else
+                    w->row_status[r] &= ~0x4;
+            }
+        }
+        // Correction of a column left at a bound the equation does not reach.
+        const bool noDuals = !duals(w);
+        if (at_upper(cs)) {
+            if (U == inf) {
+                x = L == minf ? 0.0 : L;
+                cs &= ~0x4;
+            } else if (U - 10 * ftol > v || (U - ftol > v && (noDuals || w->redcost[c] >= -10 * ztol))) {
+                if (L > v) {
+                    x = L;
+                    cs &= ~0x10e;
+                } else {
+                    x = v;
+                    cs = (cs & ~0x4) | 0x100;
+                }
+            }
+        } else if (at_lower(cs)) {
+            if (L == minf) {
+                if (U == inf) {
+                    x = 0.0;
+                } else {
+                    x = U;
+                    cs |= 0x4;
+                }
+            } else if (v > L + 10 * ftol || (v > L + ftol && (noDuals || w->redcost[c] <= 10 * ztol))) {
+                if (v > U) {
+                    x = U;
+                    cs = (cs & ~0x102) | 0x4;
+                } else {
+                    x = v;
+                    cs |= 0x100;
+                }
+            }
+        }
+        w->x[c] = x;
+        sum += a * x;
+    }
+    return 0;
+}
+
 // Undo of PSOP_COLUMN_VALUE: ints column; doubles value.
 int undo_column_value(PostsolveWork *w) {
     Reader rd{w};
@@ -319,6 +418,7 @@ int postsolve_undo_ops(PostsolveWork *w) {
             case PSOP_COLUMN_AT_BOUND: rc = undo_column_at_bound(w); break;
             case PSOP_FIXED_COLUMN: rc = undo_fixed_column(w); break;
             case PSOP_COLUMN_VALUE: rc = undo_column_value(w); break;
+            case PSOP_SINGLETON_COLUMNS: rc = undo_singleton_columns(w); break;
             case PSOP_ROW_NOTE: rc = skip_record(w, 2, 0); break;
             case PSOP_COEF_CHANGE: rc = skip_record(w, 3, 2); break;
             case PSOP_DOMINATED_ROW: rc = skip_record(w, 3, 0); break;
@@ -669,8 +769,14 @@ int postsolve_final_simplex(QLVOprob p, int *mode) {
     // The algorithm that solved the presolved problem finishes the original.
     const int32_t indual = ic.indual;
     ic.indual = ic.algorithm == kAlgorithmPrimal ? kIndualPrimal : kIndualDual;
+    // The warm start is the point: no crash basis and no solve through the dual.
+    const int dualize = ss.dualize, autoperturb = ss.autoperturb;
+    ss.dualize = 0;
+    ss.autoperturb = 0;
     int status = 0;
     lp_solve_simplex_path(p, mode, &status);
+    ss.dualize = dualize;
+    ss.autoperturb = autoperturb;
     ic.indual = indual;
     ic.itcnt += iterations;
     return p->ms.err.errorCode;

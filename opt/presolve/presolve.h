@@ -27,6 +27,8 @@ constexpr uint32_t kOpsSingletonRows = 0x2;
 constexpr uint32_t kOpsForcingRows = 0x4;
 constexpr uint32_t kOpsDualReductions = 0x8;
 constexpr uint32_t kOpsRedundantRows = 0x10;
+constexpr uint32_t kOpsStrongDual = 0x80;
+constexpr uint32_t kOpsDuplicateCols = 0x20;
 constexpr uint32_t kOpsNoIpReductions = 0x200;
 constexpr uint32_t kOpsNoQuadConstraints = 0x800000;
 constexpr uint32_t kOpsLpRelaxation = 0x1000000;
@@ -43,6 +45,8 @@ constexpr int32_t kPsBoundsEqual = 0x800;
 constexpr int32_t kPsBasisBits = 0x10e;
 constexpr int32_t kRowInfoTypeBits = 0xf;
 constexpr int32_t kRowInfoFree = 0x8;
+constexpr int32_t kRowInfoQuadratic = 0x400000;
+constexpr uint8_t kCapsDual = 0x4;  // work-state capability: dual reductions allowed
 
 // Slots of the two cross links between the matrix copies.
 constexpr int kSlotCrossColToRow = 150;
@@ -84,6 +88,8 @@ enum PresolveStat {
     kStatSingletonRows,
     kStatRedundantRows,
     kStatForcingRows,
+    kStatDualFixed,
+    kStatMergedColumns,
 };
 
 // ---- work state -------------------------------------------------------------------------

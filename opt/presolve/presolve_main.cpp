@@ -55,7 +55,7 @@ bool holds_warm_basis(QLVOprob p) {
 }
 
 const char *seq_name(QLVOprob p, int32_t seq, char *buffer) {
-    const char *t = prob_get_seq_name(p, seq, 0, 1, buffer);
+    const char *t = prob_get_seq_name(p, seq, 0, 0, buffer);  // original numbering
     return t ? t : "";
 }
 

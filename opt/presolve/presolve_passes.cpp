@@ -9,7 +9,11 @@
 //     (PSOP_FORCING_ROW), the row dropped;
 //   - fixed columns: folded into the right-hand sides (PSOP_FIXED_COLUMN);
 //   - empty columns: set at the bound their cost prefers (PSOP_COLUMN_AT_BOUND),
-//     or an unboundedness proof.
+//     or an unboundedness proof;
+//   - zero-cost singleton columns: merged into their row's limits
+//     (PSOP_SINGLETON_COLUMNS);
+//   - dual fixing: columns whose reduced cost has a sign the row sides fix
+//     go to the bound that sign asks for (PSOP_COLUMN_AT_BOUND).
 // Every record is pushed before the problem changes. Entry points:
 // presolve_pass_loop, presolve_change_column_bounds. Caller: presolve_main.
 // Owns: the queues and the activity record of one loop.
@@ -24,6 +28,8 @@ namespace {
 constexpr double kRedundantTol = 1e-9;  // relative margin by which a row limit must hold to drop the row
 constexpr int32_t kSideUpper = 2, kSideLower = 1;  // side codes of records
 constexpr int32_t kCodeFixed = 4;                  // row-bound code: the column became fixed
+constexpr int32_t kKindRanged = 6;                 // row kind of a ranged row in a merge record
+constexpr double kMergeLowLimit = 1.0e6;           // a boxed term reaching this far down is not merged
 
 struct Loop {
     PresolveWork *w;
@@ -153,6 +159,160 @@ void empty_column(Loop &L, int32_t j) {
     ++L.w->stats[kStatEmptyColumns];
 }
 
+// Dual fixing: with y_r >= 0 on rows without a finite lower slack bound and
+// y_r <= 0 on rows without a finite upper one (d_j = s c_j - sum a_rj y_r),
+// the reduced cost of the column has a range [D_lo, D_hi]; a sign it cannot
+// leave puts the column at the bound the sign asks for (PSOP_COLUMN_AT_BOUND),
+// or proves unboundedness when that bound is infinite.
+void dual_fix_column(Loop &L, int32_t j) {
+    QLVOprob p = L.p;
+    const auto &m = p->a;
+    const int32_t st = m.mstatus_v[j];
+    if ((L.w->seq_keep[j] & 0x3) || (st & kPsBasic)) return;
+    const double c = p->ca.dcom.objsense * m.dobj_v[j];
+    int32_t nlo = 0, nhi = 0;
+    for (int64_t q = m.mstart_v[j], e = q + m.mnel_v[j]; q < e; ++q) {
+        const int32_t r = m.mrwind_v[q], rs = m.mstatus_v[r];
+        if (L.w->seq_keep[r] & 0x4) return;
+        const double a = m.dmatval_v[q];
+        const bool yLoFinite = !(rs & kPsHasLower), yUpFinite = !(rs & kPsHasUpper);
+        if (a > 0) {
+            nlo += !yUpFinite;
+            nhi += !yLoFinite;
+        } else if (a < 0) {
+            nlo += !yLoFinite;
+            nhi += !yUpFinite;
+        }
+    }
+    const double tol = p->ca.dssv.optimalitytol;
+    const bool strong = L.w->ops & kOpsStrongDual;
+    const bool hl = st & kPsHasLower, hu = st & kPsHasUpper;
+    int32_t kind = 0;
+    if (nlo == 0 && c > tol)
+        kind = kSideLower;
+    else if (nhi == 0 && c < -tol)
+        kind = kSideUpper;
+    else if (strong && hl && nlo == 0 && c >= -tol)
+        kind = kSideLower;
+    else if (strong && hu && nhi == 0 && c <= tol)
+        kind = kSideUpper;
+    if (kind == 0) return;
+    if (kind == kSideLower && !hl) {
+        L.w->unbounded_seq = -j;
+        L.status = kPresolveStatusUnbounded;
+        return;
+    }
+    if (kind == kSideUpper && !hu) {
+        L.w->unbounded_seq = j;
+        L.status = kPresolveStatusUnbounded;
+        return;
+    }
+    const double x0 = kind == kSideLower ? m.dlb_v[j] : m.dub_v[j];
+    PresolveState *s = L.w->state;
+    if (reserve(L, 2, 2) != 0) return;
+    presolve_ops_int(s, orig_col(L, j));
+    presolve_ops_int(s, kind);
+    presolve_ops_dbl(s, m.dobj_v[j]);
+    presolve_ops_dbl(s, x0);
+    if (close_record(L, PSOP_COLUMN_AT_BOUND) != 0) return;
+    remove_column_at(L, j, x0);
+    ++L.w->stats[kStatDualFixed];
+}
+
+// A zero-cost column in one row acts as a slack of that row: the row's limits
+// absorb the range of the column's term and the column goes
+// (PSOP_SINGLETON_COLUMNS, one merged column per record). The row must be an
+// equality unless DUPLICATE_COLS allows any row; in the first round a column
+// with both bounds finite is not merged into an equality or ranged row. A
+// row that can no longer bind is dropped after the record.
+bool merge_singleton_column(Loop &L, int32_t j) {
+    QLVOprob p = L.p;
+    auto &m = p->a;
+    const double inf = p->ca.dcom.dplinf, minf = p->ca.dcom.dmninf;
+    const int32_t cst = m.mstatus_v[j];
+    if (m.mnel_v[j] != 1 || (L.w->seq_keep[j] & 0x1) || std::fabs(m.dobj_v[j]) > p->ca.dssv.matrixtol) return false;
+    const int64_t pc = m.mstart_v[j];
+    const int32_t r = m.mrwind_v[pc];
+    const double a = m.dmatval_v[pc];
+    int32_t &rst = m.mstatus_v[r];
+    const int32_t kind = m.qrtype_v[r] & 0x7;
+    if (a == 0.0 || (L.w->seq_keep[r] & 0x5) || (m.qrtype_v[r] & kRowInfoQuadratic)) return false;
+    if (!(L.w->ops & kOpsDuplicateCols) && !(kind & 0x1)) return false;
+    if (!(rst & kPsBasic)) return false;  // presolve starts from the slack basis
+    const bool hl = cst & kPsHasLower, hu = cst & kPsHasUpper;
+    const double lb = hl ? m.dlb_v[j] : minf, ub = hu ? m.dub_v[j] : inf;
+    double lo = a > 0 ? (hl ? a * lb : minf) : (hu ? a * ub : minf);
+    double hi = a > 0 ? (hu ? a * ub : inf) : (hl ? a * lb : inf);
+    const bool rowBoth = (rst & kPsHasLower) && (rst & kPsHasUpper);
+    if (hl && hu && rowBoth && (L.w->first_round || lo <= -kMergeLowLimit)) return false;
+    // The record part of the column, with the row as it is before the merge.
+    PresolveState *s = L.w->state;
+    const int32_t n = m.rw_mnel_v[r];
+    if (reserve(L, n + 6, n + 6) != 0) return false;
+    const bool ranged = (kind & 0x4) && (rst & kPsHasUpper);
+    presolve_ops_int(s, orig_col(L, j));
+    presolve_ops_int(s, ranged ? kKindRanged : kind);
+    if (ranged) presolve_ops_dbl(s, m.dub_v[r]);
+    presolve_ops_dbl(s, m.drhs_v[r]);
+    presolve_ops_dbl(s, a);
+    presolve_ops_dbl(s, ub);
+    presolve_ops_dbl(s, lb);
+    queue_cols_of(L, r);
+    presolve_delete_column(L.w, j);
+    m.mstatus_v[j] = (cst & ~kPsBasisBits) | kPsRemovedCol;
+    m.dlb_v[j] = m.dub_v[j] = 0.0;
+    // Fold [lo, hi] into the row's limits.
+    bool freeRow = false;
+    double &rhs = m.drhs_v[r];
+    if (lo > minf && (rst & kPsHasLower)) {
+        rhs -= lo;
+        if (hi >= inf) {
+            rst &= ~(kPsRemovedCol | kPsHasUpper);
+            m.qrtype_v[r] = (m.qrtype_v[r] & ~0x1) | 0x4;
+            m.dub_v[r] = inf;
+        } else if ((rst & kPsHasUpper) && hi - lo > p->ca.dssv.matrixtol) {
+            m.qrtype_v[r] = (m.qrtype_v[r] & ~0x1) | 0x4;
+            rst &= ~kPsRemovedCol;
+            m.dub_v[r] += hi - lo;
+        }
+    } else if (lo > minf) {
+        if (hi >= inf)
+            freeRow = true;
+        else
+            rhs -= hi;
+    } else if (!(rst & kPsHasUpper) || hi >= inf) {
+        freeRow = true;
+    } else {
+        if (rst & kPsHasLower) {
+            rhs -= m.dub_v[r];
+            m.dlb_v[r] = minf;
+            m.dub_v[r] = 0.0;
+            m.qrtype_v[r] = (m.qrtype_v[r] & ~0x5) | 0x2;
+            rst &= ~(kPsHasLower | kPsRemovedCol);
+        }
+        rhs -= hi;
+    }
+    // The rest of the row, then the counts.
+    const int64_t rs = m.rw_mstart_v[r];
+    const int32_t left = m.rw_mnel_v[r];
+    for (int64_t q = rs; q < rs + left; ++q) {
+        presolve_ops_int(s, orig_col(L, m.rw_mcolind_v[q]));
+        presolve_ops_dbl(s, m.rw_dmatval_v[q]);
+    }
+    presolve_ops_int(s, left);
+    presolve_ops_int(s, 1);
+    presolve_ops_int(s, orig_row(L, r));
+    if (close_record(L, PSOP_SINGLETON_COLUMNS) != 0) return true;
+    ++L.w->stats[kStatMergedColumns];
+    if (freeRow) {
+        drop_row(L, r, kStatRedundantRows);
+    } else {
+        presolve_activity_row(&L.act, r);
+        queue_row(L, r);
+    }
+    return true;
+}
+
 void check_column(Loop &L, int32_t j) {
     const auto &m = L.p->a;
     const int32_t st = m.mstatus_v[j];
@@ -164,6 +324,10 @@ void check_column(Loop &L, int32_t j) {
         fixed_column(L, j);
     } else if (m.mnel_v[j] == 0) {
         empty_column(L, j);
+    } else if ((L.w->ops & kOpsSingletonCols) && merge_singleton_column(L, j)) {
+        return;
+    } else if ((L.w->ops & kOpsDualReductions) && (L.w->caps & kCapsDual)) {
+        dual_fix_column(L, j);
     }
 }
 

@@ -96,7 +96,7 @@ void presolve_state_create(QLVOprob p, PresolveState **state, PresolveWork *w, i
         return;
     }
     w->caps = mode == 2 ? 0 : (0x1 | 0x2 | 0x8 | 0x10);
-    if (w->ops & kOpsDualReductions) w->caps |= 0x4;
+    if (w->ops & kOpsDualReductions) w->caps |= kCapsDual;
     w->elem_capacity = ic.nelem + ic.nmspar;
     w->initialised = 1;
     const double grown = static_cast<double>(ic.nelem) * (ds.presolve_maxgrow + 1.0);

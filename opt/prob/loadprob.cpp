@@ -176,7 +176,11 @@ int load_run(QLVOprob p, const LoadArgs &a, const int64_t *colStart, const int64
     if (failed(p)) return p->ms.err.errorCode;
     load_lp_core(p, a.ncols, a.nrows, a.rowTypes, a.rhs, a.range, a.obj, colStart, a.colLen, a.rowInd, a.val, a.lb,
                  a.ub);
-    if (failed(p)) return p->ms.err.errorCode;
+    // A load refused part way leaves no half-loaded problem behind.
+    if (failed(p)) {
+        if (p->ca.icom.istate <= 0) newprob_unload_keeping_error(p);
+        return p->ms.err.errorCode;
+    }
     if (a.quad && newprob_set_quadratic_objective(p, 0, 1 - cstyle(p), nullptr, nullptr, nullptr) != 0)
         return p->ms.err.errorCode;
     if (a.global) {
@@ -336,6 +340,12 @@ void load_lp_core(QLVOprob p, int ncols, int nrows, const char *rowTypes, const 
         st[s] = bits | kScaleUnit;
         p->a.mstart_v[s] = pos;
         p->a.mnel_v[s] = 0;
+        // Matrix and objective coefficients are finite numbers (bounds and
+        // right-hand sides keep their infinity rules).
+        if (!std::isfinite(obj[j])) {
+            raise_text(p, kFnLp, "Objective coefficient is not a finite number at element", j + 1 - cst);
+            return restore();
+        }
         p->a.dobj_v[s] = obj[j];
         int64_t b, e;
         range_of(j, b, e);
@@ -343,6 +353,10 @@ void load_lp_core(QLVOprob p, int ncols, int nrows, const char *rowTypes, const 
             const int32_t row = rowInd[q - 1] + cst;
             if (row < 1 || row > ic.nrow) {
                 zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWNUMBER, kFnLp, rowInd[q - 1]);
+                return restore();
+            }
+            if (!std::isfinite(val[q - 1])) {
+                raise_text(p, kFnLp, "Matrix coefficient is not a finite number at element", q - cst);
                 return restore();
             }
             if (keep(row, val[q - 1])) ++pos;

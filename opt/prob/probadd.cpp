@@ -96,19 +96,21 @@ bool check_args(QLVOprob p, const char *fn, int n, int64_t ncoeffs, const ChgArr
         zq_utils4c_snprintf(text, sizeof text, "Invalid input passed to %s.\nStart positions must not decrease (%I64d)",
                             fn, static_cast<long long>(n));
         zq_Messaging_Raise(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
+        return false;
     }
-    return ok;
+    return chg_check_finite(p, fn, "_dmatval", static_cast<const double *>(val), ncoeffs);
 }
 
-// Caller's element range of line i (array indices).
+// Caller's element range of line i (array indices). Positions count from
+// _mstart[0]: the element arrays hold ncoeffs entries whatever the first start
+// (check_args keeps every start within _mstart[0] .. _mstart[0] + ncoeffs).
 struct Range {
     int64_t b, e;
 };
-Range line_range(QLVOprob p, const int64_t *start, int n, int64_t ncoeffs, int i) {
-    const int64_t shift = chg_cstyle(p) - 1;
+Range line_range(const int64_t *start, int n, int64_t ncoeffs, int i) {
     if (ncoeffs <= 0 || !start) return {0, 0};
-    const int64_t b = start[i] + shift;
-    const int64_t e = (i + 1 < n ? start[i + 1] : start[0] + ncoeffs) + shift;
+    const int64_t b = start[i] - start[0];
+    const int64_t e = i + 1 < n ? start[i + 1] - start[0] : ncoeffs;
     return {b, e};
 }
 
@@ -138,7 +140,7 @@ bool set_row_data(QLVOprob p, int i, int r, char type, double rhs, const double 
         }
         case 'N': cls = kRowN, st = kKcbFre, lo = mninf; break;
         default:
-            zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWTYPE, kFnRows, i - chg_cstyle(p), type);
+            zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWTYPE, kFnRows, chg_position(p, i), type);
             return false;
     }
     a.qrtype_v[r] = cls;
@@ -203,7 +205,7 @@ void add_rows(QLVOprob p, int n, int64_t ncoeffs, const char *type, const double
     for (int i = 0; i < n; ++i) {
         const int r = ic.nrow + i + 1;
         if (!set_row_data(p, i, r, type[i], rhs[i], rng)) return;
-        const Range rg = line_range(p, start, n, ncoeffs, i);
+        const Range rg = line_range(start, n, ncoeffs, i);
         if (ncoeffs > 0 && !check_row_elements(p, rg, colind)) return;
         const int64_t lineStart = f;
         int32_t prev = 0;
@@ -307,7 +309,7 @@ void add_cols(QLVOprob p, int n, int64_t ncoeffs, const double *obj, const int64
     int64_t stored = 0;
     for (int i = 0; i < n; ++i) {
         const int s = ic.nseq + i + 1;
-        const Range rg = line_range(p, start, n, ncoeffs, i);
+        const Range rg = line_range(start, n, ncoeffs, i);
         if (ncoeffs > 0 && !check_col_elements(p, rg, rowind)) return;
         set_col_data(p, i, n, s, obj[i], lb, ub);
         const int64_t lineStart = f;
@@ -400,6 +402,8 @@ template <class S>
 int cols_entry(QLVOprob p, Form form, int n, int64_t ncoeffs, const double *obj, const S *start, const int *rowind,
                const double *val, const double *lb, const double *ub) {
     const ChgArray lines[] = {{obj, "_dobj"}};
+    chg_clear_error(p);
+    if (obj && !chg_check_finite(p, kFnCols, "_dobj", obj, n)) return p->ms.err.errorCode;
     return entry(p, form, kFnCols, n, ncoeffs, start, lines, 1, rowind, val,
                  [&](const int64_t *s) { add_cols(p, n, ncoeffs, obj, s, rowind, val, lb, ub); });
 }

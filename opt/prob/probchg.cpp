@@ -28,8 +28,10 @@ constexpr int kObjMinimize = 1, kObjMaximize = -1;  // QLVOchgobjsense arguments
 constexpr unsigned char kMarkInconsistent = 1, kMarkRound = 2;
 constexpr int kSideLower = 0, kSideUpper = 1, kNodeWorkingBound = 0;
 
+// k: the 0-based element of the caller's array; the message gives its
+// position in the caller's numbering (CSTYLE).
 void raise_row(QLVOprob p, const char *fn, int k, int index) {
-    zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWNUMBER2, fn, k - chg_cstyle(p), index);
+    zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWNUMBER2, fn, chg_position(p, k), index);
 }
 void raise_col(QLVOprob p, const char *fn, int index) {
     zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDCOLUMNNUM, fn, index);
@@ -61,6 +63,7 @@ int chgmcoef(QLVOprob p, N ncoeffs, const int *mrow, const int *mcol, const doub
     }
     const ChgArray arrays[] = {{mrow, "_mrow"}, {mcol, "_mcol"}, {dval, "_dval"}};
     if (!chg_check_args(p, kModule, fn, ncoeffs, arrays, 3)) return p->ms.err.errorCode;
+    if (!chg_check_finite(p, fn, "_dval", dval, ncoeffs)) return p->ms.err.errorCode;
     zq_aems *buf = prob_coef_buffer(p);
     if (!buf && zq_aems_init_in_slot(p, &buf, kCoefBufferInitialCapacity, 1, kSlotCoefBuffer) != 0)
         return p->ms.err.errorCode;
@@ -215,6 +218,19 @@ bool chg_require_loaded(QLVOprob p, const char *module) {
 bool chg_presolved(QLVOprob p) { return (p->ca.icom.probstatus & (kStMpr | kStPre)) != 0; }
 
 int chg_cstyle(QLVOprob p) { return p->ca.issv.cstyle != 0 ? 1 : 0; }
+bool chg_check_finite(QLVOprob p, const char *fn, const char *array, const double *v, int64_t n) {
+    if (!v) return true;
+    for (int64_t k = 0; k < n; ++k) {
+        if (std::isfinite(v[k])) continue;
+        char text[kTextSize];
+        zq_utils4c_snprintf(text, sizeof text, "Invalid input passed to %s.\nElement %I64d of %s is not a finite number",
+                            fn, static_cast<long long>(chg_position(p, k)), array);
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
+        return false;
+    }
+    return true;
+}
+int chg_position(QLVOprob p, int64_t k) { return static_cast<int>(k + 1 - chg_cstyle(p)); }
 
 bool chg_check_args(QLVOprob p, const char *module, const char *fn, int64_t count, const ChgArray *arrays, int n) {
     if (count < 0) {
@@ -260,6 +276,7 @@ int QLVOchgcoef_internal(QLVOprob p, int irow, int icol, double dval) {
         raise_col(p, fn, icol);
         return p->ms.err.errorCode;
     }
+    if (!chg_check_finite(p, "QLVOchgcoef", "_dval", &dval, 1)) return p->ms.err.errorCode;
     zq_aems *buf = prob_coef_buffer(p);
     if (!buf && zq_aems_init_in_slot(p, &buf, kCoefBufferInitialCapacity, 1, kSlotCoefBuffer) != 0)
         return p->ms.err.errorCode;
@@ -277,6 +294,7 @@ int QLVOchgobj_internal(QLVOprob p, int ncols, const int *mindex, const double *
     if (!chg_require_loaded(p, kModule)) return p->ms.err.errorCode;
     const ChgArray arrays[] = {{mindex, "_mindex"}, {dobj, "_dobj"}};
     if (!chg_check_args(p, kModule, fn, ncols, arrays, 2)) return p->ms.err.errorCode;
+    if (!chg_check_finite(p, fn, "_dobj", dobj, ncols)) return p->ms.err.errorCode;
     p->ca.icom.probstatus &= ~kStSolOk;
     basis_free_factor(p);
     for (int k = 0; k < ncols; ++k) {
@@ -514,7 +532,7 @@ int QLVOchgrowtype_internal(QLVOprob p, int nrows, const int *mindex, const char
                 if (!basic) st = (st & ~kKcbAtUpper) | kKcbHeld;
                 break;
             default:
-                zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWTYPE, fn, k - chg_cstyle(p), srowtype[k]);
+                zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWTYPE, fn, chg_position(p, k), srowtype[k]);
                 return p->ms.err.errorCode;
         }
         if (r == ic.iobj) ic.iobj = -2;

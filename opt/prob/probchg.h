@@ -30,6 +30,12 @@ struct ChgArray {
 bool chg_check_args(QLVOprob p, const char *module, const char *fn, int64_t count, const ChgArray *arrays, int n);
 // CSTYLE as 0/1.
 int chg_cstyle(QLVOprob p);
+// Refuses (generic error naming fn and the array, false) when one of the n
+// values v[0..n) is infinite or NaN; a NULL array or n <= 0 passes.
+bool chg_check_finite(QLVOprob p, const char *fn, const char *array, const double *v, int64_t n);
+// Position of the 0-based element k of a caller's array in the caller's
+// numbering: k with CSTYLE 1, k + 1 with CSTYLE 0 (what messages print).
+int chg_position(QLVOprob p, int64_t k);
 
 // ---- implementations --------------------------------------------------------------------
 int QLVOchgmcoef_internal(QLVOprob p, int ncoeffs, const int *mrow, const int *mcol, const double *dval);

@@ -234,7 +234,7 @@ void delete_rows(QLVOprob p, int n, const int *mindex) {
     for (int k = 0; k < n; ++k) {
         const int64_t r = static_cast<int64_t>(mindex[k]) + cst;
         if (r < 1 || r > nrow) {
-            zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWNUMBER2, kFnRows, k - cst, mindex[k]);
+            zq_Messaging_Raise(p, kModule, 0, 0, MSG_INVALIDROWNUMBER2, kFnRows, chg_position(p, k), mindex[k]);
             return;
         }
         map[r] = kGone;

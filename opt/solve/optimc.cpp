@@ -133,6 +133,11 @@ int QLVOmipoptimize_internal(QLVOprob p, const char *flags) {
 }
 
 int QLVOpostsolve_internal(QLVOprob p) {
+    if (p->ca.icom.istate <= 0) {  // nothing to put back
+        p->ms.err.errorCode = 0;
+        zq_Messaging_RaiseRefusal(p, kModule, 0, 0, MSG_NOPROBLEMINPUT);
+        return p->ms.err.errorCode;
+    }
     int status = 0;
     postsolve_problem(p, &status);
     if (status != 0) p->ms.err.errorCode = kCodeError;

@@ -45,27 +45,12 @@ int before(TreeManager *tm, QLVOprob p, Tree_Node *a, Tree_Node *b, const NodeRa
     return r > 0 ? 1 : (r < 0 ? 0 : -1);
 }
 
-int lock_sentinel(TreeManager *tm) {
-    Tree_Node *s = tm->activeListSentinel;
-    zq_TreeLockInstructions c{};
-    c.buckets[0] = {1, &s, TREELOCK_EXCLUSIVE};
-    if (zq_TreeLocks_Acquire(tm, &c, 1, nullptr) != 0) {
-        QLVOprob p = Tree_GetThreadProb(tm);
-        if (p) zq_Messaging_Raise(p, "", 0, 0, 401);
-        return 1;
-    }
-    return 0;
+// Takes a sentinel exclusively, waiting (message 401 on failure).
+int lock_sentinel(TreeManager *tm, Tree_Node *sentinel = nullptr) {
+    return Tree_LockNode(tm, sentinel ? sentinel : tm->activeListSentinel, TREELOCK_EXCLUSIVE);
 }
 
-void unlock_sentinel(TreeManager *tm, Tree_Node *sentinel) {
-    Tree_Node *s = sentinel;
-    zq_TreeLockInstructions c{};
-    c.buckets[0] = {1, &s, TREELOCK_EXCLUSIVE};
-    if (zq_TreeLocks_Release(tm, &c) != 0) {
-        QLVOprob p = Tree_GetThreadProb(tm);
-        if (p) zq_Messaging_Raise(p, "", 0, 0, 401);
-    }
-}
+void unlock_sentinel(TreeManager *tm, Tree_Node *sentinel) { Tree_UnlockNode(tm, sentinel, TREELOCK_EXCLUSIVE); }
 
 int lock_shared(TreeManager *tm, bool need, int n, Tree_Node **nodes) {
     if (!need || n <= 0) return 0;
@@ -161,8 +146,7 @@ struct RangeStack {
             } else {
                 void *p = nullptr;
                 if (Tree_HeapAlloc(tm, &p, sizeof(NodeRangeBlock), TREEMEM_SAVE_MEMORY | TREEMEM_QUIET) != 0) {
-                    QLVOprob pr = Tree_GetThreadProb(tm);
-                    if (pr) zq_Messaging_Raise(pr, "", 0, 0, 400);
+                    Tree_Raise(tm, 400);
                     return false;
                 }
                 b = static_cast<NodeRangeBlock *>(p);
@@ -1132,8 +1116,7 @@ void restore_list(TreeManager *tm) {
         for (int i = 0; i < g.count; ++i) g.nodes[i]->activeSegment = s;
         tm->segmentFirst[s] = g.count ? Tree_FindSegmentFirstNode(tm, s, &tm->defaultCriteria) : nullptr;
         if (g.count && !tm->segmentFirst[s]) {
-            QLVOprob p = Tree_GetThreadProb(tm);
-            if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+            Tree_Raise(tm, 400);
         }
     }
     Tree_FreeSortStack(tm);
@@ -1144,14 +1127,7 @@ int Tree_ResegmentActiveList(TreeManager *tm) {
     const int S = tm->segmentSlots;
     const int n = tm->activeNodeCount, q = n / S, r = n % S;
     if (q == 0) return 0;
-    Tree_Node *ds = tm->nodeDataSentinel;
-    zq_TreeLockInstructions lk{};
-    lk.buckets[0] = {1, &ds, TREELOCK_EXCLUSIVE};
-    if (zq_TreeLocks_Acquire(tm, &lk, 1, nullptr) != 0) {
-        QLVOprob p = Tree_GetThreadProb(tm);
-        if (p) zq_Messaging_Raise(p, "", 0, 0, 401);
-        return 1;
-    }
+    if (lock_sentinel(tm, tm->nodeDataSentinel) != 0) return 1;
     const NodeRatingCriteria *dc = &tm->defaultCriteria;
     const bool need = Tree_CriteriaNeedLocks(dc);
     QLVOprob p = Tree_GetThreadProb(tm);
@@ -1246,7 +1222,7 @@ int Tree_ResegmentActiveList(TreeManager *tm) {
     } else {
         restore_list(tm);
     }
-    if (zq_TreeLocks_Release(tm, &lk) != 0 && p) zq_Messaging_Raise(p, "", 0, 0, 401);
+    unlock_sentinel(tm, tm->nodeDataSentinel);
     return ok ? 0 : 1;
 }
 
@@ -1254,8 +1230,7 @@ int Tree_GetActiveListSegments(TreeManager *tm) { return tm->segmentSlots; }
 
 int Tree_SetActiveListSegments(TreeManager *tm, int n) {
     if (n < 1 || n > kMaxSegmentSlots) {
-        QLVOprob p = Tree_GetThreadProb(tm);
-        if (p) zq_Messaging_Raise(p, "", 0, 0, 769);
+        Tree_Raise(tm, 769);
         return 1;
     }
     if (lock_sentinel(tm) != 0) return 1;
@@ -1408,8 +1383,7 @@ int Tree_LockActiveSegments(TreeManager *tm, int last, int kind) {
                                            kind) != 0) {
             zq_TreeLockInstructions_Free(&tm->segmentLockScratch);
             zq_TreeLockInstructions_Init(&tm->segmentLockScratch);
-            QLVOprob p = Tree_GetThreadProb(tm);
-            if (p) zq_Messaging_Raise(p, "", 0, 0, 401);
+            Tree_Raise(tm, 401);
             return 1;
         }
     const int r = zq_TreeLocks_Acquire(tm, &tm->segmentLockScratch, 1, nullptr);

@@ -129,8 +129,7 @@ int with_retry(TreeManager *tm, void **block, uint64_t size, unsigned flags) {
     }
     if (!r) {
         if (!(flags & TREEMEM_QUIET)) {
-            QLVOprob p = Tree_GetThreadProb(tm);
-            if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+            Tree_Raise(tm, 400);
         }
         return 1;
     }
@@ -307,8 +306,7 @@ int Tree_NodeVector_Sort(Tree_NodeVector *v, Tree_NodeComparison compare, void *
             } else {
                 void *p = nullptr;
                 if (Tree_HeapAlloc(tm, &p, sizeof(NodeRangeBlock), TREEMEM_SAVE_MEMORY) != 0) {
-                    QLVOprob pr = Tree_GetThreadProb(tm);
-                    if (pr) zq_Messaging_Raise(pr, "", 0, 0, 400);
+                    Tree_Raise(tm, 400);
                     return false;
                 }
                 b = static_cast<NodeRangeBlock *>(p);

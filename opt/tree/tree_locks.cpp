@@ -232,15 +232,18 @@ int kind_on_ancestor(const TreeLockRecord *r, int request) {
     return 0;
 }
 
-bool check_node(Tree_Node *n, int request, uint64_t self, Conflict &c) {
-    for (TreeLockRecord *r = n->ownLocks; r; r = r->next)
+// Another thread's record in one of n's lists, reported with the rule for the node itself.
+bool check_list(Tree_Node *n, int inDescendants, int request, uint64_t self, Conflict &c) {
+    for (TreeLockRecord *r = inDescendants ? n->subtreeLocks : n->ownLocks; r; r = r->next)
         if (r->owner != self)
             if (int k = kind_on_node(r, request)) {
-                c = {n, k, 0};
+                c = {n, k, inDescendants};
                 return true;
             }
     return false;
 }
+
+bool check_node(Tree_Node *n, int request, uint64_t self, Conflict &c) { return check_list(n, 0, request, self, c); }
 
 bool check_ancestors(Tree_Node *from, int request, uint64_t self, Conflict &c) {
     for (Tree_Node *a = from; a; a = a->parent)
@@ -253,15 +256,7 @@ bool check_ancestors(Tree_Node *from, int request, uint64_t self, Conflict &c) {
     return false;
 }
 
-bool check_subtree(Tree_Node *n, int request, uint64_t self, Conflict &c) {
-    for (TreeLockRecord *r = n->subtreeLocks; r; r = r->next)
-        if (r->owner != self)
-            if (int k = kind_on_node(r, request)) {
-                c = {n, k, 1};
-                return true;
-            }
-    return false;
-}
+bool check_subtree(Tree_Node *n, int request, uint64_t self, Conflict &c) { return check_list(n, 1, request, self, c); }
 
 bool check_one(Tree_Node *n, int request, uint64_t self, Conflict &c) {
     if (check_node(n, request, self, c)) return true;
@@ -297,7 +292,7 @@ bool instructions_valid(const zq_TreeLockInstructions *c) {
     Tree_Node *n;
     int k;
     while (zq_TreeLockInstructions_Next(&it, &n, &k))
-        if (!n || !valid_kind(k)) return false;
+        if (!n || !valid_kind(k) || Tree_SlotState(n) == kTreeSlotFree) return false;
     return true;
 }
 
@@ -337,8 +332,7 @@ bool from_list(zq_TreeLockInstructions *c, int count, Tree_Node **nodes, int kin
 }
 
 void report_lock_error(TreeManager *tm) {
-    QLVOprob p = Tree_GetThreadProb(tm);
-    if (p) zq_Messaging_Raise(p, "", 0, 0, 401);
+    Tree_Raise(tm, 401);
 }
 }  // namespace
 
@@ -437,6 +431,19 @@ int zq_TreeLockInstructions_InitFromList(zq_TreeLockInstructions *c, int count, 
     const bool ok = from_list(c, count, nodes, kind, ap);
     va_end(ap);
     return ok ? 0 : 1;
+}
+
+int Tree_LockInstructions_FromArray(zq_TreeLockInstructions *c, int count, Tree_Node **nodes, int kind,
+                                    const TreeLockBucket *further) {
+    zq_TreeLockInstructions_Init(c);
+    if (zq_TreeLockInstructions_Append(c, count, nodes, kind) != 0) return 1;
+    for (; further && further->count >= 0; ++further)
+        if (zq_TreeLockInstructions_Append(c, further->count, further->nodes, further->kind) != 0) {
+            zq_TreeLockInstructions_Free(c);
+            zq_TreeLockInstructions_Init(c);
+            return 1;
+        }
+    return 0;
 }
 
 void zq_TreeLockInstructions_Free(zq_TreeLockInstructions *c) {
@@ -618,32 +625,25 @@ int zq_TreeLocks_RemoveUnlockedCallback(TreeManager *tm, TreeUnlockedCallbackFn 
 
 // ---- front-ends -----------------------------------------------------------------------------
 
-int Tree_LockNode(TreeManager *tm, Tree_Node *node, int kind) {
+namespace {
+// One lock instruction {1, node, kind}: waiting or trying acquisition, or release; message 401 on failure.
+int single_node(TreeManager *tm, Tree_Node *node, int kind, int op, int *acquired) {
     Tree_Node *n = node;
     zq_TreeLockInstructions c{};
     c.buckets[0] = {1, &n, kind};
-    const int r = zq_TreeLocks_Acquire(tm, &c, 1, nullptr);
+    const int r = op == 2 ? zq_TreeLocks_Release(tm, &c) : zq_TreeLocks_Acquire(tm, &c, op == 0, acquired);
     if (r != 0) report_lock_error(tm);
     return r;
 }
+}  // namespace
+
+int Tree_LockNode(TreeManager *tm, Tree_Node *node, int kind) { return single_node(tm, node, kind, 0, nullptr); }
 
 int Tree_TryLockNode(TreeManager *tm, Tree_Node *node, int kind, int *acquired) {
-    Tree_Node *n = node;
-    zq_TreeLockInstructions c{};
-    c.buckets[0] = {1, &n, kind};
-    const int r = zq_TreeLocks_Acquire(tm, &c, 0, acquired);
-    if (r != 0) report_lock_error(tm);
-    return r;
+    return single_node(tm, node, kind, 1, acquired);
 }
 
-int Tree_UnlockNode(TreeManager *tm, Tree_Node *node, int kind) {
-    Tree_Node *n = node;
-    zq_TreeLockInstructions c{};
-    c.buckets[0] = {1, &n, kind};
-    const int r = zq_TreeLocks_Release(tm, &c);
-    if (r != 0) report_lock_error(tm);
-    return r;
-}
+int Tree_UnlockNode(TreeManager *tm, Tree_Node *node, int kind) { return single_node(tm, node, kind, 2, nullptr); }
 
 namespace {
 enum class ListOp { Lock, TryLock, Unlock };
@@ -887,8 +887,7 @@ int Tree_LockNodeAndAncestors(TreeManager *tm, Tree_Node *node, Tree_Node *stop,
             if (Tree_NodeVector_Reserve(v, b, TREEMEM_SAVE_MEMORY | TREEMEM_QUIET) != 0) {
                 path_sub(tm, path, b, true, k, self, true);
                 lm_unlock(tm);
-                QLVOprob p = Tree_GetThreadProb(tm);
-                if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+                Tree_Raise(tm, 400);
                 return 1;
             }
         }

@@ -37,11 +37,6 @@ int read_thread_id(TreeManager *tm, uint64_t *id) {
     return 0;
 }
 
-void raise_on_thread_prob(TreeManager *tm, int id) {
-    QLVOprob p = Tree_GetThreadProb(tm);
-    if (p) zq_Messaging_Raise(p, "", 0, 0, id);
-}
-
 int pool_alloc_hook(void *arg, int64_t bytes) {
     Tree_AddMemBytes(static_cast<TreeManager *>(arg), bytes);
     return 0;
@@ -216,6 +211,11 @@ QLVOprob Tree_GetThreadProb(TreeManager *tm) {
     return p;
 }
 
+void Tree_Raise(TreeManager *tm, int id) {
+    QLVOprob p = Tree_GetThreadProb(tm);
+    if (p) zq_Messaging_Raise(p, "", 0, 0, id);
+}
+
 int Tree_RegisterThread(TreeManager *tm, QLVOprob prob) {
     uint64_t id;
     if (read_thread_id(tm, &id) != 0) return 1;
@@ -233,7 +233,7 @@ int Tree_RegisterThread(TreeManager *tm, QLVOprob prob) {
     }
     Tree_MutexUnlock(tm);
     if (!r) {
-        raise_on_thread_prob(tm, 400);
+        Tree_Raise(tm, 400);
         return 1;
     }
     return 0;

@@ -432,6 +432,9 @@ int zq_TreeLockInstructions_Append(zq_TreeLockInstructions *c, int count, Tree_N
 int zq_TreeLockInstructions_Set(zq_TreeLockInstructions *c, int count, Tree_Node **nodes, int kind);
 // Triple list: (count, nodes, kind) triples ended by a negative count.
 int zq_TreeLockInstructions_InitFromList(zq_TreeLockInstructions *c, int count, Tree_Node **nodes, int kind, ...);
+// The same from an array of further instructions ended by one with a negative count.
+int Tree_LockInstructions_FromArray(zq_TreeLockInstructions *c, int count, Tree_Node **nodes, int kind,
+                                    const TreeLockBucket *further);
 void zq_TreeLockInstructions_Free(zq_TreeLockInstructions *c);
 int64_t zq_TreeLockInstructions_Size(const zq_TreeLockInstructions *c);
 int zq_TreeLockInstructions_Reset(zq_TreeLockInstructions *c);
@@ -493,6 +496,8 @@ int64_t TreeLocks_SupportBytes(TreeManager *tm);
 TreeManager *Tree_Create(QLVOprob prob);
 void Tree_Destroy(TreeManager *tm);
 QLVOprob Tree_GetThreadProb(TreeManager *tm);
+// Raises a message without values on the calling thread's problem (none when it is null).
+void Tree_Raise(TreeManager *tm, int id);
 int Tree_RegisterThread(TreeManager *tm, QLVOprob prob);
 int Tree_UnregisterThread(TreeManager *tm, QLVOprob prob);
 void Tree_MutexLock(TreeManager *tm);
@@ -551,6 +556,11 @@ void Tree_DropNodeDataBlock(TreeManager *tm, Tree_Node *node);
 int Tree_TakeDataBlock(TreeManager *tm, NodeDataBlock **out);
 void Tree_FreeDataPool(TreeManager *tm);
 int Tree_CheckMemoryLimit(TreeManager *tm);
+// The unlocked callback that the memory check registers when saving could not
+// bring the tree under its limit: at the next release of a live node's lock it
+// removes itself and runs the check again.
+void Tree_DeferredMemoryCheck(TreeManager *tm, void *user, const zq_TreeLockInstructions *released,
+                              const TreeLockPath *path);
 int Tree_GetMemoryUsage(TreeManager *tm, uint64_t *heapUsage, uint64_t *fileSize, uint64_t *fileUsage,
                         uint64_t *total, uint64_t *peak);
 int Tree_FreeHeapMemory(TreeManager *tm, uint64_t *saved);

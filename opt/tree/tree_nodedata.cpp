@@ -10,6 +10,7 @@
 // restore. Owns: the node data block pool chunks and the items (tree heap).
 // Items are only ever plain in this build: compression and the global file
 // come with the memory-saving units (tree_standins.cpp names their entries).
+#include <atomic>
 #include <cstring>
 
 #include "core/problem.h"
@@ -26,7 +27,7 @@ constexpr double kSavingFractionMin = 0.01;
 constexpr double kSavingFractionMax = 1.0;
 constexpr int kByteSizeText = 32;  // room of one short byte-size text
 // The process-wide flag: a memory check is saving memory.
-int g_savingMemory = 0;
+std::atomic<int> g_savingMemory{0};
 
 bool bit_set(const uint8_t bits[2], int n) { return n < 16 && (bits[n / 8] >> (n % 8)) & 1; }
 void bit_clear(uint8_t bits[2], int n) {
@@ -238,8 +239,7 @@ int Tree_AllocNodeData(TreeManager *tm, Tree_Node *node, const NodeDataType *t, 
     }
     const int64_t bytes = static_cast<int64_t>(count) * t->elementSize;
     if (bytes > INT32_MAX) {
-        QLVOprob p = Tree_GetThreadProb(tm);
-        if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+        Tree_Raise(tm, 400);
         return 1;
     }
     int32_t &size = node->dataBlock->sizes[t->sizeSlot];
@@ -364,6 +364,26 @@ int NodeData_DefaultRestore(TreeManager *tm, Tree_Node *node, const NodeDataType
 
 // ---- memory limit and usage -------------------------------------------------------------------
 
+void Tree_DeferredMemoryCheck(TreeManager *tm, void *user, const zq_TreeLockInstructions *released,
+                              const TreeLockPath *) {
+    if (released) {
+        bool live = false;
+        zq_TreeLockIterator it;
+        zq_TreeLockInstructions_Begin(&it, released);
+        Tree_Node *n;
+        int k;
+        while (!live && zq_TreeLockInstructions_Next(&it, &n, &k)) live = Tree_SlotState(n) == kTreeSlotNode;
+        if (!live) return;
+    }
+    while (zq_TreeLocks_RemoveUnlockedCallback(tm, Tree_DeferredMemoryCheck, user)) {
+    }
+    Tree_MutexLock(tm);
+    tm->memoryCheckPending = 0;
+    tm->memorySavingAbandoned = 0;
+    Tree_MutexUnlock(tm);
+    Tree_CheckMemoryLimit(tm);
+}
+
 int Tree_CheckMemoryLimit(TreeManager *tm) {
     Tree_MutexLock(tm);
     const int64_t usage = tm->memBytes + tm->memCompressedBytes;
@@ -374,19 +394,19 @@ int Tree_CheckMemoryLimit(TreeManager *tm) {
     int acquired = 0;
     if (Tree_TryLockNode(tm, tm->memorySavingSentinel, TREELOCK_EXCLUSIVE, &acquired) != 0) return 1;
     if (!acquired) return 0;
-    if (g_savingMemory) {
+    int expected = 0;
+    if (!g_savingMemory.compare_exchange_strong(expected, 1)) {
         Tree_UnlockNode(tm, tm->memorySavingSentinel, TREELOCK_EXCLUSIVE);
         return 0;
     }
-    g_savingMemory = 1;
     int result = 0;
     Tree_MutexLock(tm);
-    const int64_t limit = tm->memoryLimit;
+    int64_t limit = tm->memoryLimit;
     int64_t used = tm->memBytes + tm->memCompressedBytes;
     const bool still = used > limit && !tm->memorySavingAbandoned;
     Tree_MutexUnlock(tm);
+    QLVOprob p = Tree_GetThreadProb(tm);
     if (still) {
-        QLVOprob p = Tree_GetThreadProb(tm);
         double s = p ? p->ca.dssv.treemanager_memorysavingtarget : 0.2;
         if (!(s >= kSavingFractionMin)) s = kSavingFractionMin;
         if (s > kSavingFractionMax) s = kSavingFractionMax;
@@ -397,8 +417,35 @@ int Tree_CheckMemoryLimit(TreeManager *tm) {
         } else {
             Tree_MutexLock(tm);
             used = tm->memBytes + tm->memCompressedBytes;
-            if (used > limit) {
+            int64_t structures = 0;
+            for (TreeNodeBlock *b = tm->nodeBlocks; b; b = b->next) structures += sizeof(TreeNodeBlock);
+            Tree_MutexUnlock(tm);
+            bool settled = used <= limit;
+            const double relax = p ? p->ca.dssv.treemanager_relaxtreememorylimit : 0.0;
+            const double trigger = p ? p->ca.dssv.treemanager_relaxtreememorylimittrigger : 0.0;
+            if (!settled && relax > 0 && static_cast<double>(structures) > static_cast<double>(limit) * trigger) {
+                bool raised = false;
+                Tree_MutexLock(tm);
+                if (tm->memoryLimit < used) {
+                    int64_t extra = static_cast<int64_t>(static_cast<double>(used) * relax);
+                    if (extra < static_cast<int64_t>(kMinSavingTarget)) extra = kMinSavingTarget;
+                    tm->memoryLimit = used + extra;
+                    raised = true;
+                }
+                limit = tm->memoryLimit;
+                Tree_MutexUnlock(tm);
+                if (raised && p) {
+                    char a[kByteSizeText], b[kByteSizeText];
+                    zq_Messaging_Raise(p, "", 0, 0, 801, format_byte_size(a, static_cast<uint64_t>(structures)),
+                                       format_byte_size(b, static_cast<uint64_t>(limit)));
+                }
+                settled = used <= limit;
+            }
+            if (!settled) {
+                // Saving gives up until some node lock is released.
+                Tree_MutexLock(tm);
                 tm->memorySavingAbandoned = 1;
+                tm->memoryCheckPending = 1;
                 const bool warn = !tm->memoryLimitWarned;
                 tm->memoryLimitWarned = 1;
                 Tree_MutexUnlock(tm);
@@ -407,13 +454,17 @@ int Tree_CheckMemoryLimit(TreeManager *tm) {
                     zq_Messaging_Raise(p, "", 0, 0, 739, format_byte_size(a, static_cast<uint64_t>(limit)),
                                        format_byte_size(b, static_cast<uint64_t>(used)));
                 }
-            } else {
-                Tree_MutexUnlock(tm);
+                if (zq_TreeLocks_AddUnlockedCallback(tm, Tree_DeferredMemoryCheck, nullptr) != 0) {
+                    Tree_MutexLock(tm);
+                    tm->memorySavingAbandoned = 0;
+                    tm->memoryCheckPending = 0;
+                    Tree_MutexUnlock(tm);
+                }
             }
         }
     }
     g_savingMemory = 0;
-    Tree_UnlockNode(tm, tm->memorySavingSentinel, TREELOCK_EXCLUSIVE);
+    if (Tree_UnlockNode(tm, tm->memorySavingSentinel, TREELOCK_EXCLUSIVE) != 0) result = 1;
     return result;
 }
 

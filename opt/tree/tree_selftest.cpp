@@ -44,6 +44,21 @@ Tree_Node *take_root(TreeManager *tm) {
     return r;
 }
 
+TreeManager *begin_test(QLVOprob prob, const char *what) {
+    TreeManager *tm = Tree_Create(prob);
+    TREE_ASSERT(tm);
+    std::printf("Testing %s\n", what);
+    return tm;
+}
+
+// Checks the tree, releases the root taken with take_root and destroys the tree.
+void end_test(TreeManager *tm, Tree_Node *root, const char *what) {
+    check(tm);
+    TREE_ASSERT(Tree_UnlockNode(tm, root, TREELOCK_EXCLUSIVE_SUBTREE) == 0);
+    Tree_Destroy(tm);
+    std::printf("Tested %s\n\n", what);
+}
+
 struct NumberingBlock {
     TreeManager *tm;
     int i, n;
@@ -77,9 +92,7 @@ void Tree_TestNodeDataTypes() {
 }
 
 void Tree_TestStructure(QLVOprob prob) {
-    TreeManager *tm = Tree_Create(prob);
-    TREE_ASSERT(tm);
-    std::printf("Testing tree structural functions\n");
+    TreeManager *tm = begin_test(prob, "tree structural functions");
     Tree_NodeVector v;
     Tree_NodeVector_Init(&v, tm);
     check(tm);
@@ -114,16 +127,11 @@ void Tree_TestStructure(QLVOprob prob) {
     TREE_ASSERT(Tree_GetSiblings(tm, A, 0, &v) == 0 && got() == Nodes{B});
     TREE_ASSERT(Tree_GetSiblings(tm, A, 1, &v) == 0 && got() == (Nodes{A, B}));
     Tree_NodeVector_Free(&v);
-    check(tm);
-    TREE_ASSERT(Tree_UnlockNode(tm, R, TREELOCK_EXCLUSIVE_SUBTREE) == 0);
-    Tree_Destroy(tm);
-    std::printf("Tested tree structural functions\n\n");
+    end_test(tm, R, "tree structural functions");
 }
 
 void Tree_TestNodeData(QLVOprob prob) {
-    TreeManager *tm = Tree_Create(prob);
-    TREE_ASSERT(tm);
-    std::printf("Testing tree node data functions\n");
+    TreeManager *tm = begin_test(prob, "tree node data functions");
     Tree_Node *R = take_root(tm);
     Tree_Node *A = create(tm, R);
     create(tm, A);
@@ -139,16 +147,11 @@ void Tree_TestNodeData(QLVOprob prob) {
     TREE_ASSERT(Tree_GetNodeData(tm, A, &NODEDATA_BASIS, &count, &data) == 0 && count == 4);
     basis = static_cast<int *>(data);
     TREE_ASSERT(basis[0] == 1 && basis[1] == 2 && basis[2] == 4 && basis[3] == 8);
-    check(tm);
-    TREE_ASSERT(Tree_UnlockNode(tm, R, TREELOCK_EXCLUSIVE_SUBTREE) == 0);
-    Tree_Destroy(tm);
-    std::printf("Tested tree node data functions\n\n");
+    end_test(tm, R, "tree node data functions");
 }
 
 void Tree_TestDeletion(QLVOprob prob) {
-    TreeManager *tm = Tree_Create(prob);
-    TREE_ASSERT(tm);
-    std::printf("Testing tree node deletion\n");
+    TreeManager *tm = begin_test(prob, "tree node deletion");
     Tree_NodeVector v;
     Tree_NodeVector_Init(&v, tm);
     Tree_Node *R = take_root(tm);
@@ -161,11 +164,8 @@ void Tree_TestDeletion(QLVOprob prob) {
     Tree_Node *C2 = create(tm, B), *D = create(tm, B);
     TREE_ASSERT(Tree_DeleteNode(tm, D, 1, nullptr, nullptr, nullptr) == 0);
     TREE_ASSERT(children(tm, R, &v) == (Nodes{B, A2}) && children(tm, B, &v) == Nodes{C2});
-    check(tm);
-    TREE_ASSERT(Tree_UnlockNode(tm, R, TREELOCK_EXCLUSIVE_SUBTREE) == 0);
     Tree_NodeVector_Free(&v);
-    Tree_Destroy(tm);
-    std::printf("Tested tree node deletion\n\n");
+    end_test(tm, R, "tree node deletion");
 }
 
 void Tree_TestSubtreeDeletion(QLVOprob prob) {
@@ -197,9 +197,7 @@ void Tree_TestSubtreeDeletion(QLVOprob prob) {
 }
 
 void Tree_TestActiveList(QLVOprob prob) {
-    TreeManager *tm = Tree_Create(prob);
-    TREE_ASSERT(tm);
-    std::printf("Testing active nodes list\n");
+    TreeManager *tm = begin_test(prob, "active nodes list");
     Tree_NodeVector v;
     Tree_NodeVector_Init(&v, tm);
     NodeRatingCriteria depthNumber, number, depth;
@@ -283,10 +281,7 @@ void Tree_TestActiveList(QLVOprob prob) {
     TREE_ASSERT(Tree_SelectActiveNodes(tm, &Tree_BuiltinCriteria[2], 2, TREELOCK_SHARED, &v) == 0 && v.count == 3);
     TREE_ASSERT(Tree_UnlockNodeVector(tm, &v, TREELOCK_SHARED) == 0);
     Tree_NodeVector_Free(&v);
-    check(tm);
-    TREE_ASSERT(Tree_UnlockNode(tm, R, TREELOCK_EXCLUSIVE_SUBTREE) == 0);
-    Tree_Destroy(tm);
-    std::printf("Tested active nodes list\n\n");
+    end_test(tm, R, "active nodes list");
 }
 
 void Tree_TestNodeNumbering() {

@@ -24,8 +24,7 @@ constexpr size_t kBasicBoundOffset = 0;   // objective bound (double) in the bas
 constexpr size_t kBasicInfeasOffset = 8;  // infeasibility count (int32) in the basic record
 
 int not_built(TreeManager *tm) {
-    QLVOprob p = Tree_GetThreadProb(tm);
-    if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+    Tree_Raise(tm, 400);
     return 1;
 }
 }  // namespace

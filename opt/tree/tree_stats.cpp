@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/problem.h"
@@ -194,22 +195,34 @@ void Tree_PrintStatistics(TreeManager *tm) {
     for (int i = 0; i < kTreeNodeDataTypes; ++i) {
         const NodeDataType *t = NodeDataTypeTable[i];
         int nodes = 0;
-        int64_t size = 0;
+        int64_t orig = 0, uncmp = 0, cmp = 0;
         for (TreeNodeBlock *blk = tm->nodeBlocks; blk; blk = blk->next)
             for (Tree_Node &n : blk->slots) {
-                if (Tree_SlotState(&n) != kTreeSlotNode) continue;
-                if (t->storage == 0) {
+                if (Tree_SlotState(&n) != kTreeSlotNode || (t->spoolable && !n.dataBlock)) continue;
+                if (t->storage == 0 || (t->storage == 1 && n.dataBlock->items[t->pointerSlot])) {
                     ++nodes;
-                    size += t->elementSize;
-                } else if (n.dataBlock && n.dataBlock->items[t->pointerSlot]) {
+                    orig += t->elementSize;
+                    uncmp += t->elementSize;
+                } else if (t->storage == 2 && n.dataBlock->sizes[t->sizeSlot] > 0) {
                     ++nodes;
-                    size += t->storage == 1 ? t->elementSize : n.dataBlock->sizes[t->sizeSlot];
+                    const int64_t size = n.dataBlock->sizes[t->sizeSlot];
+                    if (t->compressible && ((n.compressedItems[t->bit / 8] >> (t->bit % 8)) & 1)) {
+                        int64_t o = 0;
+                        if (size >= static_cast<int64_t>(sizeof o)) std::memcpy(&o, n.dataBlock->items[t->pointerSlot], sizeof o);
+                        cmp += size;
+                        orig += o;
+                    } else {
+                        orig += size;
+                        uncmp += size;
+                    }
                 }
             }
-        if (nodes)
-            Tree_Printf(p, "%-25s % 9d % 10s % 10s % 10s % 9s", t->name, nodes,
-                        format_byte_size(a, static_cast<uint64_t>(size)), format_byte_size(b, static_cast<uint64_t>(size)),
-                        format_byte_size(c, 0), "");
+        if (!nodes) continue;
+        char ratio[kByteText] = "";
+        if (cmp > 0 && orig > uncmp)
+            zq_utils4c_snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * static_cast<double>(cmp) / static_cast<double>(orig - uncmp));
+        Tree_Printf(p, "%-25s % 9d % 10s % 10s % 10s % 9s", t->name, nodes, format_byte_size(a, static_cast<uint64_t>(orig)),
+                    format_byte_size(b, static_cast<uint64_t>(uncmp)), format_byte_size(c, static_cast<uint64_t>(cmp)), ratio);
     }
     const int64_t nodeStruct = static_cast<int64_t>(sizeof(Tree_Node)) - kTreeBasicBytes;
     Tree_Printf(p, "%-25s % 9d % 10s % 10s % 10s % 9s", "Node structures", tm->nodeCount,
@@ -227,8 +240,18 @@ void Tree_PrintStatistics(TreeManager *tm) {
     Tree_Printf(p, "Size of support structures:");
     Tree_Printf(p, "  %s - Deterministic thread numbering",
                 format_byte_size(a, static_cast<uint64_t>(tm->numberingSlotCount) * sizeof(TreeNumberingSlot)));
-    Tree_Printf(p, "  %s - Locking structures & overheads",
-                format_byte_size(a, static_cast<uint64_t>(TreeLocks_SupportBytes(tm))));
+    int64_t segmentsBytes = static_cast<int64_t>(tm->segmentSlots) * sizeof(ActiveListSegment), bestBytes = 0;
+    for (int i = 0; i < tm->segmentSlots; ++i)
+        segmentsBytes += static_cast<int64_t>(tm->segments[i].capacity) * sizeof(Tree_Node *);
+    for (BestActiveNodesList *l = tm->bestLists; l; l = l->next)
+        bestBytes += sizeof(BestActiveNodesList) + static_cast<int64_t>(l->capacity) * sizeof(Tree_Node *);
+    const int64_t lockBytes = TreeLocks_SupportBytes(tm);
+    const int64_t workspace = Tree_SupportStructureBytes(tm) - lockBytes - segmentsBytes - bestBytes -
+                              static_cast<int64_t>(tm->numberingSlotCount) * sizeof(TreeNumberingSlot);
+    Tree_Printf(p, "  %s - Active nodes list segments", format_byte_size(a, static_cast<uint64_t>(segmentsBytes)));
+    Tree_Printf(p, "  %s - Active nodes list 'best node lists'", format_byte_size(a, static_cast<uint64_t>(bestBytes)));
+    Tree_Printf(p, "  %s - Active nodes list workspace", format_byte_size(a, static_cast<uint64_t>(workspace)));
+    Tree_Printf(p, "  %s - Locking structures & overheads", format_byte_size(a, static_cast<uint64_t>(lockBytes)));
     Tree_Printf(p, "");
     Tree_Printf(p, "");
     Tree_UnlockNodes(tm, 3, s, TREELOCK_SHARED, root ? 1 : 0, &root, TREELOCK_SHARED_SUBTREE, -1);

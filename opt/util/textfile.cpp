@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/problem.h"
 #include "core/runtime_assert.h"
 #include "port/files.h"
 
@@ -20,14 +21,6 @@ inline int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 const path_FileNameArg *filename_arg_standin(QLVOprob) {
     static const path_FileNameArg kNone = {1, 0, ""};
     return &kNone;
-}
-
-// QLVOgetprobname_buffer stand-in until the problem object lands: the empty
-// name, which always fits. Returns 1 when cut, else 0; *fitted tells the same.
-int getprobname_buffer_standin(QLVOprob, char *buffer, int size, int *fitted) {
-    if (size > 0) buffer[0] = '\0';
-    if (fitted) *fitted = size > 0 ? 1 : 0;
-    return size > 0 ? 0 : 1;
 }
 
 // The fit rule of every append: name, '.', extension and terminator fit.
@@ -152,8 +145,10 @@ int path_get_filename_arg(QLVOprob prob, char *buffer) {
 }
 
 int path_from_probname(QLVOprob prob, char *buffer, int size, const char *ext) {
+    // A problem without a name gives no file name (never a hidden ".ext").
     int fitted = 0;
-    if (getprobname_buffer_standin(prob, buffer, size, &fitted) != 0 || !fitted) return PATH_NO_FIT;
+    if (!prob || size <= 0 || QLVOgetprobname_buffer(prob, buffer, size, &fitted) != 0 || !fitted || !buffer[0])
+        return PATH_NO_FIT;
     return path_add_ext_case(buffer, size, ext, 0);
 }
 

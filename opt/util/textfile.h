@@ -62,7 +62,8 @@ struct path_FileNameArg {
 int path_copy_filename_arg(const path_FileNameArg *arg, char *buffer);
 // The same for the problem's current file-name argument.
 int path_get_filename_arg(QLVOprob prob, char *buffer);
-// The problem name, then "." and ext when they fit: 0; -3 when the name does
+// The problem name, then "." and ext when they fit: 0; -3 when the problem has
+// no name (or is NULL) or the name does
 // not fit, or when only the extension does not (the buffer then holds the name).
 int path_from_probname(QLVOprob prob, char *buffer, int size, const char *ext);
 // Appends "." and ext unless the name already has an extension: 0; -3 (unchanged)

@@ -144,18 +144,18 @@ TEST_F(ParamEntries, UnknownIdsAndWidths) {
   } unknown[] = {{8187, "QLVOgetintcontrol"}, {8246, "QLVOgetintcontrol"}, {0, "QLVOgetintcontrol"}};
   for (const auto &c : unknown) {
     EXPECT_EQ(QLVOgetintcontrol(prob, c.id, &iv), 32);
-    EXPECT_NE(error().find("Parameter value " + std::to_string(c.id) + " is out of range"), std::string::npos);
+    EXPECT_NE(error().find("no control or attribute has the id " + std::to_string(c.id)), std::string::npos);
     EXPECT_EQ(iv, 5);
   }
-  // EXTRAELEMS (8006) has 64-bit storage; PRESOLVE (8011) 32-bit.
+  // EXTRAELEMS (8006) has 64-bit storage; INVERTFREQ (8014) 32-bit.
   const long long big = (1LL << 32) + 5;
   EXPECT_EQ(QLVOsetintcontrol64(prob, 8006, big), 0);
   EXPECT_EQ(QLVOgetintcontrol64(prob, 8006, &lv), 0);
   EXPECT_EQ(lv, big);
   EXPECT_EQ(QLVOgetintcontrol(prob, 8006, &iv), 0);
   EXPECT_EQ(iv, 5);
-  EXPECT_EQ(QLVOsetintcontrol64(prob, 8011, big), 0);
-  EXPECT_EQ(QLVOgetintcontrol(prob, 8011, &iv), 0);
+  EXPECT_EQ(QLVOsetintcontrol64(prob, 8014, big), 0);
+  EXPECT_EQ(QLVOgetintcontrol(prob, 8014, &iv), 0);
   EXPECT_EQ(iv, 5);
   EXPECT_EQ(QLVOsetintcontrol(prob, 8006, -1), 0);
   EXPECT_EQ(QLVOgetintcontrol64(prob, 8006, &lv), 0);

@@ -47,7 +47,7 @@ const char *const kSeeds[] = {
     " LO BND       X3           2.0\nENDATA\n",
     "NAME T\nOBJSENSE\n    MAX\nROWS\n N obj\n L c1\n G c2\nCOLUMNS\n x obj 1 c1 1\n y obj 2 c1 1\n"
     " y c2 1\n z c2 -1\nRHS\n rhs c1 10 c2 -5\nBOUNDS\n UP bnd x 4\n BV bnd y\n LI bnd z -3\n UI bnd z 7\n"
-    " FR bnd x\n PL bnd z\nSETS\n S1 s1 x 1\n S1 s1 y 2\n S2 s2 z 1\n S2 s2 x 3\nENDATA\n",
+    " FR bnd x\n PL bnd z\nENDATA\n",
 };
 
 // text as a gzip file of stored (uncompressed) deflate blocks.

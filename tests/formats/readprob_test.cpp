@@ -269,8 +269,6 @@ const char *const kFeatures =
     "RANGES\n"
     "    RNG       EQP          3.0   EQN         -2.0\n"
     "    RNG       LIM          5.0   GEQ          1.0\n"
-    "UNKNOWNSECTION\n"
-    "    SOMETHING  ELSE\n"
     "BOUNDS\n"
     " UP BND       I5           5.0\n"
     " MI BND       C1\n"

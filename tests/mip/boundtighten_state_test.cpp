@@ -429,3 +429,74 @@ TEST(DenseBasis, SmallProblems) {
     EXPECT_EQ(b, nullptr);
 }
 }  // namespace
+
+namespace {
+// x1 + x2 + x3 <= 1 over binaries and a knapsack-like row 3x1 + 2x2 + 4x3 + y <= 10.
+struct GubFixture {
+    BtProblem m{{{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 10, {{0, 3}, {1, 2}, {2, 4}, {3, 1}}}},
+                {{0, 1, 'B'}, {0, 1, 'B'}, {0, 1, 'B'}, {0, 1}}};
+    BtState s{m.p, true};
+    GubFixture() { boundtighten_flag_binary_uniform_rows(s.get()); }
+};
+
+TEST(BoundTightenBuildCovers, GubRowMakesCliqueCovers) {
+    GubFixture f;
+    BoundTightenState *s = f.s.get();
+    ASSERT_EQ(boundtighten_strengthen_rows(s, 1), 0);
+    ASSERT_EQ(s->ncovers, 1);
+    const RowCover &c = s->covers[1];
+    EXPECT_EQ(c.row, 2);
+    EXPECT_EQ(c.partner, 1);
+    EXPECT_TRUE(c.flags & kCoverClique);
+    EXPECT_EQ(c.capacity, 1.0);
+    EXPECT_EQ(c.len, 3);
+    EXPECT_EQ(s->mrfreelen[2], 1);
+    EXPECT_TRUE(s->mrinfo[1] & kBtPartner);
+    boundtighten_refresh_activities(s, 0);
+    EXPECT_EQ(s->drmaxact[2], 5.0);  // one binary at most: 4 + y
+    // A second build replaces the covers.
+    ASSERT_EQ(boundtighten_strengthen_rows(s, 1), 0);
+    EXPECT_EQ(s->ncovers, 1);
+}
+
+TEST(BoundTightenBuildCovers, NothingToCover) {
+    {
+        BtProblem m({{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 2, {{0, 1}, {1, 1}, {2, 1}}}}, {kBin, kBin, kBin});
+        BtState s(m.p, true);
+        boundtighten_flag_binary_uniform_rows(s.get());
+        ASSERT_EQ(boundtighten_strengthen_rows(s.get(), 1), 0);
+        EXPECT_EQ(s->ncovers, 0);  // all rows binary uniform
+    }
+    {
+        BtProblem m({{'L', 1, {{0, 1}, {1, 1}}}, {'L', 10, {{0, 3}, {1, 2}}}}, {kBin, kBin});
+        BtState s(m.p, true);
+        boundtighten_flag_binary_uniform_rows(s.get());
+        ASSERT_EQ(boundtighten_strengthen_rows(s.get(), 1), 0);
+        EXPECT_EQ(s->ncovers, 0);  // rows of two entries are never covered
+    }
+}
+
+TEST(BoundTightenBuildCovers, CliqueTableCovers) {
+    GubFixture f;
+    BoundTightenState *s = f.s.get();
+    const int32_t rowstart[4] = {0, 1, 1, 2};  // row 1: none; row 2: clique 1
+    const int64_t cliquestart[3] = {0, 0, 3};
+    const int32_t members[3] = {1, -2, 3};
+    BoundTightenCliqueTable t;
+    t.nrows = 2;
+    t.ncliques = 1;
+    t.nmembers = 3;
+    t.rowstart = rowstart;
+    t.cliquestart = cliquestart;
+    t.members = members;
+    ASSERT_EQ(boundtighten_covers_from_cliques(f.m.p, s, &t), 0);
+    ASSERT_EQ(s->ncovers, 1);
+    EXPECT_EQ(s->covers[1].capacity, 0.0);  // 1 minus the complemented member
+    EXPECT_TRUE(s->covers[1].flags & kCoverClique);
+    boundtighten_refresh_activities(s, 0);
+    // x1 + (1 - x2) + x3 <= 1: at most one literal true; maximum 3x1 + 2x2 + 4x3 with x2 = 1 when
+    // another is on: 4 + 2 = 6, plus y.
+    EXPECT_EQ(s->drmaxact[2], 7.0);
+    EXPECT_EQ(s->drminact[2], 0.0);
+}
+}  // namespace

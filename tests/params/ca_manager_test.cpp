@@ -121,9 +121,9 @@ TEST_F(CaManager, LookupMessagesAndIds) {
     EXPECT_EQ(QLVOgetparamflags_internal(prob.get(), "MAXTIME", 1001, &flags), 0);
     EXPECT_EQ(flags, 57);
     EXPECT_EQ(QLVOgetparamflags_internal(prob.get(), nullptr, 8187, &flags), 1);
-    EXPECT_EQ(ca_last_message_id(), 364);
+    EXPECT_EQ(ca_last_message_id(), MSG_GENERIC_INVALIDPARAMETER);  // the id is unknown, not a value out of range
     EXPECT_STREQ(ca_last_message_text(),
-                 "Invalid parameter value passed to QLVOgetparamflags.\nParameter value 8187 is out of range");
+                 "Invalid parameter access : no control or attribute has the id 8187 (QLVOgetparamflags)");
     struct IdCase {
         int id;
         bool found;

@@ -144,7 +144,9 @@ TEST_F(Dualize, RulesOfDualize) {
         p->ca.issv.dualize = c.dualize;
         EXPECT_EQ(lp_dualize_wanted(p), c.wanted) << c.dualize;
     }
-    // Solving with the shape rule gives the optimum x = 1.
+    // Solving with the shape rule gives the optimum x = 1 (without presolve,
+    // which would reduce the tall problem to nothing).
+    p->ca.issv.presolve = 0;
     solve(-1);
     EXPECT_TRUE(throughDual);
     EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);

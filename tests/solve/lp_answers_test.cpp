@@ -131,9 +131,11 @@ TEST_F(LpAnswers, ResumeAfterIterationLimitGoesOn) {
     };
     for (const Case &c : {Case{"d2q06c", "d", 200}, Case{"bandm", "p", 150}}) {
         read("netlib", c.model);
+        p->ca.issv.presolve = 0;  // the simplex's own resume, on the problem as given
         ASSERT_EQ(QLVOlpoptimize_internal(p, c.flags), 0);
         const int cold = p->ca.icom.itcnt;
         read("netlib", c.model);
+        p->ca.issv.presolve = 0;
         ASSERT_EQ(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, c.stop), 0);
         ASSERT_EQ(QLVOlpoptimize_internal(p, c.flags), 0);
         EXPECT_EQ(p->ca.ccom.qmstat, 'Z') << c.model;

@@ -23,8 +23,28 @@
 #include "qlvo.h"
 #include "sync/threadsync.h"
 #include "tree/tree_manager.h"
+#include "util/strutils.h"
 
 void TreeLocks_FailRecordAllocation(int k);
+
+// The memory-saving loop of this test program (it replaces the library's
+// stand-in): by default it fails as the stand-in does; a test can make it
+// report success, optionally ending a heap's simulated shortage.
+namespace fake_saver {
+int mode = 0;  // 0 fail with message 400, 1 succeed without saving
+int calls = 0;
+TreeHeap *shortage = nullptr;  // heap whose failing allocations end when the saver runs
+}  // namespace fake_saver
+
+int Tree_ReduceHeapUsage(TreeManager *tm, uint64_t, int, uint64_t *saved) {
+    ++fake_saver::calls;
+    if (saved) *saved = 0;
+    if (fake_saver::shortage) TreeHeap_FailNextAllocations(fake_saver::shortage, 0);
+    if (fake_saver::mode == 1) return 0;
+    QLVOprob p = Tree_GetThreadProb(tm);
+    if (p) zq_Messaging_Raise(p, "", 0, 0, 400);
+    return 1;
+}
 
 namespace {
 
@@ -719,6 +739,124 @@ TEST_F(Tree, HeapFlagsAndVectorGrowth) {
     Tree_NodeVector_ShrinkToFit(&v);
     EXPECT_EQ(v.capacity, 1);
     Tree_NodeVector_Free(&v);
+}
+
+TEST_F(Tree, MemorySavingRetryAndTheDeferredCheck) {
+    // An allocation that fails, runs memory saving and then succeeds raises nothing.
+    fake_saver::mode = 1;
+    fake_saver::shortage = tm->heap;
+    const long before400 = zq_Messaging_RaisedCount(400);
+    void *b = nullptr;
+    TreeHeap_FailNextAllocations(tm->heap, 1);
+    EXPECT_EQ(Tree_HeapAlloc(tm, &b, 64, TREEMEM_SAVE_MEMORY), 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(400), before400);
+    Tree_HeapFree(tm, b);
+    fake_saver::shortage = nullptr;
+    // Saving that cannot get under the limit gives up until a live node's lock is released.
+    Tree_Node *r = root();
+    Tree_Node *a = node(r);
+    tm->memoryLimit = 1;
+    ASSERT_EQ(QLVOsetdblcontrol(prob, 7105, 0.0), 0);  // no relaxation
+    const long before739 = zq_Messaging_RaisedCount(739);
+    fake_saver::calls = 0;
+    EXPECT_EQ(Tree_CheckMemoryLimit(tm), 0);
+    EXPECT_EQ(fake_saver::calls, 1);
+    EXPECT_EQ(tm->memorySavingAbandoned, 1);
+    EXPECT_EQ(zq_Messaging_RaisedCount(739), before739 + 1);
+    EXPECT_EQ(Tree_CheckMemoryLimit(tm), 0);
+    EXPECT_EQ(fake_saver::calls, 1);  // abandoned: no new attempt
+    ASSERT_EQ(Tree_LockNode(tm, a, TREELOCK_SHARED), 0);
+    ASSERT_EQ(Tree_UnlockNode(tm, a, TREELOCK_SHARED), 0);  // the deferred check runs
+    EXPECT_EQ(fake_saver::calls, 2);
+    EXPECT_EQ(zq_Messaging_RaisedCount(739), before739 + 1);  // warned once per excursion
+    // With relaxation the limit is raised above the usage (message 801).
+    ASSERT_EQ(QLVOsetdblcontrol(prob, 7105, 0.5), 0);
+    ASSERT_EQ(QLVOsetdblcontrol(prob, 7104, 0.0), 0);
+    tm->memorySavingAbandoned = 0;
+    const long before801 = zq_Messaging_RaisedCount(801);
+    EXPECT_EQ(Tree_CheckMemoryLimit(tm), 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(801), before801 + 1);
+    EXPECT_GE(tm->memoryLimit, tm->memBytes + (1 << 20));
+    EXPECT_EQ(tm->memorySavingAbandoned, 0);
+    fake_saver::mode = 0;
+    tm->memoryLimit = kTreeDefaultMemoryLimit;
+    while (zq_TreeLocks_RemoveUnlockedCallback(tm, Tree_DeferredMemoryCheck, nullptr)) {
+    }
+}
+
+TEST_F(Tree, CollectionsFromArraysAndStatistics) {
+    Tree_Node *p[6];
+    std::vector<Tree_Node> fake(6);
+    for (int i = 0; i < 6; ++i) p[i] = &fake[i];
+    const TreeLockBucket further[] = {{2, p + 1, 1}, {0, p, 2}, {1, p + 3, 3}, {1, p + 4, 4}, {1, p + 5, 2}, {-1, nullptr, 0}};
+    zq_TreeLockInstructions c;
+    ASSERT_EQ(Tree_LockInstructions_FromArray(&c, 1, p, 2, further), 0);
+    EXPECT_EQ(zq_TreeLockInstructions_IsUsed(&c), 1);
+    EXPECT_EQ(zq_TreeLockInstructions_Size(&c), static_cast<int64_t>(2 * sizeof(zq_TreeLockInstructions)));
+    zq_TreeLockIterator it;
+    zq_TreeLockInstructions_Begin(&it, &c);
+    Tree_Node *n;
+    int k;
+    std::vector<std::pair<Tree_Node *, int>> got;
+    while (zq_TreeLockInstructions_Next(&it, &n, &k)) got.emplace_back(n, k);
+    EXPECT_EQ(got, (std::vector<std::pair<Tree_Node *, int>>{{p[0], 2}, {p[1], 1}, {p[2], 1}, {p[3], 3}, {p[4], 4}, {p[5], 2}}));
+    EXPECT_EQ(zq_TreeLockInstructions_Reset(&c), 0);
+    EXPECT_EQ(zq_TreeLockInstructions_IsUsed(&c), 0);
+    // The memory summary of a small tree is one line; the report of a new tree has no active section.
+    const long before741 = zq_Messaging_RaisedCount(741), before742 = zq_Messaging_RaisedCount(742);
+    EXPECT_EQ(Tree_PrintMemorySummary(tm), 0);
+    EXPECT_EQ(zq_Messaging_RaisedCount(741), before741 + 1);
+    EXPECT_EQ(zq_Messaging_RaisedCount(742), before742);
+    zq_String text{};
+    NodeRatingCriteria two;
+    Tree_MakeRatingCriteria(&two, 2, &Tree_BuiltinCriteria[1], &Tree_BuiltinCriteria[2]);
+    ASSERT_EQ(Tree_CriteriaText(&two, &text), 0);
+    EXPECT_STREQ(text.text, "NodeNumber,NodeDepth; (Requires node locks)");
+    zq_String_Free(&text);
+    ASSERT_EQ(Tree_CriteriaText(&tm->defaultCriteria, &text), 0);
+    EXPECT_STREQ(text.text, "NodeNumber");
+    zq_String_Free(&text);
+    const long before845 = zq_Messaging_RaisedCount(845);
+    Tree_PrintStatistics(tm);
+    EXPECT_GT(zq_Messaging_RaisedCount(845), before845 + 20);
+}
+
+using TreeDeath = Tree;
+
+TEST_F(TreeDeath, BrokenInvariantsEndTheCheck) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    Tree_Node *r = root();
+    std::vector<Tree_Node *> nodes;
+    for (int i = 0; i < 20; ++i) {
+        nodes.push_back(node(r));
+        ASSERT_EQ(Tree_AddActiveNode(tm, nodes.back()), 0);
+    }
+    NodeRatingCriteria depth;
+    Tree_MakeRatingCriteria(&depth, 1, &Tree_BuiltinCriteria[2]);
+    Tree_Node *best = nullptr;
+    ASSERT_EQ(Tree_GetBestActiveNode(tm, &depth, TREELOCK_SHARED, &best), 0);
+    ASSERT_EQ(Tree_UnlockNode(tm, best, TREELOCK_SHARED), 0);
+    Tree_CheckConsistency(tm);
+    EXPECT_DEATH(
+        {
+            BestActiveNodesList *l = tm->bestLists;
+            l->nodes[l->count - 1] = l->nodes[0];  // the best node is missing from the list
+            --l->count;
+            Tree_CheckActiveList(tm);
+        },
+        "better than worse node in best list, but is not in best list");
+    EXPECT_DEATH(
+        {
+            tm->freeSlotsAbove = tm->segmentSlots - tm->firstUsedSegment;
+            Tree_CheckActiveList(tm);
+        },
+        "Assertion failed");
+    EXPECT_DEATH(
+        {
+            nodes[3]->depth = 9;
+            Tree_CheckConsistency(tm);
+        },
+        "Assertion failed");
 }
 
 int by_address(Tree_Node *a, Tree_Node *b, void *user, int *stop) {

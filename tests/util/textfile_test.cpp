@@ -142,8 +142,7 @@ TEST(FileNames, FileNameArgument) {
     EXPECT_STREQ(buf, "model");
     EXPECT_EQ(path_get_filename_arg(nullptr, buf), 0);  // no argument given
     char name[16];
-    EXPECT_EQ(path_from_probname(nullptr, name, sizeof name, "lp"), 0);
-    EXPECT_STREQ(name, ".lp");
+    EXPECT_EQ(path_from_probname(nullptr, name, sizeof name, "lp"), PATH_NO_FIT);  // no name: no file name
 }
 
 TEST(FileNames, FindWithExtension) {

@@ -1,0 +1,11 @@
+NAME          T
+ROWS
+ N  obj
+ L  c1
+COLUMNS
+    x         obj       1.0        c1        1.0
+RHS
+    rhs       c1        4.0
+QUADOBJ
+    x         x         2.0
+ENDATA
