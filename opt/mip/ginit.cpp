@@ -85,9 +85,10 @@ double step_combine(double v, double c) {
     return g;
 }
 
-// Sum of the objective over the box, each column at the bound the objective
-// pushes it to; false when a needed bound is infinite.
-bool box_objective(QLVOprob p, double *out) {
+// Sum of c x OBJSENSE over the box, each column at the bound that makes the
+// sum largest (least: the bound the objective pushes it to); false when a
+// needed bound is infinite.
+bool box_objective(QLVOprob p, bool largest, double *out) {
     const auto &ic = p->ca.icom;
     const double s = p->ca.dcom.objsense;
     double sum = 0;
@@ -95,9 +96,10 @@ bool box_objective(QLVOprob p, double *out) {
         const double c = p->a.dobj_v[j] * s;
         if (c == 0) continue;
         const int32_t st = p->a.mstatus_v[j];
-        if (c > 0 && !(st & kHasUpper)) return false;
-        if (c < 0 && !(st & kHasLower)) return false;
-        sum += c * (c > 0 ? p->a.dub_v[j] : p->a.dlb_v[j]);
+        const bool upper = (c > 0) == largest;
+        if (upper && !(st & kHasUpper)) return false;
+        if (!upper && !(st & kHasLower)) return false;
+        sum += c * (upper ? p->a.dub_v[j] : p->a.dlb_v[j]);
     }
     *out = sum;
     return true;
@@ -254,7 +256,7 @@ void ginit_InitSearch(QLVOprob p, int full, int rootDone, int tune) {
         if (ic.nmipsol > 0)
             g.dMaxSolObj = dc.mipobjval;
         else
-            g.dMaxSolObj = box_objective(p, &box) ? dc.objrhs * s + box : kMipInfinity;
+            g.dMaxSolObj = box_objective(p, true, &box) ? dc.objrhs * s + box : kMipInfinity;
     }
     // 12. Structure rules (row classification sets the flag bytes once it exists).
     ginit_ApplyStructureRules(p);
@@ -316,7 +318,7 @@ void ginit_InitSearch(QLVOprob p, int full, int rootDone, int tune) {
         ginit_AfterRootLP(p);
     } else if (ic.nqelem == 0) {
         double box = 0;
-        if (box_objective(p, &box)) glob_UpdateBestBound(p, s * box + dc.objrhs);
+        if (box_objective(p, false, &box)) glob_UpdateBestBound(p, s * box + dc.objrhs);
     }
 }
 
