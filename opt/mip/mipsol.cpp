@@ -517,7 +517,7 @@ int mipsol_BestIsMip(QLVOprob p) {
            p->parcom->mipSolOrig && p->parcom->nMipSolOrig == columns(p);
 }
 
-int QLVOgetmipsol_internal(QLVOprob p, double *x, double *slack) {
+int mipsol_GetStored(QLVOprob p, double *x, double *slack, double *dual, double *dj) {
     p->ms.err.errorCode = 0;
     p->ms.err.errorNumber = 0;
     if (p->ca.icom.istate < 1) {
@@ -525,33 +525,22 @@ int QLVOgetmipsol_internal(QLVOprob p, double *x, double *slack) {
         return p->ms.err.errorCode;
     }
     lock(p, 1);
-    const int rc = mipsol_CopyOut(p, x, slack, nullptr, nullptr);
+    const int rc = mipsol_CopyOut(p, x, slack, dual, dj);
     lock(p, 0);
     return rc;
 }
 
-int QLVOgetmipsolvalue_internal(QLVOprob p, int type, int index, double *value) {
-    p->ms.err.errorCode = 0;
-    p->ms.err.errorNumber = 0;
-    const auto &ic = p->ca.icom;
-    if (ic.istate < 1) {
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_NOPROBLEMINPUT);
-        return p->ms.err.errorCode;
-    }
-    if (ic.probstatus & (kStMpr | kStPre)) {
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_FUNCTIONUNAVAILABLEWHENPRESOLVED, "QLVOgetmipsolvalue");
-        return p->ms.err.errorCode;
-    }
+int mipsol_ValueOf(QLVOprob p, int type, int index, double *value) {
     const bool row = type == kRowSelector;
-    const int32_t limit = row ? ic.nrow - ic.ncut : columns(p);
-    if (index < 0 || index >= limit) {
-        zq_Messaging_Raise(p, kModule, 0, 0, MSG_INDEXOUTOFBOUNDS, row ? "Row" : "Column", "QLVOgetmipsolvalue", index,
-                           index < 0 ? '<' : '>', index < 0 ? 0 : limit - 1);
+    const auto &ic = p->ca.icom;
+    const int32_t rows = ic.nrow - ic.ncut;
+    if (row && index >= rows) {
+        zq_Messaging_Raise(p, kModule, 0, 0, MSG_INDEXOUTOFBOUNDS, "Row", "QLVOgetmipsolvalue", index, '>', rows - 1);
         return p->ms.err.errorCode;
     }
     std::vector<double> x(static_cast<size_t>(columns(p)));
-    std::vector<double> s(row ? static_cast<size_t>(limit) : 0);
-    const int rc = mipsol_CopyOut(p, x.data(), row ? s.data() : nullptr, nullptr, nullptr);
+    std::vector<double> s(row ? static_cast<size_t>(rows) : 0);
+    const int rc = mipsol_GetStored(p, x.data(), row ? s.data() : nullptr, nullptr, nullptr);
     if (rc == 0 && value) *value = row ? s[static_cast<size_t>(index)] : x[static_cast<size_t>(index)];
     return rc;
 }

@@ -55,4 +55,8 @@ int mipsol_BestIsMip(QLVOprob p);
 // The stored solution into the arrays that are not null (duals and reduced
 // costs 0); message 474 when none is stored.
 int mipsol_CopyOut(QLVOprob p, double *x, double *slack, double *dual, double *dj);
-int QLVOgetmipsolvalue_internal(QLVOprob p, int type, int index, double *value);
+// The stored solution under the shared lock (QLVOgetmipsol, QLVOgetsol's best).
+int mipsol_GetStored(QLVOprob p, double *x, double *slack, double *dual, double *dj);
+// One value of it: type 1 a row slack, else a column value (index checked
+// against the columns by the caller, 0-based).
+int mipsol_ValueOf(QLVOprob p, int type, int index, double *value);
