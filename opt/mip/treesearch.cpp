@@ -32,6 +32,10 @@
 #include "solve/optcon.h"
 #include "solve/solvers.h"
 
+// The MIP-solution store (mip/mipsol): stores x (user units, 1..COLS) as the
+// incumbent when it beats the cutoff; 0 accepted, 2 cut off, -1 out of memory.
+int mipsol_Store(QLVOprob p, const double *x, double obj);
+
 namespace {
 constexpr const char *kModule = "treesearch";
 constexpr double kInfinity = 1e40;  // an objective value standing for infinity
@@ -132,31 +136,18 @@ int most_fractional(const Search &s, const LpSol *sol, double *value) {
     return best;
 }
 
-// Stores an integer solution of the node LP as the incumbent.
+// Stores an integer solution of the node LP as the incumbent through the
+// MIP-solution store (user units by column number); the search's cutoff
+// follows the store's.
 void store_incumbent(Search &s, const LpSol *sol, double objective) {
     QLVOprob p = s.p;
-    auto &ic = p->ca.icom;
-    auto &dc = p->ca.dcom;
-    MipParCom &pc = parcom(p);
+    const auto &ic = p->ca.icom;
     const int32_t cols = ic.nseq - ic.kscol + 1;
-    if (pc.nMipSolOrig != cols) {
-        std::free(pc.mipSolOrig);
-        pc.mipSolOrig = static_cast<double *>(std::calloc(static_cast<size_t>(cols) + 1, sizeof(double)));
-        pc.nMipSolOrig = pc.mipSolOrig ? cols : 0;
-        if (!pc.mipSolOrig) {
-            s.result = -1;
-            return;
-        }
-    }
-    for (int32_t j = 0; j < cols; ++j) pc.mipSolOrig[j + 1] = sol->value[ic.kscol + j];
-    s.cutoff = objective * sense(p);
-    pc.nMipSols += 1;
-    pc.nMipSolNode = pc.nNodes;
-    pc.dMipObj = pc.dBestObj = pc.dIncumbentMipObj = objective;
-    pc.sharedCutoff = p->search.currentCutoff = objective;
-    ic.nmipsol = pc.nMipSols;
-    dc.mipobjval = dc.mipbestobjval = objective;
-    ic.mipstatus = 4;
+    std::vector<double> x(static_cast<size_t>(cols) + 1, 0.0);
+    for (int32_t j = 0; j < cols; ++j) x[static_cast<size_t>(j) + 1] = column_value(p, sol, ic.kscol + j);
+    const int rc = mipsol_Store(p, x.data(), objective);
+    if (rc < 0) s.result = -1;
+    s.cutoff = std::min(s.cutoff, parcom(p).sharedCutoff * sense(p));
 }
 }  // namespace
 
