@@ -11,6 +11,7 @@
 #include "msg/messaging.h"
 #include "prob/loadprob.h"
 #include "prob/probmatrix.h"
+#include "util/format.h"
 
 namespace {
 constexpr const char *kModule = "formats_standins";

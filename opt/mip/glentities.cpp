@@ -14,10 +14,12 @@
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
 #include "solve/optcon.h"
+#include "util/format.h"
 
 namespace {
 constexpr const char *kModule = "glentities";
 constexpr int kNameBuffer = 1024;
+constexpr int kRefusalExtra = 96;            // the refusal text around two names
 constexpr int kMsgSetWeightsClose = 55, kMsgDuplicate = 56, kMsgBinaryLower = 418, kMsgBinaryUpper = 419;
 constexpr int32_t kInteger = 0x1000, kBinary = 0x20000, kSemi = 0x40000, kPartial = 0x80000;
 constexpr int32_t kLowerKind = 0x1, kHasLower = 0x200, kHasUpper = 0x400;
@@ -233,6 +235,15 @@ void glob_MergeDuplicateElements(QLVOprob p, int64_t *count) {
             zq_Messaging_Raise(p, kModule, 0, 0, kMsgDuplicate, prob_get_seq_name(p, j, 0, 1, cb),
                                prob_get_seq_name(p, r, 0, 1, rb));
             p->a.dmatval_v[f] += p->a.dmatval_v[q];
+            if (!std::isfinite(p->a.dmatval_v[f])) {
+                // Repeats that add up beyond a double: no coefficient, the load fails.
+                char text[kNameBuffer + kNameBuffer + kRefusalExtra];
+                zq_utils4c_snprintf(text, sizeof text,
+                                    "The repeated coefficients of column %s in row %s add up to no finite number", cb,
+                                    rb);
+                zq_Messaging_RaiseRefusal(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
+                p->a.dmatval_v[f] = 0.0;
+            }
             if (std::fabs(p->a.dmatval_v[f]) <= tol) p->a.dmatval_v[f] = 0.0;
             p->a.dmatval_v[q] = 0.0;
             ++*count;

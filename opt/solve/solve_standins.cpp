@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/problem.h"
-#include "mip/ginit.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "solve/detimer.h"
@@ -235,18 +234,6 @@ QLVO_WEAK int barrier_getlpsol_iterate(QLVOprob p, double *, double *, double *,
 }
 
 QLVO_WEAK void presolve_implied_bounds(QLVOprob, double, double) {}
-
-QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {
-    // The search is set up and its root LP solved; the caller's solutions are
-    // taken at the root (mip/ginit); no tree is searched.
-    if (ginit_BeginSearch(p) != 0) return p->ms.err.errorCode;
-    optcon_printf(p, "MIP search not available: solving the LP relaxation");
-    int mode = p->ca.dcom.objsense > 0 ? 2 : 1;
-    p->ca.icom.probstatus |= kPstateLpRunning;
-    LPSolve(p, &mode);
-    ginit_FinishRoot(p);
-    return p->ms.err.errorCode;
-}
 
 QLVO_WEAK int solref_refine_lp(QLVOprob, int, int, double, double *) { return 0; }
 

@@ -1,4 +1,5 @@
-// MIP solutions through the search at its root: user solutions (full,
+// MIP solutions through the search at its root ('l': the root LP only, so
+// that the caller's solutions are the only ones): user solutions (full,
 // partial, infeasible), the starting solution, the stored solution and its
 // getters, fixing global entities, entity preparation and bound conflicts,
 // solution evaluation, and the search set-up undone by the search's end.
@@ -154,7 +155,7 @@ TEST_F(MipSol, FullFeasibleSolutionBecomesTheIncumbent) {
     ASSERT_EQ(static_cast<int>(x.size()), cols());
     const double obj = objective(x);
     ASSERT_EQ(QLVOaddmipsol(p, cols(), x.data(), nullptr, "dive"), 0);
-    ASSERT_EQ(QLVOmipoptimize(p, ""), 0);
+    ASSERT_EQ(QLVOmipoptimize(p, "l"), 0);
     EXPECT_NE(log_text().find("User solution (dive) stored."), std::string::npos);
     EXPECT_EQ(int_attr(p, QLVO_MIPSTATUS), QLVO_MIP_SOLUTION);
     EXPECT_EQ(int_attr(p, QLVO_MIPSOLS), 1);
@@ -173,13 +174,17 @@ TEST_F(MipSol, FullFeasibleSolutionBecomesTheIncumbent) {
     EXPECT_EQ(v, slack[0]);
     EXPECT_NE(QLVOgetmipsolvalue(p, 2, cols(), &v), 0);  // message 505
     EXPECT_GE(dbl_attr(p, QLVO_MIPOBJVAL), 3089 - 1e-6);  // never better than the optimum
+    // The whole search starts from it and ends at the optimum.
+    ASSERT_EQ(QLVOaddmipsol(p, cols(), x.data(), nullptr, "again"), 0);
+    ASSERT_EQ(QLVOmipoptimize(p, ""), 0);
+    EXPECT_NEAR(dbl_attr(p, QLVO_MIPOBJVAL), 3089, 1e-6);
 }
 
 TEST_F(MipSol, InfeasibleSolutionIsRejectedWithItsOutcome) {
     read("p0033.mps.gz");
     std::vector<double> zero(static_cast<size_t>(cols()), 0.0);
     ASSERT_EQ(QLVOaddmipsol(p, cols(), zero.data(), nullptr, nullptr), 0);
-    ASSERT_EQ(QLVOmipoptimize(p, ""), 0);
+    ASSERT_EQ(QLVOmipoptimize(p, "l"), 0);
     EXPECT_EQ(int_attr(p, QLVO_MIPSOLS), 0);
     EXPECT_NE(int_attr(p, QLVO_MIPSTATUS), QLVO_MIP_SOLUTION);
     EXPECT_NE(log_text().find("User solution (_) rejected: Solution infeasible and search heuristic disabled."),
@@ -205,7 +210,7 @@ TEST_F(MipSol, PartialSolutionIsCompletedWithFixedGlobals) {
     ASSERT_FALSE(idx.empty());
     ASSERT_LT(idx.size(), x.size());
     ASSERT_EQ(QLVOaddmipsol(p, static_cast<int>(idx.size()), val.data(), idx.data(), "part"), 0);
-    ASSERT_EQ(QLVOmipoptimize(p, ""), 0);
+    ASSERT_EQ(QLVOmipoptimize(p, "l"), 0);
     EXPECT_EQ(int_attr(p, QLVO_MIPSOLS), 1);
     EXPECT_NE(log_text().find("User solution (part) accepted: Feasible after reoptimizing with fixed globals."),
               std::string::npos);
@@ -233,7 +238,7 @@ TEST_F(MipSol, PartialSolutionsOnASmallModel) {
     for (const Case &c : cases) {
         load_tiny(p);
         ASSERT_EQ(QLVOaddmipsol(p, static_cast<int>(c.cols.size()), c.vals.data(), c.cols.data(), "t"), 0);
-        ASSERT_EQ(QLVOmipoptimize(p, ""), 0);
+        ASSERT_EQ(QLVOmipoptimize(p, "l"), 0);
         EXPECT_NE(log_text().find(std::string("User solution (t) ") + c.line), std::string::npos) << c.line;
         EXPECT_EQ(int_attr(p, QLVO_MIPSOLS), c.sols) << c.line;
         if (c.sols) {
@@ -272,7 +277,7 @@ TEST_F(MipSol, LoadedSolutionIsSubmittedAtSetUp) {
     int status = -1;
     ASSERT_EQ(QLVOloadmipsol(p, x, &status), 0);
     EXPECT_EQ(status, 0);
-    ASSERT_EQ(QLVOmipoptimize(p, ""), 0);
+    ASSERT_EQ(QLVOmipoptimize(p, "l"), 0);
     EXPECT_EQ(int_attr(p, QLVO_MIPSOLS), 1);
     EXPECT_NEAR(dbl_attr(p, QLVO_MIPOBJVAL), 3.5, 1e-12);
     EXPECT_NE(log_text().find("Solution loaded"), std::string::npos);
