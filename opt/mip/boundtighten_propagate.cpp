@@ -24,6 +24,7 @@ constexpr int32_t kLogFirstCapacity = 64;   // entries of a log's first array
 constexpr double kSafetyScale = 1e12;       // magnitudes above FEASTOL x this get a safety margin
 constexpr double kSafetyMargin = 1e-14;     // relative margin on such bounds
 constexpr double kViolationShare = 0.01;    // relative violation (x FEASTOL) that proves infeasibility
+constexpr int32_t kRowInfoSkip = 0x40 | 0x8000000;  // RowInfo: cone rows and rows linked elsewhere
 
 int colnum(const BoundTightenState *s, int j) { return j - s->kcfirst + 1; }
 int64_t make_key(int64_t high, int32_t low) { return (high << 32) | static_cast<uint32_t>(low); }
@@ -86,7 +87,6 @@ int force_row(BoundTightenState *s, int i, bool toMin, BoundChangeLog *log, zq_I
     return 0;
 }
 
-bool usable_max(const BoundTightenState *s, double x) { return x < s->prob->ca.dcom.dplinf; }
 }  // namespace
 
 void boundtighten_log_free(BoundChangeLog *log) {
@@ -280,6 +280,7 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
     const double ftol = p->ca.dssv.feastol, mtol = p->ca.dssv.matrixtol;
     const double t = -ftol, W = -kViolationShare * ftol;
     const int K = 1 - s->ifskipsingleinf;
+    const int32_t *rowinfo = s->presolvelink ? s->presolvelink->rowinfo : nullptr;
     int rc = 0;
     bool stopInfeasible = false;
     auto infeasible = [&](int reason) {
@@ -300,6 +301,7 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
         }
         if (same && bt_queue_in_range(out, i)) zq_IndexQueue_Push(out, i);
         if (i < 0 || i > s->nrows || !live(i)) continue;
+        if (rowinfo && (rowinfo[i] & kRowInfoSkip)) continue;
         if (s->coverqueue && !zq_IndexQueue_IsEmpty(s->coverqueue)) boundtighten_refresh_covers(s);
         if (!(s->mrinfo[i] & kBtValid)) boundtighten_row_activity(s, i, 1);
         if (++s->nrowvisits > s->nmaxrowvisits) break;
@@ -370,7 +372,6 @@ int boundtighten_propagate(BoundTightenState *s, zq_IndexQueue *seed, BoundChang
             rc = boundtighten_tighten_row(s, i, s->mrstart[i], s->mrstart[i] + len - 1, loOk ? L : minf,
                                           upOk ? U : pinf, &mx, &nx, &mn, &nn, &sw, log, changed);
             s->drmaxgap[i] = std::min(pinf, std::max(sw, cover_swing(s, i)));
-            (void)usable_max;
         }
     next:
         if (out && !same) {

@@ -11,6 +11,11 @@
 #include "bt_model.h"
 
 namespace {
+std::string g_report;
+void Collect(QLVOprob, void *, const char *msg, int len, int type) {
+    if (type >= 0 && msg && g_report.size() < 2000) g_report.append(msg, len).append("\n");
+}
+
 // Fresh activities of the bounds in s, compared row by row with s's own.
 void ExpectActivitiesMatchFresh(QLVOprob p, BoundTightenState *s, const std::string &what) {
     BoundTightenState f;
@@ -42,9 +47,16 @@ void ExpectActivitiesMatchFresh(QLVOprob p, BoundTightenState *s, const std::str
     boundtighten_release(&f);
 }
 
-void RandomChanges(const std::string &set, const std::string &name, bool mip) {
+void RandomChanges(const std::string &set, const std::string &name, bool mip, bool covers = false) {
     BtProblem m(BtModelPath(set, name));
     BtState s(m.p, mip);
+    if (covers) {
+        EXPECT_EQ(QLVOaddcbmessage(m.p, Collect, nullptr, 0), 0);
+        boundtighten_flag_binary_uniform_rows(s.get());
+        ASSERT_EQ(boundtighten_strengthen_rows(s.get(), 1), 0);
+        ASSERT_GT(s->ncovers, 0) << name;
+        boundtighten_refresh_activities(s.get(), 0);
+    }
     const int k0 = s->kcfirst, k1 = s->kclast;
     std::vector<double> lb0(s->dclb + k0, s->dclb + k1 + 1), ub0(s->dcub + k0, s->dcub + k1 + 1);
     std::mt19937 rng(12345);
@@ -69,8 +81,14 @@ void RandomChanges(const std::string &set, const std::string &name, bool mip) {
                 boundtighten_change_bound(s.get(), j, v, unit(rng) < 0.5 ? 1 : 0, nullptr);
             }
         }
+        boundtighten_refresh_covers(s.get());
         boundtighten_refresh_activities(s.get(), 0);
-        ExpectActivitiesMatchFresh(m.p, s.get(), name + " round " + std::to_string(round));
+        if (covers) {
+            g_report.clear();
+            EXPECT_EQ(boundtighten_check_state(s.get()), 0) << name << " round " << round << "\n" << g_report;
+        }
+        else
+            ExpectActivitiesMatchFresh(m.p, s.get(), name + " round " + std::to_string(round));
     }
 }
 
@@ -84,6 +102,11 @@ TEST(BoundTightenModels, IncrementalActivitiesMatchFreshMiplib) {
         RandomChanges("miplib3", name, true);
 }
 
+TEST(BoundTightenModels, IncrementalActivitiesWithCoversPassTheCheck) {
+    for (const char *name : {"p0548", "p2756", "misc03", "lseu"}) RandomChanges("miplib3", name, true, true);
+}
+
+// Solutions of a reference solver, checked with the shared solution checker.
 // Sparse solution fixtures: "column value" lines, 0-based columns, zeros omitted.
 std::vector<double> ReadSolution(const std::string &name, int ncols) {
     std::vector<double> x(ncols, 0.0);
@@ -105,25 +128,29 @@ TEST(BoundTightenModels, RootPropagationKeepsOptimalSolutions) {
     const char *models[] = {"bell5", "blend2", "dcmulti", "egout",  "enigma", "fixnet6", "flugpl", "gen",    "gesa2",
                             "gt2",   "l152lav", "lseu",   "misc03", "mitre", "mod010", "p0033",
                             "p0201", "p0548", "p2756", "pp08a", "rgn", "stein27", "vpm1"};
-    for (const char *name : models) {
-        BtProblem m(BtModelPath("miplib3", name));
-        const int ncols = m.p->ca.icom.ncol;
-        const std::vector<double> x = ReadSolution(name, ncols);
-        BtState s(m.p, true);
-        boundtighten_flag_binary_uniform_rows(s.get());
-        ASSERT_EQ(boundtighten_propagate(s.get(), nullptr, nullptr, nullptr, nullptr), 0) << name;
-        EXPECT_EQ(s->iffeasible, 1) << name;
-        if (getenv("BT_VERBOSE")) printf("%s rows %d cols %d changes %lld passes %d\n", name, m.p->ca.icom.nrow, ncols, (long long)s->nchanges, s->npasses);
-        int cut = 0;
-        for (int j = 0; j < ncols && cut < 5; ++j) {
-            const int c = m.Seq(j);
-            const double tol = 1e-5 * std::max(1.0, std::fabs(x[j]));
-            if (x[j] < s->dclb[c] - tol || x[j] > s->dcub[c] + tol) {
-                ++cut;
-                ADD_FAILURE() << name << " column " << j << " value " << x[j] << " outside [" << s->dclb[c] << ", "
-                              << s->dcub[c] << "]";
+    for (const char *name : models)
+        for (const bool covers : {false, true}) {
+            BtProblem m(BtModelPath("miplib3", name));
+            const int ncols = m.p->ca.icom.ncol;
+            const std::vector<double> x = ReadSolution(name, ncols);
+            BtState s(m.p, true);
+            boundtighten_flag_binary_uniform_rows(s.get());
+            if (covers) {
+                ASSERT_EQ(boundtighten_strengthen_rows(s.get(), 1), 0) << name;
+                boundtighten_refresh_activities(s.get(), 0);
+            }
+            ASSERT_EQ(boundtighten_propagate(s.get(), nullptr, nullptr, nullptr, nullptr), 0) << name;
+            EXPECT_EQ(s->iffeasible, 1) << name << (covers ? " (covers)" : "");
+            int cut = 0;
+            for (int j = 0; j < ncols && cut < 5; ++j) {
+                const int c = m.Seq(j);
+                const double tol = 1e-5 * std::max(1.0, std::fabs(x[j]));
+                if (x[j] < s->dclb[c] - tol || x[j] > s->dcub[c] + tol) {
+                    ++cut;
+                    ADD_FAILURE() << name << (covers ? " (covers)" : "") << " column " << j << " value " << x[j]
+                                  << " outside [" << s->dclb[c] << ", " << s->dcub[c] << "]";
+                }
             }
         }
-    }
 }
 }  // namespace

@@ -90,7 +90,10 @@ TEST(BoundTightenPropagate, PresolveMarkOnlyTests) {
 }
 
 TEST(BoundTightenPropagate, ProblemGrownBeyondCapacityIsRefused) {
-    BtProblem m({{'L', 1, {{0, 1}, {1, 1}}}}, {kUnit, kUnit});
+    BtProblem m;
+    ASSERT_EQ(QLVOsetintcontrol(m.p, 8004, 4), 0);  // EXTRAROWS: room for rows without moving the arrays
+    ASSERT_EQ(QLVOsetintcontrol64(m.p, 8006, 16), 0);  // EXTRAELEMS
+    m.Load({{'L', 1, {{0, 1}, {1, 1}}}}, {kUnit, kUnit});
     BtState s(m.p);
     s->nrowmax = 1;
     const char t = 'L';

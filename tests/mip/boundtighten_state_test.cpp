@@ -209,8 +209,9 @@ TEST(BoundTightenProbe, TentativeBoundsTable) {
     BtProblem m({{'L', 1, {{0, 1}, {1, 1}}}, {'G', 1, {{1, 1}, {2, 1}}}}, {kUnit, kUnit, kUnit});
     BtState s(m.p);
     auto fresh = [&](std::vector<double> &lb, std::vector<double> &ub) {
-        lb.assign(s->dclb, s->dclb + s->kclast + 1);
-        ub.assign(s->dcub, s->dcub + s->kclast + 1);
+        lb.assign(s->kclast + 1, 0.0);
+        ub.assign(s->kclast + 1, 0.0);
+        for (int j = s->kcfirst; j <= s->kclast; ++j) lb[j] = s->dclb[j], ub[j] = s->dcub[j];
     };
     std::vector<double> lb, ub;
     fresh(lb, ub);
@@ -329,7 +330,7 @@ TEST(BoundTightenRuns, BranchImplicationsTable) {
         double ubw;
     } cases[] = {{1.0, 10, 4, 0.0}, {0.0, 10, 1, 1.0}, {1.0, 2, 2, 1.0}};
     for (const Case &c : cases) {
-        std::vector<double> lb(m.p->a.dlb_v, m.p->a.dlb_v + m.Seq(4)), ub(m.p->a.dub_v, m.p->a.dub_v + m.Seq(4));
+        std::vector<double> lb = BtSeqCopy(m.p->a.dlb_v, m.Seq(4)), ub = BtSeqCopy(m.p->a.dub_v, m.Seq(4));
         std::vector<int32_t> list(c.capacity + 4);
         lb[m.Seq(0)] = 1;
         list[0] = -m.Seq(0);
@@ -348,7 +349,7 @@ TEST(BoundTightenRuns, NodePropagationWithBudget) {
     BtProblem m({{'L', 1, {{0, 1}, {1, 1}}}, {'G', 1, {{1, 1}, {2, 1}}}, {'L', 0.5, {{2, 1}, {3, 1}}}},
                 {kUnit, kUnit, kUnit, kUnit});
     for (int64_t cap : {int64_t{0}, int64_t{2}}) {
-        std::vector<double> lb(m.p->a.dlb_v, m.p->a.dlb_v + m.Seq(4)), ub(m.p->a.dub_v, m.p->a.dub_v + m.Seq(4));
+        std::vector<double> lb = BtSeqCopy(m.p->a.dlb_v, m.Seq(4)), ub = BtSeqCopy(m.p->a.dub_v, m.Seq(4));
         BtQueue rows(m.p, 1, 3), cols(m.p, m.Seq(0), m.Seq(3));
         int infeasible = -1;
         boundtighten_node_set_bound(m.p, lb.data(), ub.data(), m.Seq(0), 1.0, 0, rows.q, cols.q, &infeasible);
@@ -498,5 +499,26 @@ TEST(BoundTightenBuildCovers, CliqueTableCovers) {
     // another is on: 4 + 2 = 6, plus y.
     EXPECT_EQ(s->drmaxact[2], 7.0);
     EXPECT_EQ(s->drminact[2], 0.0);
+}
+}  // namespace
+
+namespace {
+TEST(BoundTightenState, CopyCarriesBoundsActivitiesAndCovers) {
+    GubFixture f;
+    BoundTightenState *s = f.s.get();
+    ASSERT_EQ(boundtighten_strengthen_rows(s, 1), 0);
+    boundtighten_refresh_activities(s, 0);
+    boundtighten_change_bound(s, f.m.Seq(3), 0.5, 1, nullptr);
+    BoundTightenState d;
+    ASSERT_EQ(boundtighten_copy(f.m.p, &d, s), 0);
+    EXPECT_EQ(d.dcub[f.m.Seq(3)], 0.5);
+    EXPECT_EQ(d.ncovers, 1);
+    EXPECT_EQ(d.drmaxact[2], s->drmaxact[2]);
+    EXPECT_NE(d.covers, s->covers);
+    ASSERT_EQ(boundtighten_copy(f.m.p, &d, s), 0);  // into an initialised state: old covers freed first
+    EXPECT_EQ(d.ncovers, 1);
+    ASSERT_EQ(boundtighten_propagate(&d, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(boundtighten_check_state(&d), 0);
+    boundtighten_release(&d);
 }
 }  // namespace

@@ -116,6 +116,13 @@ struct BtQueue {
     }
 };
 
+// A copy of a 1-based sequence array (entries 1 .. n - 1; entry 0 is 0).
+inline std::vector<double> BtSeqCopy(const double *v, int n) {
+    std::vector<double> out(n, 0.0);
+    for (int k = 1; k < n; ++k) out[k] = v[k];
+    return out;
+}
+
 inline std::string BtModelPath(const std::string &set, const std::string &name) {
     return std::string(QLVO_SHARED_DATA_DIR) + "/" + set + "/" + name + ".mps.gz";
 }
