@@ -355,8 +355,10 @@ def emit_public_header(path, exported, sigs, docs):
            '/* ---- Callback types ----------------------------------------------------------',
            ' * Each registration function of a kind (QLVOsetcb<kind>, QLVOaddcb<kind>, ...)',
            ' * takes its kind\'s type; data is the pointer given at registration. */',
-           '/* A callback of a kind whose arguments this build does not describe yet. */',
-           'typedef void (*%s)(void);' % GENERIC_CB]
+           ]
+    if any(GENERIC_CB in export_params(f, sigs) for f in exported):
+        out += ['/* A callback of a kind whose arguments this build does not describe yet. */',
+                'typedef void (*%s)(void);' % GENERIC_CB]
     for k, (res, params) in sigs.items():
         out += _decl('typedef %s (*%s%s)' % (res, CB_TYPEDEF, k), params)
     out += ['', '/* Array lengths of one recorded call: funcID, phase 0 before / 1 after the call,',

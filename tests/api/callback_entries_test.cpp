@@ -10,12 +10,11 @@
 
 namespace {
 
-void cb_a() {}
-void cb_b() {}
-void cb_c() {}
-// Kinds whose arguments are not described take the generic pointer.
-Cf_CallbackFcn fn(void (*f)()) { return reinterpret_cast<Cf_CallbackFcn>(f); }
-// Typed callbacks of the problem's log kind and of the message handlers.
+// Typed callbacks of the kinds the tests register.
+void gone_a(void *, void *, void *, int) {}
+void event_a(void *, void *, void *, int) {}
+void event_b(void *, void *, void *, int) {}
+void event_c(void *, void *, void *, int) {}
 int log_a(QLVOprob, void *) { return 0; }
 int log_b(QLVOprob, void *) { return 0; }
 int log_c(QLVOprob, void *) { return 0; }
@@ -66,11 +65,11 @@ TEST_F(CallbackEntries, ProblemKind) {
 }
 
 TEST_F(CallbackEntries, GlobalEnvironmentKindAndMessageHandlers) {
-  Cf_CallbackFcn got = nullptr;
+  QLVOcbfn_object_destroyed got = nullptr;
   void *data = nullptr;
-  EXPECT_EQ(QLVO_ge_setcbobject_destroyed(fn(cb_a), tag(7)), 0);
+  EXPECT_EQ(QLVO_ge_setcbobject_destroyed(gone_a, tag(7)), 0);
   EXPECT_EQ(QLVO_ge_getcbobject_destroyed(&got, &data), 0);
-  EXPECT_EQ(got, fn(cb_a));
+  EXPECT_EQ(got, gone_a);
   EXPECT_EQ(data, tag(7));
   EXPECT_EQ(QLVO_ge_setcbobject_destroyed(nullptr, nullptr), 0);
   // Message handlers of a problem and of a name list.
@@ -90,16 +89,16 @@ TEST_F(CallbackEntries, GlobalEnvironmentKindAndMessageHandlers) {
 }
 
 TEST_F(CallbackEntries, GlobalEnvironmentListOrderAndSizes) {
-  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_a), tag(1), 5), 0);
-  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_b), tag(1), 7), 0);
-  EXPECT_EQ(QLVO_ge_addcbthread_event(fn(cb_c), tag(1), 5), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(event_a, tag(1), 5), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(event_b, tag(1), 7), 0);
+  EXPECT_EQ(QLVO_ge_addcbthread_event(event_c, tag(1), 5), 0);
   int n = 0;
-  Cf_CallbackFcn fns[4] = {};
+  QLVOcbfn_thread_event fns[4] = {};
   void *datas[4] = {};
   int prios[4] = {};
   EXPECT_EQ(QLVO_ge_getcbarraythread_event(nullptr, nullptr, &n, 4, fns, datas, prios), 0);
   ASSERT_EQ(n, 3);
-  const Cf_CallbackFcn order[3] = {fn(cb_b), fn(cb_a), fn(cb_c)};
+  const QLVOcbfn_thread_event order[3] = {event_b, event_a, event_c};
   const int prio[3] = {7, 5, 5};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(fns[k], order[k]) << k;
