@@ -25,13 +25,12 @@ namespace {
 constexpr const char *kModule = "postsl";
 constexpr int32_t kStRestored = 0x10;       // work status: not restored yet
 constexpr int32_t kStClear = 0x11e;         // basis bits and the not-restored mark
-constexpr int32_t kPstateNoSolution = 0x10000;
-constexpr int32_t kPstatePostsolvedBit = 0x100000;
-constexpr int32_t kPresolvedBits = 0x6;
-constexpr int32_t kMipSearchBit = 0x10;
-constexpr double kInfeasibleJump = 0.9;
-constexpr int32_t kAlgorithmPrimal = 3;           // ALGORITHM of a primal simplex run
-constexpr int32_t kIndualPrimal = 0, kIndualDual = 1;  // solve path requests     // change of the infeasibility total that recomputes the solution
+constexpr int32_t kPstateNoSolution = 0x10000;      // PRESOLVESTATE: no basis left by the solve
+constexpr int32_t kPstatePostsolvedBit = 0x100000;  // PRESOLVESTATE: postsolved for good
+constexpr int32_t kPresolvedBits = 0x6;             // PRESOLVESTATE: presolved (LP or MIP)
+constexpr double kInfeasibleJump = 0.9;  // change of the infeasibility total that recomputes the solution
+constexpr int32_t kAlgorithmPrimal = 3;                // ALGORITHM of a primal simplex run
+constexpr int32_t kIndualPrimal = 0, kIndualDual = 1;  // solve path requests
 
 bool at_lower(int32_t s) { return (s & 0x106) == 0; }
 bool at_upper(int32_t s) { return (s & 0x106) == 0x4; }
@@ -71,20 +70,6 @@ struct Reader {
         return ok ? r : 1;
     }
 };
-
-template <class T>
-bool alloc(QLVOprob p, T **a, int64_t n) {
-    void *b = nullptr;
-    if (probmem_alloc(p, 0, &b, static_cast<size_t>(n + 1) * sizeof(T), 0) != 0) return false;
-    *a = static_cast<T *>(b);
-    return true;
-}
-template <class T>
-void release(QLVOprob p, T **a) {
-    void *b = *a;
-    probmem_free(p, 0, &b);
-    *a = nullptr;
-}
 
 // Undo of PSOP_FIXED_COLUMN: ints column; doubles objective, value.
 int undo_fixed_column(PostsolveWork *w) {
@@ -448,9 +433,13 @@ int postsolve_work_init(PostsolveWork *w, const PresolveState *state) {
     w->col_count = state->orig_cols + state->cols_added;
     w->row_count = state->orig_rows + state->rows_added;
     const bool d = w->flags & POSTSOLVE_DUALS;
-    if (!alloc(p, &w->x, w->col_count) || !alloc(p, &w->col_status, w->col_count) ||
-        !alloc(p, &w->row_status, w->row_count) || (d && !alloc(p, &w->redcost, w->col_count)) ||
-        (d && !alloc(p, &w->dual, w->row_count))) {
+    bool ok = presolve_array_alloc(p, &w->x, w->col_count, false) &&
+              presolve_array_alloc(p, &w->col_status, w->col_count, false) &&
+              presolve_array_alloc(p, &w->row_status, w->row_count, false);
+    if (ok && d)
+        ok = presolve_array_alloc(p, &w->redcost, w->col_count, false) &&
+             presolve_array_alloc(p, &w->dual, w->row_count, false);
+    if (!ok) {
         postsolve_work_free(w);
         presolve_report_memory(p, kModulePostsl, __LINE__);
         return -1;
@@ -470,11 +459,11 @@ int postsolve_work_init(PostsolveWork *w, const PresolveState *state) {
 
 void postsolve_work_free(PostsolveWork *w) {
     QLVOprob p = w->prob;
-    release(p, &w->x);
-    release(p, &w->dual);
-    release(p, &w->redcost);
-    release(p, &w->row_status);
-    release(p, &w->col_status);
+    presolve_array_free(p, &w->x);
+    presolve_array_free(p, &w->dual);
+    presolve_array_free(p, &w->redcost);
+    presolve_array_free(p, &w->row_status);
+    presolve_array_free(p, &w->col_status);
 }
 
 namespace {

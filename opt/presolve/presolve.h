@@ -110,6 +110,9 @@ bool presolve_col_live(const PresolveWork *w, int32_t col);
 int presolve_save_original(QLVOprob p, int keep, int *status);
 void presolve_switch_problem(QLVOprob p, int toOriginal, int forGood, int ignored, int *status);
 void presolve_discard_presolved(QLVOprob p);
+// Copies the sizes in view into the presolved copies (the finish, once the
+// presolved problem stands).
+void presolve_record_presolved_sizes(QLVOprob p);
 
 // ---- activity record ----------------------------------------------------------------------
 // Per row: the finite parts of the minimum and maximum activity over the

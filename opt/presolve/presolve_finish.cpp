@@ -117,14 +117,5 @@ void presolve_lp_core(PresolveWork *w, int *status) {
         *status = kPresolveStatusMemory;
         return;
     }
-    // The presolved sizes.
-    ic.nrowp = ic.nrow;
-    ic.kscolp = ic.kscol;
-    ic.nseqp = ic.nseq;
-    ic.nelemp = ic.nelem;
-    ic.ncspp = ic.ncspar;
-    ic.nmspp = ic.nmspar;
-    ic.iobjp = ic.iobj;
-    ic.ifscaledp = ic.ifscaled;
-    p->ca.dcom.dobjfp = p->ca.dcom.objrhs;
+    presolve_record_presolved_sizes(p);
 }

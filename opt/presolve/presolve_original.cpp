@@ -27,62 +27,42 @@ constexpr int32_t kRowWiseGroup = 0x480040;  // PRESOLVESTATE: row-wise copy bit
 constexpr int32_t kPresolvedBits = 0x6;
 constexpr int32_t kMipSearchBit = 0x10;
 
-// The sizes of one form of the problem.
-struct FormSizes {
-    int32_t nrow, kscol, nseq, ncspar, iobj, ifscaled;
-    int64_t nelem, nmspar;
-    double objrhs;
-};
-FormSizes current_sizes(QLVOprob p) {
-    const auto &ic = p->ca.icom;
-    return {ic.nrow, ic.kscol, ic.nseq, ic.ncspar, ic.iobj, ic.ifscaled, ic.nelem, ic.nmspar, p->ca.dcom.objrhs};
+// The sizes of one form of the problem: per size, the attribute in view and
+// its original and presolved copies (record, in view, original, presolved).
+#define PRESOLVE_FORM_SIZES(X)              \
+    X(icom, nrow, nrowo, nrowp)             \
+    X(icom, kscol, kscolo, kscolp)          \
+    X(icom, nseq, nseqo, nseqp)             \
+    X(icom, ncspar, ncspo, ncspp)           \
+    X(icom, iobj, iobjo, iobjp)             \
+    X(icom, ifscaled, ifscaledo, ifscaledp) \
+    X(icom, nelem, nelemo, nelemp)          \
+    X(icom, nmspar, nmspo, nmspp)           \
+    X(dcom, objrhs, dobjfo, dobjfp)
+
+enum class Form { Original, Presolved };
+
+// Copies the sizes in view into the copies of a form.
+void store_sizes(QLVOprob p, Form f) {
+#define X(rec, view, orig, pre) (f == Form::Original ? p->ca.rec.orig : p->ca.rec.pre) = p->ca.rec.view;
+    PRESOLVE_FORM_SIZES(X)
+#undef X
 }
-void set_sizes(QLVOprob p, const FormSizes &s) {
+// Brings the copies of a form into view; the derived sizes follow.
+void load_sizes(QLVOprob p, Form f) {
+#define X(rec, view, orig, pre) p->ca.rec.view = f == Form::Original ? p->ca.rec.orig : p->ca.rec.pre;
+    PRESOLVE_FORM_SIZES(X)
+#undef X
     auto &ic = p->ca.icom;
-    ic.nrow = s.nrow;
-    ic.kscol = s.kscol;
-    ic.nseq = s.nseq;
-    ic.ncspar = s.ncspar;
-    ic.iobj = s.iobj;
-    ic.ifscaled = s.ifscaled;
-    ic.nelem = s.nelem;
-    ic.nmspar = s.nmspar;
-    p->ca.dcom.objrhs = s.objrhs;
     ic.nrspar = ic.kscol - ic.nrow - 1;
     ic.ncol = ic.nseq - ic.kscol + 1;
     ic.nelemx = ic.nelem + ic.nmspar;
 }
-FormSizes original_sizes(QLVOprob p) {
-    const auto &ic = p->ca.icom;
-    return {ic.nrowo, ic.kscolo, ic.nseqo, ic.ncspo, ic.iobjo, ic.ifscaledo, ic.nelemo, ic.nmspo, p->ca.dcom.dobjfo};
-}
-FormSizes presolved_sizes(QLVOprob p) {
-    const auto &ic = p->ca.icom;
-    return {ic.nrowp, ic.kscolp, ic.nseqp, ic.ncspp, ic.iobjp, ic.ifscaledp, ic.nelemp, ic.nmspp, p->ca.dcom.dobjfp};
-}
-void store_original(QLVOprob p, const FormSizes &s) {
-    auto &ic = p->ca.icom;
-    ic.nrowo = s.nrow;
-    ic.kscolo = s.kscol;
-    ic.nseqo = s.nseq;
-    ic.ncspo = s.ncspar;
-    ic.iobjo = s.iobj;
-    ic.ifscaledo = s.ifscaled;
-    ic.nelemo = s.nelem;
-    ic.nmspo = s.nmspar;
-    p->ca.dcom.dobjfo = s.objrhs;
-}
-void store_presolved(QLVOprob p, const FormSizes &s) {
-    auto &ic = p->ca.icom;
-    ic.nrowp = s.nrow;
-    ic.kscolp = s.kscol;
-    ic.nseqp = s.nseq;
-    ic.ncspp = s.ncspar;
-    ic.iobjp = s.iobj;
-    ic.ifscaledp = s.ifscaled;
-    ic.nelemp = s.nelem;
-    ic.nmspp = s.nmspar;
-    p->ca.dcom.dobjfp = s.objrhs;
+// The presolved copies take the original ones (the presolved form is dropped).
+void presolved_from_original(QLVOprob p) {
+#define X(rec, view, orig, pre) p->ca.rec.pre = p->ca.rec.orig;
+    PRESOLVE_FORM_SIZES(X)
+#undef X
 }
 void free_current(QLVOprob p, int slot) {
     void *b = probmem_block(p, slot);
@@ -98,12 +78,14 @@ void free_rowwise_both(QLVOprob p) {
 }
 }  // namespace
 
+void presolve_record_presolved_sizes(QLVOprob p) { store_sizes(p, Form::Presolved); }
+
 int presolve_save_original(QLVOprob p, int, int *status) {
     auto &ic = p->ca.icom;
     *status = 0;
     basis_free_factor(p);
     mat_free_solver_arrays(p);
-    store_original(p, current_sizes(p));
+    store_sizes(p, Form::Original);
     ic.nrspo = ic.nrspar;
     ic.nglnto = ic.nglent;
     ic.ngsparo = ic.ngspar;
@@ -130,12 +112,12 @@ void presolve_switch_problem(QLVOprob p, int toOriginal, int forGood, int, int *
     *status = 0;
     ic.iSwapPresolveMatrix_State = toOriginal && !forGood ? 1 : 0;
     if (toOriginal) {
-        store_presolved(p, current_sizes(p));
-        set_sizes(p, original_sizes(p));
+        store_sizes(p, Form::Presolved);
+        load_sizes(p, Form::Original);
         ic.iSwapPresolveStatus = ic.probstatus;
         ic.probstatus = (ic.probstatus & ~0x200000) | 0x20;
     } else {
-        set_sizes(p, presolved_sizes(p));
+        load_sizes(p, Form::Presolved);
         ic.probstatus = (ic.probstatus & ~kColWiseGroup) | (ic.iSwapPresolveStatus & kColWiseGroup);
     }
     for (int slot : kFormSlots) zq_SwapMemory(p, slot, nullptr);
@@ -160,6 +142,6 @@ void presolve_discard_presolved(QLVOprob p) {
     ic.irowp = 0;
     ic.jcolp = 0;
     ic.jout = 0;
-    store_presolved(p, original_sizes(p));
+    presolved_from_original(p);
     ic.probstatus &= ~kPresolvedBits;
 }

@@ -23,16 +23,11 @@ constexpr int32_t kFlagPresent = 1;       // save-file flag: a state follows
 
 template <class T>
 bool grow(QLVOprob p, T **a, int64_t n) {
-    void *b = *a;
-    if (probmem_realloc(p, 0, &b, static_cast<size_t>(n + 1) * sizeof(T)) != 0) return false;
-    *a = static_cast<T *>(b);
-    return true;
+    return presolve_array_resize(p, a, n);
 }
 template <class T>
 void release(QLVOprob p, T **a) {
-    void *b = *a;
-    probmem_free(p, 0, &b);
-    *a = nullptr;
+    presolve_array_free(p, a);
 }
 // Resizes to n entries; 0 entries leaves the array absent.
 template <class T>

@@ -3,8 +3,10 @@
 // the memory report and the bounded print helper of the presolve log.
 // Callers: every module of opt/presolve. Owns nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "core/probmem.h"
 #include "qlvo.h"
 
 // Status codes of the presolve routines.
@@ -56,6 +58,30 @@ enum PresolveOpcode : int32_t {
     PSOP_ADDED_PAIRS = 35,
     PSOP_COLUMN_COPIES = 36,
 };
+
+// 1-based work arrays of presolve and postsolve: untracked problem blocks of
+// n + 1 entries (entry 0 unused). Allocation and resizing return false when
+// memory is short (the array is left as it was); freeing sets it to null.
+template <class T>
+bool presolve_array_alloc(QLVOprob p, T **a, int64_t n, bool zero) {
+    void *b = nullptr;
+    if (probmem_alloc(p, 0, &b, static_cast<size_t>(n + 1) * sizeof(T), zero ? 1 : 0) != 0) return false;
+    *a = static_cast<T *>(b);
+    return true;
+}
+template <class T>
+bool presolve_array_resize(QLVOprob p, T **a, int64_t n) {
+    void *b = *a;
+    if (probmem_realloc(p, 0, &b, static_cast<size_t>(n + 1) * sizeof(T)) != 0) return false;
+    *a = static_cast<T *>(b);
+    return true;
+}
+template <class T>
+void presolve_array_free(QLVOprob p, T **a) {
+    void *b = *a;
+    probmem_free(p, 0, &b);
+    *a = nullptr;
+}
 
 // "Memory allocation failure." located in the module, then message 14.
 void presolve_report_memory(QLVOprob p, const char *module, int line);

@@ -29,20 +29,6 @@ constexpr int32_t kDeletedRowClear = 0x714;  // status bits a deleted row loses
 
 int64_t base_of(QLVOprob p) { return p->ca.issv.matrixbase; }
 
-template <class T>
-bool alloc_untracked(QLVOprob p, T **a, int64_t n) {
-    void *b = nullptr;
-    if (probmem_alloc(p, 0, &b, static_cast<size_t>(n + 1) * sizeof(T), 1) != 0) return false;
-    *a = static_cast<T *>(b);
-    return true;
-}
-template <class T>
-void free_untracked(QLVOprob p, T **a) {
-    void *b = *a;
-    probmem_free(p, 0, &b);
-    *a = nullptr;
-}
-
 // Room of the cross links: every element position of either copy.
 int64_t link_entries(QLVOprob p) {
     const auto &ic = p->ca.icom;
@@ -75,7 +61,8 @@ void presolve_state_create(QLVOprob p, PresolveState **state, PresolveWork *w, i
     w->implied_bound_min = w->implied_bound_min2 = -m;
     w->ops = static_cast<uint32_t>(mode == 2 ? ss.treepresolveops : ss.presolveops);
     if (mode == 2) w->ops |= kOpsLpRelaxation;
-    if (!(ic.nqcelem > 0 || (ss.convert_objective_to_constraint != 0 && ic.nqelem > 0))) w->ops |= kOpsNoQuadConstraints;
+    if (!(ic.nqcelem > 0 || (ss.convert_objective_to_constraint != 0 && ic.nqelem > 0)))
+        w->ops |= kOpsNoQuadConstraints;
     w->bound_tighten_pass = 1;
     w->coef_elim = ss.presolve_coefelim;
     w->dom_col = ss.presolve_domcol;
@@ -100,7 +87,8 @@ void presolve_state_create(QLVOprob p, PresolveState **state, PresolveWork *w, i
     w->elem_capacity = ic.nelem + ic.nmspar;
     w->initialised = 1;
     const double grown = static_cast<double>(ic.nelem) * (ds.presolve_maxgrow + 1.0);
-    w->elem_limit = grown > static_cast<double>(INT32_MAX) ? ic.nelem : std::max<int64_t>(ic.nelem, static_cast<int64_t>(grown));
+    w->elem_limit =
+        grown > static_cast<double>(INT32_MAX) ? ic.nelem : std::max<int64_t>(ic.nelem, static_cast<int64_t>(grown));
     // Row-wise copy and cross links.
     mat_free_rowwise(p);
     if (mat_alloc_rowwise(p) != 0) {
@@ -116,8 +104,8 @@ void presolve_state_create(QLVOprob p, PresolveState **state, PresolveWork *w, i
         return;
     }
     const int64_t seqs = ic.nseq + ic.ncspar;
-    if (!alloc_untracked(p, &w->seq_mark, seqs) || !alloc_untracked(p, &w->seq_keep, seqs) ||
-        !alloc_untracked(p, &w->row_lazy_kind, static_cast<int64_t>(ic.nrow) + ic.nrspar)) {
+    if (!presolve_array_alloc(p, &w->seq_mark, seqs, true) || !presolve_array_alloc(p, &w->seq_keep, seqs, true) ||
+        !presolve_array_alloc(p, &w->row_lazy_kind, static_cast<int64_t>(ic.nrow) + ic.nrspar, true)) {
         presolve_report_memory(p, kModulePresol, __LINE__);
         *status = kPresolveStatusMemory;
         return;
@@ -125,15 +113,11 @@ void presolve_state_create(QLVOprob p, PresolveState **state, PresolveWork *w, i
     if (*state) {
         PresolveState *s = *state;
         const int32_t rows = ic.nrow + ic.nrspar, cols = ic.ncol + ic.ncspar;
-        void *rm = s->row_map, *cm = s->col_map;
-        if (probmem_realloc(p, 0, &rm, static_cast<size_t>(rows + 1) * 4) != 0 ||
-            probmem_realloc(p, 0, &cm, static_cast<size_t>(cols + 1) * 4) != 0) {
+        if (!presolve_array_resize(p, &s->row_map, rows) || !presolve_array_resize(p, &s->col_map, cols)) {
             presolve_report_memory(p, kModulePresol, __LINE__);
             *status = kPresolveStatusMemory;
             return;
         }
-        s->row_map = static_cast<int32_t *>(rm);
-        s->col_map = static_cast<int32_t *>(cm);
         s->row_map_cap = rows;
         s->col_map_cap = cols;
         for (int32_t i = s->pre_rows + 1; i <= ic.nrow; ++i) s->row_map[i] = 0;
@@ -166,9 +150,9 @@ void presolve_work_free(PresolveWork *w) {
     probmem_free(p, kSlotCrossColToRow, &b);
     b = probmem_block(p, kSlotCrossRowToCol);
     probmem_free(p, kSlotCrossRowToCol, &b);
-    free_untracked(p, &w->seq_mark);
-    free_untracked(p, &w->seq_keep);
-    free_untracked(p, &w->row_lazy_kind);
+    presolve_array_free(p, &w->seq_mark);
+    presolve_array_free(p, &w->seq_keep);
+    presolve_array_free(p, &w->row_lazy_kind);
     w->initialised = 0;
 }
 
@@ -204,6 +188,38 @@ int presolve_build_rowwise(PresolveWork *w) {
     return 0;
 }
 
+namespace {
+// One of the two matrix copies: per line (column or row) its start and count,
+// per element its index in the other direction, its value and the offset of
+// its twin inside the twin's line of the other copy.
+struct MatrixCopy {
+    int64_t *start;
+    int32_t *count;
+    int32_t *index;
+    double *value;
+    int32_t *link;
+};
+MatrixCopy column_copy(ProbCachedArrays &a) { return {a.mstart_v, a.mnel_v, a.mrwind_v, a.dmatval_v, a.pre150_v}; }
+MatrixCopy row_copy(ProbCachedArrays &a) { return {a.rw_mstart_v, a.rw_mnel_v, a.rw_mcolind_v, a.rw_dmatval_v, a.pre151_v}; }
+
+// Takes the element at position pos out of a line of one copy: the line's last
+// element moves into the hole and its twin in the other copy learns its new
+// offset.
+void unlink(const MatrixCopy &self, const MatrixCopy &other, int32_t line, int64_t pos) {
+    const int64_t s0 = self.start[line];
+    const int64_t last = s0 + self.count[line] - 1;
+    if (pos != last) {
+        self.index[pos] = self.index[last];
+        self.value[pos] = self.value[last];
+        self.link[pos] = self.link[last];
+        other.link[other.start[self.index[pos]] + self.link[pos]] = static_cast<int32_t>(pos - s0);
+    }
+    --self.count[line];
+}
+void unlink_from_column(ProbCachedArrays &a, int32_t c, int64_t pc) { unlink(column_copy(a), row_copy(a), c, pc); }
+void unlink_from_row(ProbCachedArrays &a, int32_t r, int64_t q) { unlink(row_copy(a), column_copy(a), r, q); }
+}  // namespace
+
 void presolve_delete_element(PresolveWork *w, int32_t r, int32_t c, int64_t q, int64_t pc) {
     auto &a = w->prob->a;
     auto &ic = w->prob->ca.icom;
@@ -220,25 +236,9 @@ void presolve_delete_element(PresolveWork *w, int32_t r, int32_t c, int64_t q, i
     if (q == 0) q = rs + a.pre150_v[pc];
     if (pc == 0) pc = cs + a.pre151_v[q];
     const double v = a.dmatval_v[pc];
-    // Column: the last element moves into the hole.
-    const int64_t cl = cs + a.mnel_v[c] - 1;
-    if (pc != cl) {
-        a.mrwind_v[pc] = a.mrwind_v[cl];
-        a.dmatval_v[pc] = a.dmatval_v[cl];
-        a.pre150_v[pc] = a.pre150_v[cl];
-        a.pre151_v[a.rw_mstart_v[a.mrwind_v[pc]] + a.pre150_v[pc]] = static_cast<int32_t>(pc - cs);
-    }
-    // Row likewise.
-    const int64_t rl = rs + a.rw_mnel_v[r] - 1;
-    if (q != rl) {
-        a.rw_mcolind_v[q] = a.rw_mcolind_v[rl];
-        a.rw_dmatval_v[q] = a.rw_dmatval_v[rl];
-        a.pre151_v[q] = a.pre151_v[rl];
-        a.pre150_v[a.mstart_v[a.rw_mcolind_v[q]] + a.pre151_v[q]] = static_cast<int32_t>(q - rs);
-    }
+    unlink_from_column(a, c, pc);
+    unlink_from_row(a, r, q);
     if (v != 0.0) --w->nelems;
-    --a.mnel_v[c];
-    --a.rw_mnel_v[r];
     --ic.nelem;
     ++ic.nmspar;
 }
@@ -253,16 +253,7 @@ void presolve_delete_row(PresolveWork *w, int32_t r) {
     const int64_t rs = a.rw_mstart_v[r];
     for (int64_t q = rs, e = rs + a.rw_mnel_v[r]; q < e; ++q) {
         const int32_t c = a.rw_mcolind_v[q];
-        const int64_t cs = a.mstart_v[c];
-        const int64_t pc = cs + a.pre151_v[q];
-        const int64_t cl = cs + a.mnel_v[c] - 1;
-        if (pc != cl) {
-            a.mrwind_v[pc] = a.mrwind_v[cl];
-            a.dmatval_v[pc] = a.dmatval_v[cl];
-            a.pre150_v[pc] = a.pre150_v[cl];
-            a.pre151_v[a.rw_mstart_v[a.mrwind_v[pc]] + a.pre150_v[pc]] = static_cast<int32_t>(pc - cs);
-        }
-        --a.mnel_v[c];
+        unlink_from_column(a, c, a.mstart_v[c] + a.pre151_v[q]);
     }
     --w->nrows;
     w->nelems -= a.rw_mnel_v[r];
@@ -274,16 +265,7 @@ void presolve_delete_column(PresolveWork *w, int32_t c) {
     const int64_t cs = a.mstart_v[c];
     for (int64_t pc = cs, e = cs + a.mnel_v[c]; pc < e; ++pc) {
         const int32_t r = a.mrwind_v[pc];
-        const int64_t rs = a.rw_mstart_v[r];
-        const int64_t q = rs + a.pre150_v[pc];
-        const int64_t rl = rs + a.rw_mnel_v[r] - 1;
-        if (q != rl) {
-            a.rw_mcolind_v[q] = a.rw_mcolind_v[rl];
-            a.rw_dmatval_v[q] = a.rw_dmatval_v[rl];
-            a.pre151_v[q] = a.pre151_v[rl];
-            a.pre150_v[a.mstart_v[a.rw_mcolind_v[q]] + a.pre151_v[q]] = static_cast<int32_t>(q - rs);
-        }
-        --a.rw_mnel_v[r];
+        unlink_from_row(a, r, a.rw_mstart_v[r] + a.pre150_v[pc]);
     }
     --w->ncols;
     w->nelems -= a.mnel_v[c];

@@ -14,25 +14,17 @@
 #include "presolve/postsolve.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_util.h"
-#include "prob/loadprob.h"
-#include "simplex/library_problem_fixture.h"
+#include "small_lp_fixture.h"
 
 namespace {
 
 constexpr int32_t kRestored = 0x10, kBasic = 0x2, kUpper = 0x4, kValue = 0x100, kLower = 0;
 
-// Original problem (minimise): rows 1..3, columns 1..4 with entries
-// col 1: (1, 1) (2, 2); col 2: (2, 3) (3, 4); col 3: (1, 5); col 4: (3, 6).
-class PostsolveUndo : public LibraryProblem {
+// The original problem is the small LP of the fixture.
+class PostsolveUndo : public SmallLp {
   protected:
     void SetUp() override {
-        LibraryProblem::SetUp();
-        const char types[] = {'L', 'G', 'E'};
-        const double rhs[] = {4, 1, 2}, obj[] = {1, 2, 3, 4}, lb[] = {0, 0, 0, 0}, ub[] = {5, 5, 5, 5};
-        const int start[] = {0, 2, 4, 5, 6}, rows[] = {0, 1, 1, 2, 0, 2};
-        const double vals[] = {1, 2, 3, 4, 5, 6};
-        ASSERT_EQ(QLVOloadlp_internal(p, "orig", 4, 3, types, rhs, nullptr, obj, start, nullptr, rows, vals, lb, ub),
-                  0);
+        SmallLp::SetUp();
         int status = -1;
         presolve_state_alloc(p, &s, 128, &status);
         ASSERT_EQ(status, 0);
@@ -41,7 +33,7 @@ class PostsolveUndo : public LibraryProblem {
     void TearDown() override {
         postsolve_work_free(&w);
         presolve_state_free(p, &s);
-        LibraryProblem::TearDown();
+        SmallLp::TearDown();
     }
 
   public:

@@ -19,26 +19,15 @@
 #include "io/kern_wf.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_util.h"
-#include "prob/loadprob.h"
-#include "simplex/library_problem_fixture.h"
+#include "small_lp_fixture.h"
 
 namespace {
 
-class PresolveStateTest : public LibraryProblem {
+class PresolveStateTest : public SmallLp {
   protected:
-    void SetUp() override {
-        LibraryProblem::SetUp();
-        // Three rows, four columns.
-        const char types[] = {'L', 'G', 'E'};
-        const double rhs[] = {4, 1, 2}, obj[] = {1, 2, 3, 4}, lb[] = {0, 0, 0, 0}, ub[] = {5, 5, 5, 5};
-        const int start[] = {0, 2, 4, 5, 6}, rows[] = {0, 1, 1, 2, 0, 2};
-        const double vals[] = {1, 2, 3, 4, 5, 6};
-        ASSERT_EQ(QLVOloadlp_internal(p, "st", 4, 3, types, rhs, nullptr, obj, start, nullptr, rows, vals, lb, ub),
-                  0);
-    }
     void TearDown() override {
         presolve_state_free(p, &s);
-        LibraryProblem::TearDown();
+        SmallLp::TearDown();
     }
     void make(int64_t capacity) {
         int status = -1;
