@@ -123,6 +123,18 @@ QLVO_API int QLVO_ge_getcalist(int **ids, const char ***names, int **typeCodes, 
  * not a problem. */
 QLVO_API int QLVOloadsuperbasis(QLVOprob prob, const int *rowstat, const int *colstat, const double *values);
 
+/* One value of the current LP solution: type 1 a row (its slack, and its
+ * dual when dual is not null), any other type a column (its value, and its
+ * reduced cost), index 0-based; in the problem's own units and the signs of
+ * QLVOgetlpsol. Either pointer may be null. Refused (non-zero, last error set)
+ * without a problem or a solution (374), on a presolved problem (504) and
+ * for an index out of range (505). */
+QLVO_API int QLVOgetlpsolvalue(QLVOprob prob, int type, int index, double *value, double *dual);
+/* One value of the stored integer solution: type 1 a row's slack, any other
+ * type a column's value, index 0-based; value may be null. Refused as
+ * QLVOgetlpsolvalue, and with 474 when no integer solution is stored. */
+QLVO_API int QLVOgetmipsolvalue(QLVOprob prob, int type, int index, double *value);
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,11 +30,27 @@ constexpr int32_t kStallPerturb = 9;
 constexpr int32_t kStallEpisodes = 10;
 // DUALSTRATEGY bit: a failure after iterations only asks for a refactorisation.
 constexpr int32_t kDsCutoffIgnoresShifts = 0x4;
+// DUALSTRATEGY bit: an optimum of perturbed or shifted costs takes them out
+// and the dual goes on (at most kDualMaxRestarts times) instead of handing
+// the basis to the primal clean-up. Without it (the default) the clean-up
+// takes over: measured from a slack basis, netlib 61,116 iterations against
+// 61,927 with the restarts, the miplib3 relaxations 96,391 against 387,837
+// (dano3mip 55,359 and 38 s against 346,741 and 348 s: each removal left the
+// basis heavily dual infeasible, its flips drove the made-up bounds into the
+// basic values and the run started over); the other models alike.
+constexpr int32_t kDsRestartPerturbedOptimum = 0x8;
 constexpr int32_t kDsNoFailAfterIterations = 0x20;
 // The refactorisation request's objective margin cap.
 constexpr double kProgressMargin = 1e-4;
 // Stall of ITCH iterations: a sum of infeasibilities at least this large fails.
 constexpr double kStallSumInf = 10.0;
+
+// True when a row was rejected as leaving row since the pass began.
+bool any_rejected_row(const SimplexWork *w, const DualCommon *d) {
+    for (int32_t i = 1; i <= w->nrow; ++i)
+        if (d->rejectedRows[i]) return true;
+    return false;
+}
 
 // Basic values, duals and dual feasibility from scratch.
 void recompute_all(QLVOprob p) {
@@ -230,7 +246,11 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     ic.istate = 3;
                     return;
                 }
-                if ((d->perturbed || ic.ishift) && d->nRestart < kDualMaxRestarts) {
+                // Shifts and perturbation come out and the dual goes on when
+                // rows were rejected (the optimum is not one), when the
+                // cutoff must be tested on the true costs, or on request.
+                if ((d->perturbed || ic.ishift) && d->nRestart < kDualMaxRestarts &&
+                    ((ss.dualstrategy & kDsRestartPerturbedOptimum) || d->cutoffActive || any_rejected_row(w, d))) {
                     d->nRestart += 1;
                     dual_remove_perturbation(p);
                     recompute_all(p);
@@ -239,7 +259,7 @@ void dual_iterate(QLVOprob p, int *mode, int *status) {
                     for (int32_t i = 1; i <= w->nrow; ++i) d->rejectedRows[i] = 0;
                     break;
                 }
-                // With no restart left an optimum of shifted or perturbed
+                // Without a restart an optimum of shifted or perturbed
                 // costs stands as it is: the end of the run hands it to the
                 // primal for clean-up. Otherwise the result stands on duals
                 // computed from scratch: bound flips they ask for send the

@@ -235,7 +235,9 @@ void steepest_edge_update(PrimalLp *lp) {
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t j = list[k];
         lp->mckey[j] &= ~kStTransient;
-        if (j == q || acc[j] == 0.0) continue;
+        // The leaving variable is set below (it is nonbasic already when
+        // the update runs after the pivot was applied).
+        if (j == q || j == o || acc[j] == 0.0) continue;
         const double a = acc[j] / alpha;
         ps.pivot_row[j] = sign * a;
         ps.pivot_row_index[++ps.pivot_row_count] = j;

@@ -326,8 +326,12 @@ void iterate_pass(PrimalLp *lp, const int32_t *mode, int *out) {
         zq_reset(lp);
     else if (lp->ps.strategy == kPriceSteepest && lp->ps.se_error_count > 0)
         steepest_edge_reset(lp);
-    else if (lp->ps.se_update_pending == 1)
-        lp->ps.se_update_pending = 0;  // the refactorisation recomputes from scratch
+    else if (lp->ps.se_update_pending == 1) {
+        // The weights of the last pivot, whose factor update the
+        // refactorisation took over; the reduced costs come afresh.
+        steepest_edge_update(lp);
+        lp->ps.pivot_row_ready = 0;
+    }
 
     int32_t flips = 0, since_full = 0;
     // Steps without a pivot; beyond the bound the call returns for a
@@ -598,7 +602,7 @@ void iterate_pass(PrimalLp *lp, const int32_t *mode, int *out) {
                 if (lp->c.invertfreq > 0)
                     due = lp->itsinv + 1 >= lp->c.invertfreq;
                 else if (lp->factor)
-                    due = (lp->ifstab == 0 && lp->itsinv >= kRefactorUpdates) || lp->itsinv >= kRefactorUpdates ||
+                    due = (lp->ifstab == 0 && lp->itsinv >= kRefactorUpdates) ||
                           kEtaGrowth * static_cast<int64_t>(lp->factor->factor_size) <
                               static_cast<int64_t>(lp->factor->r_eta_entries) * lp->itsinv;
                 if (due) {

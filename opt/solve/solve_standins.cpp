@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "msg/messaging.h"
 #include "prob/probmatrix.h"
 #include "solve/detimer.h"
 #include "solve/lpsol.h"
@@ -224,6 +225,12 @@ QLVO_WEAK int barconbp_solve(QLVOprob p, int, int, int *crossover) {
     simplex_run_standin(p, kAlgorithmPrimal);
     if (crossover) *crossover = 1;
     return p->ms.err.errorCode;
+}
+
+// No barrier iterate exists before the barrier lands: an error, never 0.
+QLVO_WEAK int barrier_getlpsol_iterate(QLVOprob p, double *, double *, double *, double *) {
+    zq_Messaging_Raise(p, "barrier", 0, 0, MSG_SOLUTIONNOTAVAILABLE);
+    return p->ms.err.errorCode ? p->ms.err.errorCode : 32;
 }
 
 QLVO_WEAK void presolve_implied_bounds(QLVOprob, double, double) {}

@@ -18,6 +18,9 @@ void simplex_iteration_log(QLVOprob p, int mode, int *stop);
 
 // Barrier and crossover; the crossover flag comes back 0 when no crossover ran.
 int barconbp_solve(QLVOprob p, int mode, int threads, int *crossover);
+// The barrier's current iterate into the four arrays of QLVOgetlpsol (each may
+// be null), while the barrier runs; the problem's error code.
+int barrier_getlpsol_iterate(QLVOprob p, double *x, double *slack, double *dual, double *dj);
 
 // Presolve and postsolve (a problem that is not presolved passes through).
 int presolve_run(QLVOprob p, int maximise, int *status);
