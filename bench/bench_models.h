@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,5 +28,26 @@ inline std::vector<std::string> bench_largest_models(const std::string &root, in
     std::sort(all.rbegin(), all.rend());
     std::vector<std::string> out;
     for (int i = 0; i < count && i < static_cast<int>(all.size()); ++i) out.push_back(all[i].second);
+    return out;
+}
+
+// Seconds on the monotonic clock.
+inline double bench_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Model names (file names without ".mps.gz") of one set folder, sorted.
+inline std::vector<std::string> bench_models_of(const std::string &dir) {
+    std::vector<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            const std::string ext = ".mps.gz";
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+                out.push_back(n.substr(0, n.size() - ext.size()));
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }

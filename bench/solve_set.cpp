@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_models.h"
 #include "qlvo.h"
 
 namespace {
@@ -35,7 +36,6 @@ constexpr int64_t kDefaultMaxElems = 60000; // larger models are skipped unless 
 constexpr int kDefaultIterLimit = 200000;   // LPITERLIMIT of our solves
 constexpr int kClpSeconds = 120;            // clp's own time limit
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct Reference {
     bool infeasible = false;
@@ -65,21 +65,6 @@ std::map<std::string, Reference> read_references(const std::string &dir) {
     return refs;
 }
 
-std::vector<std::string> models_of(const std::string &dir) {
-    std::vector<std::string> out;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            const std::string ext = ".mps.gz";
-            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
-                out.push_back(n.substr(0, n.size() - ext.size()));
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 struct ClpResult {
     std::string status = "-";
     double objective = NAN;
@@ -92,7 +77,7 @@ ClpResult run_clp(const std::string &file, bool presolveOff) {
     ClpResult r;
     const std::string cmd = "timeout " + std::to_string(kClpSeconds) + " clp '" + file + "'" +
                             (presolveOff ? " -presolve off" : "") + " -dualsimplex 2>&1";
-    const double t0 = now();
+    const double t0 = bench_now();
     FILE *pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
     char line[4096];
@@ -114,7 +99,7 @@ ClpResult run_clp(const std::string &file, bool presolveOff) {
         }
     }
     const int rc = pclose(pipe);
-    r.seconds = now() - t0;
+    r.seconds = bench_now() - t0;
     if (WIFEXITED(rc) && WEXITSTATUS(rc) == 124) r.status = "timeout";
     return r;
 }
@@ -173,7 +158,7 @@ int main(int argc, char **argv) {
     for (const std::string &s : sets) {
         const std::string dir = std::string(QLVO_SHARED_DATA) + "/" + s;
         const auto refs = read_references(dir);
-        const std::vector<std::string> models = chosen.empty() ? models_of(dir) : chosen;
+        const std::vector<std::string> models = chosen.empty() ? bench_models_of(dir) : chosen;
         for (const std::string &m : models) {
             const std::string file = dir + "/" + m + ".mps.gz";
             QLVOprob p = nullptr;
@@ -191,9 +176,9 @@ int main(int argc, char **argv) {
             }
             QLVOsetintcontrol(p, QLVO_LPITERLIMIT, iterLimit);
             if (presolve != -2) QLVOsetintcontrol(p, QLVO_PRESOLVE, presolve);
-            const double t0 = now();
+            const double t0 = bench_now();
             const int rc = QLVOlpoptimize(p, "");
-            const double secs = now() - t0;
+            const double secs = bench_now() - t0;
             int status = 0, iters = 0;
             double obj = NAN;
             QLVOgetintattrib(p, QLVO_LPSTATUS, &status);

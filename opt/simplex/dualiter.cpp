@@ -111,7 +111,11 @@ int dual_iterate_serial(QLVOprob p) {
             }
         }
     }
-    const int ratio = dual_ratio_test(p, infeas);
+    int ratioFlag = 0;
+    // The heap form has no auxiliary list: with dual infeasibilities the
+    // grouped form chooses.
+    const int ratio = kDualHeapRatioTest && ic.nnegdj == 0 ? dual_choose_column(p, xr, &ratioFlag)
+                                                               : dual_ratio_test(p, infeas);
     if (ratio != 0) {
         clear_all(p, d);
         return ratio == 2 ? kDualIterBoundsMoved : kDualIterInfeasible;
