@@ -5,6 +5,7 @@
 // allocation over a list of chunks) and a few memory utilities.
 // Owns: the heap and its blocks, each list and its blocks, each arena's chunks.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,8 @@ void *heap_take(QLVOprob p, size_t bytes, bool zero) {
     prob_heap_create(p);
     ProbHeap *h = p->search.heap;
     if (!h) return nullptr;
+    // A size whose block header would wrap around is no size at all.
+    if (bytes > SIZE_MAX - sizeof(HeapBlock)) return nullptr;
     HeapBlock *b = static_cast<HeapBlock *>(zero ? std::calloc(1, sizeof(HeapBlock) + bytes)
                                                  : std::malloc(sizeof(HeapBlock) + bytes));
     if (!b) return nullptr;
@@ -78,7 +81,9 @@ void *prob_heap_alloc(QLVOprob p, size_t bytes) {
 
 void *prob_heap_calloc(QLVOprob p, size_t count, size_t size) {
     QLVOglobalenv *g = zq_ge();
-    void *r = g->callocHook ? g->callocHook(count, size) : heap_take(p, count * size, true);
+    // count x size must not wrap: a wrapped product would hand out a tiny block.
+    const bool wraps = size != 0 && count > SIZE_MAX / size;
+    void *r = g->callocHook ? g->callocHook(count, size) : wraps ? nullptr : heap_take(p, count * size, true);
     if (!r && count != 0 && size != 0) zq_Messaging_Raise(p, "probheap", 0, 0, MSG_TREESEARCH_OUTOFMEMORY);
     return r;
 }

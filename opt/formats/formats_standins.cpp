@@ -32,9 +32,11 @@ __attribute__((weak)) void mat_merge_duplicate_elements(QLVOprob p, int64_t *cou
     const double tol = p->ca.dssv.matrixtol;
     char cb[kNameBuffer], rb[kNameBuffer];
     bool removed = false;
+    int64_t cancelled = 0;  // merged entries whose sum vanished: no element remains of them
     for (int j = ic.kscol; j <= ic.nseq; ++j) {
         const int64_t b = p->a.mstart_v[j];
         int64_t e = b + p->a.mnel_v[j];
+        bool merged = false;
         for (int64_t q = b; q < e; ++q) {
             const int r = p->a.mrwind_v[q];
             if (first[static_cast<size_t>(r)] < b) {
@@ -54,12 +56,24 @@ __attribute__((weak)) void mat_merge_duplicate_elements(QLVOprob p, int64_t *cou
             --q;
             ++*count;
             removed = true;
+            merged = true;
         }
+        if (!merged) continue;
+        // A sum that vanished leaves no element (a stored zero would be
+        // written and read back as nothing, changing the element count).
+        int64_t w = b;
+        for (int64_t q = b; q < e; ++q) {
+            if (p->a.dmatval_v[q] == 0.0) continue;
+            p->a.mrwind_v[w] = p->a.mrwind_v[q];
+            p->a.dmatval_v[w++] = p->a.dmatval_v[q];
+        }
+        cancelled += e - w;
+        p->a.mnel_v[j] -= static_cast<int32_t>(e - w);
     }
     if (removed) {
         ic.probstatus &= ~(kStRowWiseBits | kStColSorted);
-        ic.nelem -= *count;
-        ic.nmspar += *count;
+        ic.nelem -= *count + cancelled;
+        ic.nmspar += *count + cancelled;
         mat_compact_columns(p);
     }
 }

@@ -21,6 +21,8 @@ constexpr int kProblemTextSize = kMsgProblemTextSize;
 constexpr double kFixedLimitDigits = 11;     // digits of the fixed form after the sign
 constexpr double kRoundUpMantissa = 9.999995;  // a quotient that prints as 10.00000
 constexpr int kFixedWidth = 12;              // width of the number form
+constexpr double kSubnormalLift = 1e300;      // lifts a tiny value before its power of ten divides it
+constexpr int kSubnormalLiftDigits = 300;     // the power of ten of that lift
 constexpr int kErrorCode = 32;               // a problem's error code after an error message
 
 std::atomic<MsgObjectHeader *> g_global{nullptr};
@@ -306,6 +308,11 @@ void zq_Messaging_PrintfTrace(MsgProblemState *ps, const char *name, const char 
 
 void zq_Messaging_FormatDouble(void *tolerance, double value, int64_t, char *out, int) {
     out[0] = 0;
+    if (!std::isfinite(value)) {  // the words, right-aligned in the field, never a made-up exponent
+        zq_utils4c_snprintf(out, kMsgDoubleTextSize, "%*s", kFixedWidth,
+                            std::isnan(value) ? "NaN" : value < 0 ? "-Infinity" : "Infinity");
+        return;
+    }
     const double tol = tolerance ? *static_cast<const double *>(tolerance) : 0.0;
     if (tol > std::fabs(value)) value = 0.0;
     bool fixed = value == 0.0;
@@ -319,8 +326,11 @@ void zq_Messaging_FormatDouble(void *tolerance, double value, int64_t, char *out
         }
         if (e < -2) {
             int x = e - 1;
-            if (std::fabs(value / std::pow(10.0, x)) >= kRoundUpMantissa) x = e;
-            zq_utils4c_snprintf(out, kMsgDoubleTextSize, "% .5fE%+0.2d", value / std::pow(10.0, x), x);
+            // Scaled in two steps: 10^x alone is 0 for the smallest (subnormal) values.
+            const double lifted = value * kSubnormalLift;
+            auto mantissa = [&](int k) { return lifted / std::pow(10.0, k + kSubnormalLiftDigits); };
+            if (std::fabs(mantissa(x)) >= kRoundUpMantissa) x = e;
+            zq_utils4c_snprintf(out, kMsgDoubleTextSize, "% .5fE%+0.2d", mantissa(x), x);
             return;
         }
         fixed = true;

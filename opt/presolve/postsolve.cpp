@@ -698,7 +698,11 @@ int postsolve_run(QLVOprob p, int final, int mipFlag, int *solutionCurrent) {
     const int rc = postsolve_engine(p, state, final, mipFlag, &current, 1, 1, 1, nullptr, 1, nullptr, 1, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (solutionCurrent) *solutionCurrent = current;
-    if (rc == 0 && final) {
+    // A final run that failed after the switch has left the original problem
+    // in view: its records can no longer be undone, and a later presolve must
+    // not find them, so the state goes as after a success.
+    const bool original = !(p->ca.icom.probstatus & kPresolvedBits);
+    if (final && (rc == 0 || original)) {
         if (p->presolveOwned) presolve_state_free(p, &state);
         p->presolveState = nullptr;
         p->presolveOwned = 1;

@@ -1290,10 +1290,19 @@ int zq_ThreadSync01_Thread_RegisterRecord(zq_ThreadSync01 *ts, zq_ThreadSync01_T
     bool appended = false;
     int taken = 0;
     bool ownHandle = false;  // a handle duplicated here (a caller's handle stays the caller's on failure)
+    bool keyed = false;      // the id index holds the record
     auto fail = [&]() {
         if (ownHandle) zq_SyncPort_Thread_CloseHandle(&handle, &ts->ErrorCallback);
         if (unique) zq_ThreadSync01_ReleaseUniqueName(ts, &unique);
-        if (taken && ts->Threads[taken]) ts->Threads[taken]->bClosed = 1;
+        if (keyed) key_remove(ts->idx->threadId, id);
+        if (taken && ts->Threads[taken]) {
+            zq_ThreadSync01_Thread *t = ts->Threads[taken];
+            // A failed registration gives its unique name back; its wait
+            // event stays with the slot for the next registration.
+            if (t->sName) zq_ThreadSync01_ReleaseUniqueName(ts, &t->sName);
+            t->bClosed = 1;
+            if (appended && t->tWaitEvent) zq_SyncPort_Event_Destroy(&t->tWaitEvent, &ts->ErrorCallback);
+        }
         if (appended) {
             std::free(ts->Threads[taken]);
             ts->Threads[taken] = nullptr;
@@ -1341,7 +1350,8 @@ int zq_ThreadSync01_Thread_RegisterRecord(zq_ThreadSync01 *ts, zq_ThreadSync01_T
     t->sName = unique;
     unique = nullptr;
     if (key_add(ts->idx->threadId, id, taken) != 0) return fail();
-    name_add(ts->idx->threadName, t->sName, taken);
+    keyed = true;
+    if (name_add(ts->idx->threadName, t->sName, taken) != 0) return fail();
     int ps = 0;
     if (parentId && zq_ThreadSync01_Thread_FindById(ts, parentId, &ps, nullptr)) append_child(ts->Threads[ps], t);
     t->iSerial = ++ts->iRegistrationCounter;

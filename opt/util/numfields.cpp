@@ -350,7 +350,13 @@ void numfmt_fixed12_float(QLVOprob prob, const float *value, char *buffer) { Fix
 
 void numfmt_compact(QLVOprob prob, const double *value, char *buffer, int *length) {
     const double a = std::fabs(*value);
-    if (!(a >= kCompactZeroBelow)) {  // also NaN
+    if (!std::isfinite(*value)) {  // never printed as a finite number
+        const char *t = std::isnan(*value) ? " NaN" : *value < 0 ? "-Inf" : " Inf";
+        std::memcpy(buffer, t, 4);
+        *length = 4;
+        return;
+    }
+    if (!(a >= kCompactZeroBelow)) {
         std::memcpy(buffer, " 0.0", 4);
         *length = 4;
         return;

@@ -157,8 +157,9 @@ TEST_F(ParamEntries, UnknownIdsAndWidths) {
   EXPECT_EQ(QLVOsetintcontrol64(prob, 8014, big), 0);
   EXPECT_EQ(QLVOgetintcontrol(prob, 8014, &iv), 0);
   EXPECT_EQ(iv, 5);
-  EXPECT_EQ(QLVOsetintcontrol(prob, 8006, -1), 0);
-  EXPECT_EQ(QLVOgetintcontrol64(prob, 8006, &lv), 0);
+  // M_S (8036, 64-bit, domain -1~+INF) takes -1 from the 32-bit form with its sign.
+  EXPECT_EQ(QLVOsetintcontrol(prob, 8036, -1), 0);
+  EXPECT_EQ(QLVOgetintcontrol64(prob, 8036, &lv), 0);
   EXPECT_EQ(lv, -1);
 }
 

@@ -298,6 +298,12 @@ TEST_F(Prob, PrivateHeapAndScratch) {
     const long before = zq_Messaging_RaisedCount(MSG_TREESEARCH_OUTOFMEMORY);
     prob_heap_alloc(p, 0);
     EXPECT_EQ(zq_Messaging_RaisedCount(MSG_TREESEARCH_OUTOFMEMORY), before);
+    // Sizes that wrap around are refused with 656, never a tiny block.
+    EXPECT_EQ(prob_heap_alloc(p, SIZE_MAX - 4), nullptr);
+    EXPECT_EQ(prob_heap_calloc(p, SIZE_MAX / 4 + 2, 8), nullptr);
+    EXPECT_EQ(prob_heap_calloc(p, 3, SIZE_MAX / 2), nullptr);
+    EXPECT_EQ(zq_Messaging_RaisedCount(MSG_TREESEARCH_OUTOFMEMORY), before + 3);
+    EXPECT_EQ(prob_heap_block_count(p), 2);  // b and the block of 0 bytes
     newprob_unload(p);  // destroys the heap with its blocks
     EXPECT_EQ(p->search.heap, nullptr);
     QLVOsetallocators(nullptr, calloc_hook, nullptr, nullptr);

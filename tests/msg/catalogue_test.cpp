@@ -1,4 +1,5 @@
 // Catalogue entries, prefixes and the text tool kit.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -135,13 +136,20 @@ TEST(FormatDouble, TwelveCharacterForm) {
     } cases[] = {{1e-12, "     .000000"},          {12345678901.0, " 1.23457E+10"}, {99999999999.0, " 1.00000E+11"},
                  {0.0009999999999, " 1.00000E-03"}, {-0.0009999999999, "-1.00000E-03"}, {0.5, "     .500000"},
                  {-0.5, "    -.500000"},            {0.0, "     .000000"},   {0.0005, " 5.00000E-04"},
-                 {123456.5, " 123456.5000"}};
+                 {123456.5, " 123456.5000"},
+                 // never a made-up exponent for infinities and NaN; the smallest values scale right
+                 {HUGE_VAL, "    Infinity"}, {-HUGE_VAL, "   -Infinity"}, {NAN, "         NaN"},
+                 {1.7976931348623157e308, " 1.79769E+308"}, {-1.7976931348623157e308, "-1.79769E+308"}};
     double tol = 1e-9;
     for (auto &c : cases) {
         char out[kMsgDoubleTextSize];
         zq_Messaging_FormatDouble(&tol, c.value, 6, out, 0);
         EXPECT_STREQ(c.text, out) << c.value;
     }
+    char out[kMsgDoubleTextSize];
+    double none = 0;  // no tolerance: the smallest subnormal keeps its digits
+    zq_Messaging_FormatDouble(&none, 4.9406564584124654e-324, 6, out, 0);
+    EXPECT_STREQ(" 4.94066E-324", out);
 }
 
 TEST(TextBuffer, GrowthSeekRead) {

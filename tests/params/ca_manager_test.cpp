@@ -2,6 +2,7 @@
 // members, set-by-user flags, receivers, text conversions and the parser.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "params/ca_manager.h"
 #include "ca_fixture.h"
 #include "params/ca_messages.h"
+#include "params/ca_tables.h"
 #include "qlvo_params.h"
 
 namespace {
@@ -369,8 +371,21 @@ TEST_F(CaManager, SetByUserFlagsAndChangedControls) {
     const char *domain = nullptr;
     EXPECT_EQ(QLVOgetcontroldomain(p, QLVO_LPITERLIMIT, &domain), 0);
     EXPECT_STREQ(domain, "0~+INF");
-    EXPECT_EQ(QLVOgetcontroldomain2(p, "ifmsg", &domain), 0);
+    EXPECT_EQ(QLVOgetcontroldomain2(p, "ipactn", &domain), 0);
     EXPECT_STREQ(domain, "?");
+    // The catalogue gives a domain for every control but 254.
+    int undescribed = 0;
+    for (int k = 0; k < kParamCount; ++k)
+        if (paramDescriptors[k].kind == 0 && std::strcmp(paramDescriptors[k].domain, "?") == 0) ++undescribed;
+    EXPECT_EQ(undescribed, 254);
+    // A value outside a control's domain is refused and the setting stays; the default always passes.
+    EXPECT_EQ(QLVOsetintcontrol_internal(p, QLVO_LPITERLIMIT, -5), 32);
+    EXPECT_EQ(p->issv.lpiterlimit, 2147483647);
+    EXPECT_EQ(QLVOsetdblcontrol_internal(p, QLVO_MATRIXTOL, -1.0), 32);
+    EXPECT_EQ(QLVOsetdblcontrol_internal(p, QLVO_MATRIXTOL, std::nan("")), 32);
+    EXPECT_EQ(QLVOsetdblcontrol_internal(p, QLVO_MATRIXTOL, 1e-8), 0);
+    EXPECT_EQ(QLVOsetintcontrol_internal(p, QLVO_MPSFORMAT, 9), 32);
+    EXPECT_EQ(QLVOsetintcontrol_internal(p, QLVO_MPSFORMAT, 1), 0);
     // an attribute write leaves its flag at 0
     EXPECT_EQ(QLVOsetintattrib_internal(p, QLVO_MIPSOLS, 3), 0);
     EXPECT_EQ(p->castate.setByUser[kParam_MIPSOLS], 0);

@@ -270,6 +270,30 @@ TEST_F(PresolveLp, SwitchingToTheOriginalAndBackChangesNothing) {
     EXPECT_EQ(std::vector<double>(p->a.drhs_v + 1, p->a.drhs_v + 1 + rows0), rhs0);
 }
 
+// A record postsolve cannot undo is reported, not passed over: the problem
+// comes back in its original form without a solution carried over.
+TEST_F(PresolveLp, AnUndoFailureIsReported) {
+    read("netlib", "afiro");
+    int status = -1;
+    ASSERT_EQ(presolve_run(p, 0, &status), 0);
+    ASSERT_EQ(status, 0);
+    auto *s = static_cast<PresolveState *>(p->presolveState);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GT(s->int_top, 0);
+    s->int_stack[s->int_top] = PSOP_ELIMINATION;  // an undo this postsolve does not have
+    p->ca.icom.probstatus |= 0x80;              // a solution to carry
+    ASSERT_EQ(postsolve_problem(p, &status), 0);
+    EXPECT_EQ(status, kPostsolveBadRecord);
+    EXPECT_EQ(p->ca.icom.probstatus & 0x6, 0);
+    EXPECT_EQ(p->ca.icom.probstatus & 0x80, 0);
+    EXPECT_EQ(p->ca.icom.nrow, 27);
+    EXPECT_NE(p->ms.err.errorCode, 0);
+    // The problem still solves from scratch.
+    p->ms.err.errorCode = 0;
+    ASSERT_EQ(QLVOlpoptimize_internal(p, ""), 0);
+    EXPECT_EQ(p->ca.icom.lpstatus, kLpOptimal);
+}
+
 // Both matrix copies stay linked element by element through deletions.
 class PresolveMatrix : public LibraryProblem {
   protected:

@@ -198,6 +198,8 @@ TEST(Compact, CaseTable) {
         {0.0, " 0.0"},           {1.0 / 3, " 3.33333333333333E-1"},
         {1e300, " 1.0E+300"},    {123456789012345678.0, " 1.23456789012346E+17"},
         {-7, "-7.0"},            {0.1, " 1.0E-1"},
+        // a non-finite value is never written as a finite one
+        {HUGE_VAL, " Inf"},      {-HUGE_VAL, "-Inf"},     {NAN, " NaN"},
     };
     for (const Case &c : cases) {
         char buffer[32];
