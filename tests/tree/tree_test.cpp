@@ -182,6 +182,43 @@ TEST_F(Tree, NumberingResizeContinuesFromTheLargestNumber) {
     EXPECT_EQ(Tree_InitDeterministicNodeNumbering(tm, -1, 4), 1);
 }
 
+TEST_F(Tree, ClearingRecreatesTheHeapAboveTenNodes) {
+    for (int nodes : {10, 11}) {
+        Tree_Node *r = root();
+        for (int i = 1; i < nodes; ++i) node(r);
+        void *data = nullptr;
+        ASSERT_EQ(Tree_AllocNodeData(tm, r, &NODEDATA_BASIS, 8, &data), 0);
+        ASSERT_EQ(Tree_AddActiveNode(tm, r), 0);
+        TreeHeap *before = tm->heap;
+        ASSERT_EQ(Tree_Reset(tm), 0);
+        EXPECT_EQ(tm->heap != before, nodes > 10) << nodes;
+        EXPECT_EQ(tm->nodeCount, 0);
+        EXPECT_EQ(tm->nodesCreated, 0);
+        EXPECT_EQ(tm->activeNodeCount, 0);
+        EXPECT_EQ(tm->root, nullptr);
+        EXPECT_EQ(tm->memBytes, static_cast<int64_t>(sizeof(TreeManager)));
+        Tree_CheckConsistency(tm);
+        EXPECT_EQ(root()->number, 1);  // numbering restarts
+        ASSERT_EQ(Tree_Reset(tm), 0);
+    }
+}
+
+TEST_F(Tree, TwoThreadsAskingForTheRootGetTheSameOne) {
+    Tree_SetLocking(tm, 1);
+    ASSERT_EQ(Tree_Reset(tm), 0);
+    ASSERT_EQ(Tree_InitDeterministicNodeNumbering(tm, 0, 2), 0);
+    Tree_Node *got[2] = {nullptr, nullptr};
+    std::thread a([&]() {
+        ASSERT_EQ(Tree_InitDeterministicNodeNumbering(tm, 1, 2), 0);
+        ASSERT_EQ(Tree_GetRootNode(tm, &got[1]), 0);
+    });
+    ASSERT_EQ(Tree_GetRootNode(tm, &got[0]), 0);
+    a.join();
+    Tree_SetLocking(tm, 0);
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(tm->nodeCount, 1);
+}
+
 TEST_F(Tree, UnregisteredThreadGetsAnErrorNeverTheLargestNumber) {
     Tree_Node *r = root();
     std::thread other([&]() {
