@@ -179,3 +179,11 @@ int zq_StringStack_Find(const zq_StringStack *s, const char *name, std::int32_t 
     *index = 0;
     return 0;
 }
+
+std::int64_t zq_StringStack_MemorySize(const zq_StringStack *s) {
+    std::int64_t n = static_cast<std::int64_t>(sizeof(zq_StringStack));
+    for (std::int32_t b = 1; b <= s->blockCount; ++b) n += s->blocks[b].size;
+    n += static_cast<std::int64_t>(s->blockCapacity) * static_cast<std::int64_t>(sizeof(zq_StringStackBlock));
+    n += static_cast<std::int64_t>(s->stringCapacity) * static_cast<std::int64_t>(sizeof(char *));
+    return n;
+}

@@ -61,3 +61,7 @@ int zq_StringStack_GetTop(const zq_StringStack *stack, char *buffer, std::int32_
 // 1 with the first position (in push order) whose string equals `name`
 // (ignoring letter case when ignoreCase is nonzero), else 0 with *index 0.
 int zq_StringStack_Find(const zq_StringStack *stack, const char *name, std::int32_t *index, int ignoreCase);
+
+// Bytes held: the record, every block with storage, one block record per slot
+// of the block table and one pointer per slot of the string table.
+std::int64_t zq_StringStack_MemorySize(const zq_StringStack *stack);

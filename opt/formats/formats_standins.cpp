@@ -3,6 +3,7 @@
 // merge of duplicate matrix entries, the entity-bound normalisation, the
 // set-member marks, the big-M set-up and the problem statistics. Each does the smallest thing its callers
 // need. Owns: nothing beyond local arrays of one call.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "msg/messaging.h"
 #include "prob/loadprob.h"
 #include "prob/probmatrix.h"
+#include "util/format.h"
 
 namespace {
 constexpr const char *kModule = "formats_standins";
@@ -47,6 +49,14 @@ __attribute__((weak)) void mat_merge_duplicate_elements(QLVOprob p, int64_t *cou
             zq_Messaging_Raise(p, kModule, 0, 0, kMsgDuplicate, prob_get_seq_name(p, j, 0, 1, cb),
                                prob_get_seq_name(p, r, 0, 1, rb));
             p->a.dmatval_v[f] += p->a.dmatval_v[q];
+            if (!std::isfinite(p->a.dmatval_v[f])) {
+                // Repeats that add up beyond a double: no coefficient, the load fails.
+                char text[kNameBuffer + kNameBuffer + 96];
+                zq_utils4c_snprintf(text, sizeof text,
+                                    "The repeated coefficients of column %s in row %s add up to no finite number", cb, rb);
+                zq_Messaging_RaiseRefusal(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
+                p->a.dmatval_v[f] = 0.0;
+            }
             if (p->a.dmatval_v[f] <= tol && p->a.dmatval_v[f] >= -tol) p->a.dmatval_v[f] = 0.0;
             // Close the gap: the last entry of the column takes the repeat's place.
             --e;

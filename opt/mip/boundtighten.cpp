@@ -18,6 +18,7 @@
 #include "msg/messaging.h"
 #include "prob/coltypes.h"
 #include "prob/probmatrix.h"
+#include "simplex/simplex_work.h"
 
 namespace {
 constexpr int kChangesPerColumn = 10;          // default bound changes per propagation, per column
@@ -28,6 +29,7 @@ constexpr double kCoverThresh = 1.0;           // candidate threshold of the fix
 constexpr int kCoverPerCol = 10;               // partner rows examined per column
 constexpr int32_t kStatusRemoved = 0x10;       // status bit of a column presolve removed
 constexpr int32_t kRowInfoBinUniform = 0x2000000;  // RowInfo mark of binary uniform rows
+constexpr int32_t kRowInfoRemoved = 0x08;          // RowInfo: row removed by presolve
 constexpr int32_t kRowInfoQuadRow = 0x400000;      // RowInfo quadratic row
 constexpr int32_t kRowInfoIgnore1 = 0x40, kRowInfoIgnore2 = 0x8000000;  // cone or linked rows
 constexpr uint8_t kLinkIgnored = 4, kLinkMarked = 8, kLinkActivity = 4;
@@ -104,6 +106,15 @@ bool boundtighten_shares_problem(const BoundTightenState *s) {
            (s->mcrow && s->mcrow == a.mrwind_v) || (s->dcval && s->dcval == a.dmatval_v) ||
            (s->mrstart && s->mrstart == a.rw_mstart_v) || (s->mrlen && s->mrlen == a.rw_mnel_v) ||
            (s->mrcol && s->mrcol == a.rw_mcolind_v) || (s->drval && s->drval == a.rw_dmatval_v);
+}
+
+int boundtighten_temporary_bounds(QLVOprob p, double **lb, double **ub) {
+    const auto &ic = p->ca.icom;
+    SimplexWork *w = simplex_work(p);
+    if (!w || ((!w->dvlb || w->nseq != ic.nseq || w->kscol != ic.kscol) && simplex_work_bind(p) != 0)) return -1;
+    *lb = w->dvlb;
+    *ub = w->dvub;
+    return 0;
 }
 
 int boundtighten_sync_rows(BoundTightenState *s) {
@@ -233,20 +244,7 @@ int boundtighten_init(QLVOprob p, BoundTightenState *s) {
         }
     }
     const BoundTightenPresolveLink *link = s->presolvelink;
-    if (!ownRinfo) {
-        const double pinf = p->ca.dcom.dplinf, minf = p->ca.dcom.dmninf;
-        for (int i = 1; i <= s->nrows; ++i) {
-            uint8_t f = side_flags(s->drlb[i], s->drub[i], minf, pinf);
-            if (s->ifpresolve && link && link->rowinfo && (link->rowinfo[i] & 0x08)) f |= kBtIgnored;
-            if (link && link->rowmarks) {
-                if (link->rowmarks[i] & kLinkIgnored)
-                    f |= kBtIgnored;
-                else if (link->rowmarks[i] & kLinkMarked)
-                    f |= kBtPresolveMark;
-            }
-            s->mrinfo[i] = f;
-        }
-    }
+    if (!ownRinfo) boundtighten_refresh_row_flags(s);
     if (s->ifactvalid) {
         for (int i = 1; i <= s->nrows; ++i) {
             const bool live = !(s->mrinfo[i] & kBtIgnored);
@@ -462,6 +460,7 @@ void boundtighten_refresh_row_flags(BoundTightenState *s) {
     const BoundTightenPresolveLink *link = s->presolvelink;
     for (int i = 1; i <= s->nrows; ++i) {
         uint8_t f = side_flags(s->drlb[i], s->drub[i], p->ca.dcom.dmninf, p->ca.dcom.dplinf);
+        if (s->ifpresolve && link && link->rowinfo && (link->rowinfo[i] & kRowInfoRemoved)) f |= kBtIgnored;
         if (link && link->rowmarks) {
             if (link->rowmarks[i] & kLinkIgnored)
                 f |= kBtIgnored;

@@ -211,6 +211,9 @@ void boundtighten_refresh_covers(BoundTightenState *s);
 void boundtighten_row_activity_with_bounds(BoundTightenState *s, int row, const double *lb, const double *ub,
                                            double *minact, double *maxact, int32_t *mininf, int32_t *maxinf,
                                            int *feasible);
+// The problem's two temporary bound arrays by sequence (the simplex work
+// record's, bound to the loaded problem on first use); 0 or -1.
+int boundtighten_temporary_bounds(QLVOprob p, double **lb, double **ub);
 // Brings nrows up to ROWS when the state works on the problem's arrays; 0, or
 // -3 when the problem outgrew the state's capacity.
 int boundtighten_sync_rows(BoundTightenState *s);
@@ -275,6 +278,22 @@ void boundtighten_cover_activity(BoundTightenState *s, int cover, const double *
 double boundtighten_cover_gap(BoundTightenState *s, int cover, const double *lb, const double *ub, double act,
                               double used, int partial, double amount, int dir);
 void boundtighten_sort_row_entries(BoundTightenState *s, int cover);
+// Entry k of a cover: state column, row coefficient and weight.
+struct BtCoverEntry {
+    int j;
+    double a, w;
+};
+inline BtCoverEntry bt_cover_entry(const BoundTightenState *s, const RowCover &c, int k) {
+    return {s->mrcol[c.start + k] - s->kcshift, s->drval[c.start + k], s->dcoverw[c.wstart + k]};
+}
+// A clique cover at its home point under bounds lb, ub: capacity used, the
+// activity there, and the first and last free entries (-1 when none).
+struct BtCliqueHome {
+    double used = 0, base = 0;
+    int first = -1, last = -1;
+};
+BtCliqueHome boundtighten_clique_home(const BoundTightenState *s, const RowCover &c, const double *lb,
+                                      const double *ub);
 int boundtighten_strengthen_rows(BoundTightenState *s, int gubonly);
 int boundtighten_reset_covers(BoundTightenState *s, int n);
 int boundtighten_grow_covers(BoundTightenState *s, int64_t covers, int64_t weights);
@@ -319,6 +338,9 @@ int boundtighten_read_state(QLVOprob p, BoundTightenState *s, int channel);
 int32_t boundtighten_col_status(const BoundTightenState *s, int col);
 // A column of any discrete kind in MIP mode.
 bool boundtighten_col_discrete(const BoundTightenState *s, int col);
+// Semi-continuous lower bound and partial-integer limit of the column at a sequence index.
+double boundtighten_semi_bound(QLVOprob p, int seq);
+double boundtighten_partial_limit(QLVOprob p, int seq);
 // Swing of a column with finite bounds: reduced range.
 double boundtighten_reduced_range(const BoundTightenState *s, int col, double lb, double ub);
 // Whether the state uses any of the problem's own arrays.

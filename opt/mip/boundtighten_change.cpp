@@ -18,17 +18,8 @@
 namespace {
 constexpr int32_t kKindInt = kKcbInteger | kKcbBinary;
 
-// Semi-continuous lower bound and partial-integer limit of a column.
-double semi_bound(QLVOprob p, int seq) {
-    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
-    return e > 0 ? p->a.dlim_v[e] : 0.0;
-}
-double partial_limit(QLVOprob p, int seq) {
-    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
-    return e > 0 ? static_cast<double>(p->a.qgtype_v[e] >> kEntLimitShift) : 0.0;
-}
 bool integral(QLVOprob p, int seq, int32_t st, double v) {
-    return (st & kKindInt) || ((st & kKcbPartial) && v < partial_limit(p, seq));
+    return (st & kKindInt) || ((st & kKcbPartial) && v < boundtighten_partial_limit(p, seq));
 }
 // Grid spacing in scaled units (0: none).
 double grid_step(QLVOprob p, int seq, int32_t st) {
@@ -71,6 +62,16 @@ inline bool cover_row(const BoundTightenState *s, int r) {
     return s->ncoverrows > 0 && r <= s->ncoverrows && zq_IndexQueue_Contains(s->coverrowqueue, r);
 }
 }  // namespace
+
+double boundtighten_semi_bound(QLVOprob p, int seq) {
+    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
+    return e > 0 ? p->a.dlim_v[e] : 0.0;
+}
+
+double boundtighten_partial_limit(QLVOprob p, int seq) {
+    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
+    return e > 0 ? static_cast<double>(p->a.qgtype_v[e] >> kEntLimitShift) : 0.0;
+}
 
 void boundtighten_queue_push(zq_IndexQueue *q, int index) { zq_IndexQueue_Push(q, index); }
 
@@ -182,7 +183,7 @@ int boundtighten_round_upper(QLVOprob p, int seq, double *v) {
     const double in = *v, mtol = p->ca.dssv.matrixtol, itol = p->ca.dssv.miptol;
     double x = in;
     if (st & kKcbSemi) {
-        const double sc = semi_bound(p, seq);
+        const double sc = boundtighten_semi_bound(p, seq);
         if (x <= itol)
             x = 0.0;
         else if (x <= sc + mtol)
@@ -205,7 +206,7 @@ int boundtighten_round_lower(QLVOprob p, int seq, double *v) {
     else if (const double g = grid_step(p, seq, st); g != 0.0)
         x = g * std::floor(x / g + grid_tol(g, itol));
     if (st & kKcbSemi) {
-        const double sc = semi_bound(p, seq);
+        const double sc = boundtighten_semi_bound(p, seq);
         if (x < sc - itol)
             x = 0.0;
         else if (x <= sc + mtol)

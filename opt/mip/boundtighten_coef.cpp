@@ -13,21 +13,12 @@
 
 #include "core/problem.h"
 #include "mip/boundtighten.h"
-#include "prob/coltypes.h"
 #include "prob/probmatrix.h"
 #include "simplex/spxcore.h"
 
 namespace {
 constexpr int32_t kKindAny = kKcbInteger | kKcbBinary | kKcbSemi | kKcbPartial;
 
-double semi_limit(QLVOprob p, int seq) {
-    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
-    return e > 0 ? p->a.dlim_v[e] : 0.0;
-}
-double partial_limit(QLVOprob p, int seq) {
-    const int e = glent_of_column(p, seq - p->ca.icom.kscol + 1);
-    return e > 0 ? static_cast<double>(p->a.qgtype_v[e] >> kEntLimitShift) : 0.0;
-}
 
 // Column-wise position of the entry of row r in column j.
 int64_t colpos_of(const BoundTightenState *s, int64_t rowpos, int r, int j) {
@@ -81,7 +72,7 @@ int tighten_entries(BoundTightenState *s, int r, int64_t first, int64_t last, do
         if (st & (kKcbInteger | kKcbBinary | kKcbPartial))
             M = std::max(M, std::fabs(a));
         else if (st & kKcbSemi)
-            M = std::max(M, std::fabs(a * semi_limit(p, j + s->kcshift)));
+            M = std::max(M, std::fabs(a * boundtighten_semi_bound(p, j + s->kcshift)));
     }
     const double excess = (C - X) * sign;
     if (!(ftol < excess && excess - itol < M)) return 0;
@@ -97,11 +88,11 @@ int tighten_entries(BoundTightenState *s, int r, int64_t first, int64_t last, do
         const double x = fromUb ? ub : lb;
         double m = x;
         const bool integral = st & (kKcbInteger | kKcbBinary);
-        const bool partial = (st & kKcbPartial) && (fromUb ? ub <= partial_limit(p, j + s->kcshift)
-                                                           : lb < partial_limit(p, j + s->kcshift));
+        const bool partial = (st & kKcbPartial) && (fromUb ? ub <= boundtighten_partial_limit(p, j + s->kcshift)
+                                                           : lb < boundtighten_partial_limit(p, j + s->kcshift));
         if (integral || partial) m = fromUb ? std::floor(ub - 1 + itol) : std::ceil(lb + 1 - itol);
         if (st & kKcbSemi) {
-            const double sc = semi_limit(p, j + s->kcshift);
+            const double sc = boundtighten_semi_bound(p, j + s->kcshift);
             if (m <= sc + mtol) m = fromUb ? 0.0 : std::max(m, sc);
         }
         const double step = m - x;
@@ -139,27 +130,17 @@ int tighten_clique(BoundTightenState *s, int cv, double T, int sign, BoundTighte
     RowCover &c = s->covers[cv];
     const QLVOprob p = s->prob;
     const double ftol = p->ca.dssv.feastol, mtol = p->ca.dssv.matrixtol;
-    double used = 0, base = 0, maxused = 0;
-    int f = -1, l = -1;
+    const BtCliqueHome h = boundtighten_clique_home(s, c, s->dclb, s->dcub);
+    const double used = h.used, base = h.base;
+    const int f = h.first, l = h.last;
+    double maxused = 0;  // every free entry with a positive weight switched on as well
     for (int k = 0; k < c.len; ++k) {
-        const int j = s->mrcol[c.start + k] - s->kcshift;
-        const double a = s->drval[c.start + k], w = s->dcoverw[c.wstart + k];
-        if (s->dclb[j] == s->dcub[j]) {
-            if (s->dclb[j] == 1.0) {
-                used += w;
-                base += a;
-                maxused += w;
-            }
-            continue;
-        }
-        if (w < 0) {
-            used -= 1.0;
-            base += a;
-        } else {
+        const BtCoverEntry e = bt_cover_entry(s, c, k);
+        if (s->dclb[e.j] == s->dcub[e.j]) {
+            if (s->dclb[e.j] == 1.0) maxused += e.w;
+        } else if (e.w >= 0) {
             maxused += 1.0;
         }
-        if (f < 0) f = k;
-        l = k;
     }
     if (f < 0 || used >= c.capacity - ftol) return 0;
     if (maxused <= c.capacity + ftol) {

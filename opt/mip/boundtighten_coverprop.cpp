@@ -16,13 +16,8 @@
 #include "prob/probmatrix.h"
 
 namespace {
-struct Entry {
-    int j;
-    double a, w;
-};
-inline Entry entry(const BoundTightenState *s, const RowCover &c, int k) {
-    return {s->mrcol[c.start + k] - s->kcshift, s->drval[c.start + k], s->dcoverw[c.wstart + k]};
-}
+using Entry = BtCoverEntry;
+inline Entry entry(const BoundTightenState *s, const RowCover &c, int k) { return bt_cover_entry(s, c, k); }
 inline bool int_kind(const BoundTightenState *s, int j) {
     return boundtighten_col_status(s, j) & (kKcbInteger | kKcbBinary);
 }
@@ -309,24 +304,9 @@ void clique(Ctx &x, const RowCover &c, double L, double U) {
         const Entry e = entry(s, c, k);
         fix_at(x, e.j, e.w > 0 ? 1.0 : 0.0, true);
     };
-    double minW = 0, vmin = 0;
-    int f = -1, l = -1;
-    for (int k = 0; k < c.len; ++k) {
-        const Entry e = entry(s, c, k);
-        if (!isfree(k)) {
-            if (x.lb[e.j] == 1.0) {
-                minW += e.w;
-                vmin += e.a;
-            }
-            continue;
-        }
-        if (e.w < 0) {
-            minW -= 1.0;
-            vmin += e.a;
-        }
-        if (f < 0) f = k;
-        l = k;
-    }
+    const BtCliqueHome h = boundtighten_clique_home(s, c, x.lb, x.ub);
+    const double minW = h.used, vmin = h.base;
+    int f = h.first, l = h.last;
     if (minW >= c.capacity - ftol) {
         if (minW > c.capacity + ftol) {
             s->iffeasible = 0;

@@ -30,15 +30,8 @@ bool grow_array(QLVOprob p, T *&a, int64_t first, int64_t n) {
     return true;
 }
 
-struct Entry {
-    int j;      // state column
-    double a;   // row coefficient
-    double w;   // weight
-};
-
-inline Entry entry(const BoundTightenState *s, const RowCover &c, int k) {
-    return {s->mrcol[c.start + k] - s->kcshift, s->drval[c.start + k], s->dcoverw[c.wstart + k]};
-}
+using Entry = BtCoverEntry;
+inline Entry entry(const BoundTightenState *s, const RowCover &c, int k) { return bt_cover_entry(s, c, k); }
 
 inline bool int_kind(const BoundTightenState *s, int j) {
     return boundtighten_col_status(s, j) & (kKcbInteger | kKcbBinary);
@@ -248,6 +241,28 @@ void boundtighten_sort_row_entries(BoundTightenState *s, int cv) {
             s->mcrowpos[s->mrcolpos[c.start + k]] = static_cast<int32_t>(c.start + k - s->mrstart[c.row]);
 }
 
+BtCliqueHome boundtighten_clique_home(const BoundTightenState *s, const RowCover &c, const double *lb,
+                                      const double *ub) {
+    BtCliqueHome h;
+    for (int k = 0; k < c.len; ++k) {
+        const Entry e = entry(s, c, k);
+        if (lb[e.j] == ub[e.j]) {
+            if (lb[e.j] == 1.0) {
+                h.used += e.w;
+                h.base += e.a;
+            }
+            continue;
+        }
+        if (e.w < 0) {
+            h.used -= 1.0;
+            h.base += e.a;
+        }
+        if (h.first < 0) h.first = k;
+        h.last = k;
+    }
+    return h;
+}
+
 void boundtighten_cover_activity(BoundTightenState *s, int cv, const double *lb, const double *ub, int32_t *feasible,
                                  double *maxact, double *minact, double *swing) {
     RowCover &c = s->covers[cv];
@@ -258,24 +273,9 @@ void boundtighten_cover_activity(BoundTightenState *s, int cv, const double *lb,
         return;
     }
     if (c.flags & kCoverClique) {
-        double used = 0, base = 0;
-        int f = -1, l = -1;
-        for (int k = 0; k < c.len; ++k) {
-            const Entry e = entry(s, c, k);
-            if (lb[e.j] == ub[e.j]) {
-                if (lb[e.j] == 1.0) {
-                    used += e.w;
-                    base += e.a;
-                }
-                continue;
-            }
-            if (e.w < 0) {
-                used -= 1.0;
-                base += e.a;
-            }
-            if (f < 0) f = k;
-            l = k;
-        }
+        const BtCliqueHome h = boundtighten_clique_home(s, c, lb, ub);
+        const double used = h.used, base = h.base;
+        const int f = h.first, l = h.last;
         if (f < 0 || used >= c.capacity - ftol) {
             if (used > c.capacity + ftol) *feasible = 0;
             *maxact = *minact = base;

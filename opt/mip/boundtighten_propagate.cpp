@@ -16,7 +16,6 @@
 #include "mip/boundtighten.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
-#include "simplex/simplex_work.h"
 #include "simplex/spxcore.h"
 
 namespace {
@@ -186,46 +185,36 @@ int boundtighten_tighten_row(BoundTightenState *s, int row, int64_t first, int64
         // Both candidates are taken from the running values before either is applied.
         const int reasonL = pos ? -row : row;   // lower bound from the lower side for a > 0
         const int reasonU = pos ? row : -row;   // upper bound from the upper side for a > 0
-        if (haveL) {
-            if (ml > ftol * kSafetyScale &&
-                !((f & kBtHasUb) && s->dcub[j] - nl <= std::max(1.0, std::fabs(nl)) * mtol))
-                nl -= kSafetyMargin * ml;
-            if (nl > s->dclb[j] + s->dmintighten && nl > s->dminimplied && !(f & kBtNoLower)) {
-                double v = nl;
-                if (s->ifmip && boundtighten_round_upper(p, j + s->kcshift, &v)) ++s->nroundgain;
-                if (v > s->dcub[j] - std::min(ftol, mtol * std::max(1.0, std::fabs(v)))) v = s->dcub[j];
-                if (v > s->dclb[j]) {
-                    const double old = s->dclb[j];
-                    const bool oldfin = f & kBtHasLb;
-                    if (const int rc = apply_bound(s, j, v, 0, reasonL, log, changed); rc != 0) return rc;
-                    // A lower bound feeds the minimum for a > 0, the maximum for a < 0.
-                    double &side = pos ? minact : maxact;
-                    int32_t &cnt = pos ? infmin : infmax;
-                    if (oldfin) side -= a * old; else --cnt;
-                    side += a * v;
-                }
-            }
-        }
-        if (haveU) {
-            const uint8_t f2 = s->mcinfo[j];
-            if (mu > ftol * kSafetyScale &&
-                !((f2 & kBtHasLb) && nu - s->dclb[j] <= std::max(1.0, std::fabs(nu)) * mtol))
-                nu += kSafetyMargin * mu;
-            if (nu < s->dcub[j] - s->dmintighten && nu < s->dmaximplied && !(f2 & kBtNoUpper)) {
-                double v = nu;
-                if (s->ifmip && boundtighten_round_lower(p, j + s->kcshift, &v)) ++s->nroundgain;
-                if (v < s->dclb[j] + std::min(ftol, mtol * std::max(1.0, std::fabs(v)))) v = s->dclb[j];
-                if (v < s->dcub[j]) {
-                    const double old = s->dcub[j];
-                    const bool oldfin = f2 & kBtHasUb;
-                    if (const int rc = apply_bound(s, j, v, 1, reasonU, log, changed); rc != 0) return rc;
-                    double &side = pos ? maxact : minact;
-                    int32_t &cnt = pos ? infmax : infmin;
-                    if (oldfin) side -= a * old; else --cnt;
-                    side += a * v;
-                }
-            }
-        }
+        // One derived bound: safety margin, acceptance, rounding, snapping to
+        // the other bound, then the change and the running values.
+        auto derive = [&](bool upper, double v, double mag, int reason) {
+            const uint8_t fc = s->mcinfo[j];
+            const double other = upper ? s->dclb[j] : s->dcub[j], dir = upper ? 1.0 : -1.0;
+            const bool otherFinite = fc & (upper ? kBtHasLb : kBtHasUb);
+            if (mag > ftol * kSafetyScale && !(otherFinite && dir * (v - other) <= std::max(1.0, std::fabs(v)) * mtol))
+                v += dir * kSafetyMargin * mag;
+            const double cur = upper ? s->dcub[j] : s->dclb[j];
+            const bool accept = upper ? v < cur - s->dmintighten && v < s->dmaximplied && !(fc & kBtNoUpper)
+                                      : v > cur + s->dmintighten && v > s->dminimplied && !(fc & kBtNoLower);
+            if (!accept) return 0;
+            if (s->ifmip && (upper ? boundtighten_round_lower(p, j + s->kcshift, &v)
+                                   : boundtighten_round_upper(p, j + s->kcshift, &v)))
+                ++s->nroundgain;
+            if (dir * (v - other) < std::min(ftol, mtol * std::max(1.0, std::fabs(v)))) v = other;
+            if (!(upper ? v < cur : v > cur)) return 0;
+            const bool oldfin = fc & (upper ? kBtHasUb : kBtHasLb);
+            if (const int rc = apply_bound(s, j, v, upper ? 1 : 0, reason, log, changed); rc != 0) return rc;
+            // An upper bound feeds the maximum for a > 0 and the minimum for a < 0; a lower bound the reverse.
+            double &side = upper == pos ? maxact : minact;
+            int32_t &cnt = upper == pos ? infmax : infmin;
+            if (oldfin) side -= a * cur; else --cnt;
+            side += a * v;
+            return 0;
+        };
+        if (haveL)
+            if (const int rc = derive(false, nl, ml, reasonL); rc != 0) return rc;
+        if (haveU)
+            if (const int rc = derive(true, nu, mu, reasonU); rc != 0) return rc;
         const uint8_t f3 = s->mcinfo[j];
         if (!(f3 & kBtFixed)) {
             if ((f3 & kBtSides) == kBtSides)
@@ -398,14 +387,8 @@ int boundtighten_run_once(QLVOprob p, int *infeasible) {
     *infeasible = 0;
     const auto &ic = p->ca.icom;
     if (ic.nrow == 0 || ic.kscol == ic.nseq + 1) return 0;
-    SimplexWork *w = simplex_work(p);
-    if (!w) return -1;
-    if (!w->dvlb || w->nseq != ic.nseq || w->kscol != ic.kscol) {
-        if (simplex_work_bind(p) != 0) return -1;
-    }
     BoundTightenState s;
-    s.dclb = w->dvlb;
-    s.dcub = w->dvub;
+    if (boundtighten_temporary_bounds(p, &s.dclb, &s.dcub) != 0) return -1;
     if ((ic.probstatus & kStMipSolve) && ic.nglent > 0) s.ifmip = 1;
     if (boundtighten_init(p, &s) != 0) return -1;
     boundtighten_refresh_activities(&s, 1);

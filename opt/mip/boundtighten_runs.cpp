@@ -17,7 +17,6 @@
 #include "mip/boundtighten.h"
 #include "msg/messaging.h"
 #include "prob/probmatrix.h"
-#include "simplex/simplex_work.h"
 
 namespace {
 constexpr int64_t kNodeWorkPerElement = 20;  // default node-propagation budget: entries touched per matrix element
@@ -229,19 +228,20 @@ void boundtighten_presolve_pass(BoundTightenPresolveLink *link, BoundTightenArra
         s.nrmininf = arrays->nrmininf;
         s.ifactvalid = 1;
     } else {
-        SimplexWork *w = simplex_work(p);
-        if (!w || ((!w->dvlb || w->nseq != ic.nseq || w->kscol != ic.kscol) && simplex_work_bind(p) != 0)) {
+        double *lb = nullptr, *ub = nullptr;
+        if (boundtighten_temporary_bounds(p, &lb, &ub) != 0) {
             *status = kPassFailed;
             return;
         }
         for (int j = ic.kscol; j <= ic.nseq; ++j) {
-            w->dvlb[j] = std::max(p->a.dlb_v[j], link->lowerlimit);
-            w->dvub[j] = std::min(p->a.dub_v[j], link->upperlimit);
+            lb[j] = std::max(p->a.dlb_v[j], link->lowerlimit);
+            ub[j] = std::min(p->a.dub_v[j], link->upperlimit);
         }
-        s.dclb = w->dvlb;
-        s.dcub = w->dvub;
-        s.drminact = w->dvlb;
-        s.drmaxact = w->dvub;
+        // Column positions hold the bounds, row positions the activities.
+        s.dclb = lb;
+        s.dcub = ub;
+        s.drminact = lb;
+        s.drmaxact = ub;
     }
     s.ifpresolve = 1;
     s.presolvelink = link;

@@ -191,6 +191,7 @@ int load_run(QLVOprob p, const LoadArgs &a, const int64_t *colStart, const int64
     load_fix_infinite_rhs(p);
     if (failed(p)) return p->ms.err.errorCode;
     load_finish(p, 1);
+    if (failed(p)) newprob_unload_keeping_error(p);  // never half loaded
     return p->ms.err.errorCode;
 }
 

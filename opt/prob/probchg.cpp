@@ -203,6 +203,8 @@ void make_equality(QLVOprob p, int r) {
 }
 }  // namespace
 
+void prob_set_bound_bits(QLVOprob p, int seq) { set_bound_bits(p, seq); }
+
 // ---- shared helpers ---------------------------------------------------------------------------
 void chg_clear_error(QLVOprob p) {
     p->ms.err.errorCode = 0;

@@ -52,5 +52,7 @@ int QLVOchgrowtype_internal(QLVOprob p, int nrows, const int *mindex, const char
 // Bound change of a column during a MIP search (the current node's working
 // bounds); side 0 lower, 1 upper. 0 on success.
 int NodeChangeBound(QLVOprob p, int seq, double value, int side, int kind, void *reason);
+// Recomputes the bound bits of a column's status word from its bounds.
+void prob_set_bound_bits(QLVOprob p, int seq);
 // Frees the storage of the basis factorisation (the factor object stays).
 void basis_free_factor(QLVOprob p);

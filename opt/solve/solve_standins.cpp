@@ -235,14 +235,6 @@ QLVO_WEAK int barrier_getlpsol_iterate(QLVOprob p, double *, double *, double *,
 
 QLVO_WEAK void presolve_implied_bounds(QLVOprob, double, double) {}
 
-QLVO_WEAK int glob_TreeSearch(QLVOprob p, int) {
-    optcon_printf(p, "MIP search not available: solving the LP relaxation");
-    int mode = p->ca.dcom.objsense > 0 ? 2 : 1;
-    p->ca.icom.probstatus |= kPstateLpRunning;
-    LPSolve(p, &mode);
-    return p->ms.err.errorCode;
-}
-
 QLVO_WEAK int solref_refine_lp(QLVOprob, int, int, double, double *) { return 0; }
 
 QLVO_WEAK int kern_mip_thread_count(QLVOprob) { return 1; }

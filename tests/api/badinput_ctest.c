@@ -236,7 +236,7 @@ int main(void) {
     unlink(".mps");
     CHECK(chdir(cwd) == 0);
 
-    /* the MIP search is not built: status 2, a message, the LP bound */
+    /* an integral root LP: the search completes at once with the LP bound */
     {
         int col = 0;
         char type = 'I';
@@ -245,10 +245,10 @@ int main(void) {
         CHECK(QLVOchgcoltype(p, 1, &col, &type) == 0);
         CHECK(QLVOaddcbmessage(p, hear, NULL, 0) == 0);
         CHECK(QLVOmipoptimize(p, "") == 0);
-        CHECK(QLVOgetintattrib(p, QLVO_MIPSTATUS, &v) == 0 && v == 2);
+        CHECK(QLVOgetintattrib(p, QLVO_MIPSTATUS, &v) == 0 && v == 6);
         CHECK(QLVOgetdblattrib(p, QLVO_LPOBJVAL, &lpobj) == 0);
         CHECK(QLVOgetdblattrib(p, QLVO_BESTBOUND, &bound) == 0 && bound == lpobj);
-        CHECK(strstr(heard, "MIP search") != NULL);
+        CHECK(strstr(heard, "Search completed") != NULL);
         CHECK(QLVOremovecbmessage(p, hear, NULL) == 0);
     }
 

@@ -22,6 +22,9 @@ TEST(StringStack, FirstPushSizes) {
     EXPECT_STREQ(copy, "123456789");
     EXPECT_EQ(s->stringCapacity, 30);  // (0 + 20) x 1.5
     EXPECT_EQ(s->blockCapacity, 12);   // (0 + 10) x 1.25
+    EXPECT_EQ(zq_StringStack_MemorySize(s), static_cast<std::int64_t>(sizeof(zq_StringStack)) + s->blocks[1].size +
+                                                12 * static_cast<std::int64_t>(sizeof(zq_StringStackBlock)) +
+                                                30 * static_cast<std::int64_t>(sizeof(char *)));
     EXPECT_EQ(s->averageLength, 5.0);
     EXPECT_EQ(s->blocks[1].size, 100);  // n = 10 >= average: 10 x 10
     EXPECT_EQ(s->blocks[1].used, 10);

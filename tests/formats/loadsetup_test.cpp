@@ -164,8 +164,12 @@ TEST_F(LoadSetup, IntegerMarkedBinaryBecomesBinaryEntity) {
 TEST_F(LoadSetup, ColumnBoundConflictFailsTheLoad) {
     EXPECT_NE(load("L", {1.0}, {}, {{{0, 1.0}}, {{0, 1.0}}}, {5, 0}, {1, 1}), 0);
     EXPECT_NE(p->ca.icom.istate, 1);
+    EXPECT_EQ(p->ca.icom.ncol, 0);  // a failed load leaves nothing loaded
+    // The set-up on a loaded problem given two conflicts: both columns are examined.
+    ASSERT_EQ(load("L", {1.0}, {}, {{{0, 1.0}}, {{0, 1.0}}}, {0, 0}, {1, 1}), 0);
     int errors = 0, result = 0;
-    p->a.dlb_v[p->ca.icom.kscol + 1] = 3;  // a second conflict: both columns are examined
+    p->a.dlb_v[p->ca.icom.kscol] = 5;
+    p->a.dlb_v[p->ca.icom.kscol + 1] = 3;
     load_setup_problem(p, 1, 0, &errors, &result);
     EXPECT_EQ(result, -1);
     result = 0;

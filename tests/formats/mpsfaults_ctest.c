@@ -41,6 +41,7 @@ int main(void) {
         {DIR "indicators.mps", "INDICATORS"},
         {DIR "formula_known_row.mps", NULL},     /* a formula entry */
         {DIR "formula_unknown_row.mps", NULL},
+        {DIR "dup_overflow.mps", "no finite number"}, /* repeats that add up beyond a double */
     };
     QLVOprob p = NULL;
     double obj[4];
@@ -72,6 +73,19 @@ int main(void) {
         CHECK(QLVOreadprob(q, DIR "two_nrows.mps", "") == 0);
         CHECK(QLVOgetstrattrib(q, QLVO_OBJNAME, name) == 0 && strncmp(name, "obj", 3) == 0);
         CHECK(QLVOdestroyprob(q) == 0);
+    }
+
+    /* repeats that cancel leave no element: written and read back, the counts agree */
+    {
+        QLVOprob q = NULL;
+        char out[64];
+        snprintf(out, sizeof out, "/tmp/qlvo_dup_%d.mps", (int)getpid());
+        CHECK(QLVOcreateprob(&q) == 0);
+        CHECK(QLVOreadprob(p, DIR "dup_cancel.mps", "") == 0 && count(p, QLVO_ELEMS) == 2);
+        CHECK(QLVOwriteprob(p, out, "x") == 0);
+        CHECK(QLVOreadprob(q, out, "") == 0 && count(q, QLVO_ELEMS) == 2);
+        CHECK(QLVOdestroyprob(q) == 0);
+        unlink(out);
     }
 
     /* an unload leaves every count 0 */
