@@ -1,9 +1,7 @@
 // formats_standins: weak stand-ins for routines of other modules that the
 // file writers and the load set-up call before their owners provide them: the
-// merge of duplicate matrix entries, the entity-bound normalisation, the
-// set-member marks, the big-M set-up and the problem statistics. Each does the smallest thing its callers
-// need. Owns: nothing beyond local arrays of one call.
-#include <cmath>
+// set-member marks, the big-M set-up and the problem statistics. Each does
+// the smallest thing its callers need. Owns: nothing beyond local arrays of one call.
 #include <cstdint>
 #include <vector>
 
@@ -17,79 +15,11 @@
 
 namespace {
 constexpr const char *kModule = "formats_standins";
-constexpr int kMsgDuplicate = 56;
 constexpr int kMsgStatsTitle = 99, kMsgRows = 285, kMsgCols = 286, kMsgElems = 287, kMsgQuadObj = 289;
 constexpr int kMsgQuadRows = 650, kMsgGlobalTitle = 52, kMsgGlobal = 53, kMsgGlobalIndicators = 54;
 constexpr int32_t kSetMemberMark = 0x80;
 constexpr int kNameBuffer = 1024;
 }  // namespace
-
-// Adds repeated row entries of a column into the first one (message 56 for
-// each) and removes the repeats from the column; *count gets their number.
-__attribute__((weak)) void mat_merge_duplicate_elements(QLVOprob p, int64_t *count) {
-    auto &ic = p->ca.icom;
-    *count = 0;
-    if (ic.nrow <= 0 || ic.nelem <= 0) return;
-    std::vector<int64_t> first(static_cast<size_t>(ic.nrow) + 1, -1);
-    const double tol = p->ca.dssv.matrixtol;
-    char cb[kNameBuffer], rb[kNameBuffer];
-    bool removed = false;
-    int64_t cancelled = 0;  // merged entries whose sum vanished: no element remains of them
-    for (int j = ic.kscol; j <= ic.nseq; ++j) {
-        const int64_t b = p->a.mstart_v[j];
-        int64_t e = b + p->a.mnel_v[j];
-        bool merged = false;
-        for (int64_t q = b; q < e; ++q) {
-            const int r = p->a.mrwind_v[q];
-            if (first[static_cast<size_t>(r)] < b) {
-                first[static_cast<size_t>(r)] = q;
-                continue;
-            }
-            const int64_t f = first[static_cast<size_t>(r)];
-            zq_Messaging_Raise(p, kModule, 0, 0, kMsgDuplicate, prob_get_seq_name(p, j, 0, 1, cb),
-                               prob_get_seq_name(p, r, 0, 1, rb));
-            p->a.dmatval_v[f] += p->a.dmatval_v[q];
-            if (!std::isfinite(p->a.dmatval_v[f])) {
-                // Repeats that add up beyond a double: no coefficient, the load fails.
-                char text[kNameBuffer + kNameBuffer + 96];
-                zq_utils4c_snprintf(text, sizeof text,
-                                    "The repeated coefficients of column %s in row %s add up to no finite number", cb, rb);
-                zq_Messaging_RaiseRefusal(p, kModule, 0, 0, MSG_GENERICERRORMSG, text);
-                p->a.dmatval_v[f] = 0.0;
-            }
-            if (p->a.dmatval_v[f] <= tol && p->a.dmatval_v[f] >= -tol) p->a.dmatval_v[f] = 0.0;
-            // Close the gap: the last entry of the column takes the repeat's place.
-            --e;
-            p->a.mrwind_v[q] = p->a.mrwind_v[e];
-            p->a.dmatval_v[q] = p->a.dmatval_v[e];
-            --p->a.mnel_v[j];
-            --q;
-            ++*count;
-            removed = true;
-            merged = true;
-        }
-        if (!merged) continue;
-        // A sum that vanished leaves no element (a stored zero would be
-        // written and read back as nothing, changing the element count).
-        int64_t w = b;
-        for (int64_t q = b; q < e; ++q) {
-            if (p->a.dmatval_v[q] == 0.0) continue;
-            p->a.mrwind_v[w] = p->a.mrwind_v[q];
-            p->a.dmatval_v[w++] = p->a.dmatval_v[q];
-        }
-        cancelled += e - w;
-        p->a.mnel_v[j] -= static_cast<int32_t>(e - w);
-    }
-    if (removed) {
-        ic.probstatus &= ~(kStRowWiseBits | kStColSorted);
-        ic.nelem -= *count + cancelled;
-        ic.nmspar += *count + cancelled;
-        mat_compact_columns(p);
-    }
-}
-
-// Entity bounds are left as loaded: no problems reported.
-__attribute__((weak)) void mip_normalise_entity_bounds(QLVOprob, int, int *rc) { *rc = 0; }
 
 __attribute__((weak)) void mat_mark_set_members(QLVOprob p) {
     const auto &ic = p->ca.icom;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "mip/glentities.h"
 #include "mip/global.h"
 #include "mip/intsolstats.h"
 #include "mip/mipsol.h"
@@ -44,6 +45,7 @@ constexpr int32_t kStatFixedMark = 0x800, kStatFixedLower = 0x10, kStatNoBound =
 constexpr int32_t kStatInteger = 0x1000, kStatBinary = 0x20000;
 constexpr int32_t kHasLower = 0x200, kHasUpper = 0x400;
 constexpr int32_t kAlgBarrier = 4, kAlgDual = 3;
+constexpr int32_t kMipStatusSolution = 4, kMipStatusInfeasible = 5;  // MIPSTATUS values
 
 bool user_set(QLVOprob p, int id) {
     int set = 0;
@@ -54,7 +56,8 @@ bool user_set(QLVOprob p, int id) {
 // Bookkeeping attributes the set-up writes, given back by the search's end.
 #define QLVO_SETUP_ICOM(X) \
     X(nactive) X(ifrpar) X(ifkeepart) X(ncol) X(usedualtiebreak) X(nback) X(nodedepth) X(lnodnum) X(nnode) \
-    X(nodeID) X(topnode) X(parentnodeID) X(ifAllowMatrixChange) X(sumdepth) X(dives) X(threadID) X(lpstatus)
+    X(nodeID) X(topnode) X(parentnodeID) X(ifAllowMatrixChange) X(sumdepth) X(dives) X(threadID) X(lpstatus) \
+    X(ifAllowIncrementalNodeSolve) X(miqcpalg_selected) X(qcrootalg_selected)
 #define QLVO_SETUP_DCOM(X) X(dtmpco)
 // Results: given back only when the search processed no root and stored no solution.
 #define QLVO_RESULT_ICOM(X) X(nmipsol) X(mipsolnode) X(hasMipSolOrig) X(hasMipSolPres) X(istate) X(ifincp)
@@ -82,9 +85,10 @@ double step_combine(double v, double c) {
     return g;
 }
 
-// Sum of the objective over the box, each column at the bound the objective
-// pushes it to; false when a needed bound is infinite.
-bool box_objective(QLVOprob p, double *out) {
+// Sum of c x OBJSENSE over the box, each column at the bound that makes the
+// sum largest (least: the bound the objective pushes it to); false when a
+// needed bound is infinite.
+bool box_objective(QLVOprob p, bool largest, double *out) {
     const auto &ic = p->ca.icom;
     const double s = p->ca.dcom.objsense;
     double sum = 0;
@@ -92,9 +96,10 @@ bool box_objective(QLVOprob p, double *out) {
         const double c = p->a.dobj_v[j] * s;
         if (c == 0) continue;
         const int32_t st = p->a.mstatus_v[j];
-        if (c > 0 && !(st & kHasUpper)) return false;
-        if (c < 0 && !(st & kHasLower)) return false;
-        sum += c * (c > 0 ? p->a.dub_v[j] : p->a.dlb_v[j]);
+        const bool upper = (c > 0) == largest;
+        if (upper && !(st & kHasUpper)) return false;
+        if (!upper && !(st & kHasLower)) return false;
+        sum += c * (upper ? p->a.dub_v[j] : p->a.dlb_v[j]);
     }
     *out = sum;
     return true;
@@ -131,16 +136,17 @@ int ginit_SaveRoot(QLVOprob p) {
     auto *s = new (std::nothrow) SearchSaved;
     if (!s) return -1;
     const auto &ic = p->ca.icom;
-    const size_t n = static_cast<size_t>(ic.nseq) + 1, m = static_cast<size_t>(ic.nrow) + 1;
+    // The arrays' views count from 1: entry 0 is not copied.
+    const size_t n = static_cast<size_t>(ic.nseq), m = static_cast<size_t>(ic.nrow);
     try {
-        s->lb.assign(p->a.dlb_v, p->a.dlb_v + n);
-        s->ub.assign(p->a.dub_v, p->a.dub_v + n);
-        s->obj.assign(p->a.dobj_v, p->a.dobj_v + n);
-        s->status.assign(p->a.mstatus_v, p->a.mstatus_v + n);
-        if (p->a.drhs_v) s->rhs.assign(p->a.drhs_v, p->a.drhs_v + m);
-        if (p->a.qrtype_v) s->rowType.assign(p->a.qrtype_v, p->a.qrtype_v + m);
+        s->lb.assign(p->a.dlb_v + 1, p->a.dlb_v + 1 + n);
+        s->ub.assign(p->a.dub_v + 1, p->a.dub_v + 1 + n);
+        s->obj.assign(p->a.dobj_v + 1, p->a.dobj_v + 1 + n);
+        s->status.assign(p->a.mstatus_v + 1, p->a.mstatus_v + 1 + n);
+        if (p->a.drhs_v) s->rhs.assign(p->a.drhs_v + 1, p->a.drhs_v + 1 + m);
+        if (p->a.qrtype_v) s->rowType.assign(p->a.qrtype_v + 1, p->a.qrtype_v + 1 + m);
         LpSol *sol = lpsol_of(p);
-        if (sol && sol->value.size() >= n) s->value.assign(sol->value.begin(), sol->value.begin() + n);
+        if (sol && sol->value.size() >= n + 1) s->value.assign(sol->value.begin() + 1, sol->value.begin() + 1 + n);
     } catch (const std::bad_alloc &) {
         delete s;
         return -1;
@@ -157,15 +163,15 @@ void ginit_RestoreRoot(QLVOprob p) {
     SearchSaved *s = p->search.pSaved;
     auto &ic = p->ca.icom;
     if (!s || s->nseq != ic.nseq || s->nrow != ic.nrow) return;
-    std::copy(s->lb.begin(), s->lb.end(), p->a.dlb_v);
-    std::copy(s->ub.begin(), s->ub.end(), p->a.dub_v);
-    std::copy(s->obj.begin(), s->obj.end(), p->a.dobj_v);
-    std::copy(s->status.begin(), s->status.end(), p->a.mstatus_v);
-    if (!s->rhs.empty()) std::copy(s->rhs.begin(), s->rhs.end(), p->a.drhs_v);
-    if (!s->rowType.empty()) std::copy(s->rowType.begin(), s->rowType.end(), p->a.qrtype_v);
+    std::copy(s->lb.begin(), s->lb.end(), p->a.dlb_v + 1);
+    std::copy(s->ub.begin(), s->ub.end(), p->a.dub_v + 1);
+    std::copy(s->obj.begin(), s->obj.end(), p->a.dobj_v + 1);
+    std::copy(s->status.begin(), s->status.end(), p->a.mstatus_v + 1);
+    if (!s->rhs.empty()) std::copy(s->rhs.begin(), s->rhs.end(), p->a.drhs_v + 1);
+    if (!s->rowType.empty()) std::copy(s->rowType.begin(), s->rowType.end(), p->a.qrtype_v + 1);
     LpSol *sol = lpsol_of(p);
-    if (sol && !s->value.empty() && sol->value.size() >= s->value.size())
-        std::copy(s->value.begin(), s->value.end(), sol->value.begin());
+    if (sol && !s->value.empty() && sol->value.size() >= s->value.size() + 1)
+        std::copy(s->value.begin(), s->value.end(), sol->value.begin() + 1);
 #define QLVO_BACK_I(f) ic.f = s->icom.f;
 #define QLVO_BACK_D(f) p->ca.dcom.f = s->dcom.f;
     QLVO_SETUP_ICOM(QLVO_BACK_I)
@@ -250,7 +256,7 @@ void ginit_InitSearch(QLVOprob p, int full, int rootDone, int tune) {
         if (ic.nmipsol > 0)
             g.dMaxSolObj = dc.mipobjval;
         else
-            g.dMaxSolObj = box_objective(p, &box) ? dc.objrhs * s + box : kMipInfinity;
+            g.dMaxSolObj = box_objective(p, true, &box) ? dc.objrhs * s + box : kMipInfinity;
     }
     // 12. Structure rules (row classification sets the flag bytes once it exists).
     ginit_ApplyStructureRules(p);
@@ -312,7 +318,7 @@ void ginit_InitSearch(QLVOprob p, int full, int rootDone, int tune) {
         ginit_AfterRootLP(p);
     } else if (ic.nqelem == 0) {
         double box = 0;
-        if (box_objective(p, &box)) glob_UpdateBestBound(p, s * box + dc.objrhs);
+        if (box_objective(p, false, &box)) glob_UpdateBestBound(p, s * box + dc.objrhs);
     }
 }
 
@@ -322,7 +328,18 @@ int glob_SetupTreeSearch(QLVOprob p, int newSearch, int rootDone, int tune) {
     MipParCom *pc = p->parcom;
     const int32_t keep = ic.mipstatus;
     if (newSearch) {
+        // The problem as it is now is what the search's end gives back.
+        if (ginit_SaveRoot(p) != 0) {
+            runtime_assert_set_location(kModule, __LINE__);
+            runtime_assert_warning(p, "Memory allocation failure.");
+            zq_Messaging_Raise(p, kModule, 0, 0, MSG_INSUFFICIENTMEMORY, 0);
+            return -1;
+        }
         g.phase = kSearchSettingUp;
+        // The shared results start from the cutoff and the worst bound.
+        const double s = p->ca.dcom.objsense;
+        pc->sharedCutoff = g.currentCutoff = p->ca.dssv.cutoff;
+        pc->dBestBound = -s * kMipInfinity;
         ic.miqcpalg_selected = 0;
         ic.qcrootalg_selected = 0;
     }
@@ -404,4 +421,41 @@ int ginit_AfterRootLP(QLVOprob p) {
     g.bRootLPSolved = 1;
     g.phase = kSearchRootDone;
     return 0;
+}
+
+// ---- a search that ends at its root --------------------------------------------------------
+
+int ginit_BeginSearch(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    int setWarnings = 0;
+    glob_PrepareEntities(p, 0, &setWarnings);
+    if (ic.lpstatus == kLpInfeasible) {
+        ic.mipstatus = kMipStatusInfeasible;
+        return 1;
+    }
+    if (glob_SetupTreeSearch(p, 1, 0, 1) != 0) return 1;
+    if (ic.lpstatus == kLpInfeasible) {
+        glob_InitGlobal(p);
+        ic.lpstatus = kLpInfeasible;
+        ic.mipstatus = kMipStatusInfeasible;
+        return 1;
+    }
+    return 0;
+}
+
+void ginit_FinishRoot(QLVOprob p) {
+    auto &ic = p->ca.icom;
+    if (ic.lpstatus == kLpOptimal && ginit_AfterRootLP(p) == 0) mipsol_ProcessUserSolutions(p);
+    const int32_t lp = ic.lpstatus;
+    int32_t status = ic.mipstatus;
+    if (p->parcom->nMipSols > 0)
+        status = kMipStatusSolution;
+    else if (lp == kLpInfeasible)
+        status = kMipStatusInfeasible;
+    // The mark that the last solve was a MIP solve stays for the solve's caller.
+    const int32_t mipMark = ic.probstatus & kPstateMipSearch;
+    glob_InitGlobal(p);
+    ic.probstatus |= mipMark;
+    ic.mipstatus = status;
+    ic.lpstatus = lp;
 }

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "mip/glentities.h"
 #include "mip/glocom.h"
+#include "mip/mipsol.h"
 #include "msg/messaging.h"
 #include "prob/probchg.h"
 #include "prob/probmatrix.h"
@@ -32,9 +34,6 @@
 #include "solve/optcon.h"
 #include "solve/solvers.h"
 
-// The MIP-solution store (mip/mipsol): stores x (user units, 1..COLS) as the
-// incumbent when it beats the cutoff; 0 accepted, 2 cut off, -1 out of memory.
-int mipsol_Store(QLVOprob p, const double *x, double obj);
 
 namespace {
 constexpr const char *kModule = "treesearch";
@@ -148,6 +147,19 @@ void store_incumbent(Search &s, const LpSol *sol, double objective) {
     const int rc = mipsol_Store(p, x.data(), objective);
     if (rc < 0) s.result = -1;
     s.cutoff = std::min(s.cutoff, parcom(p).sharedCutoff * sense(p));
+}
+
+// The caller's solutions (QLVOloadmipsol, QLVOaddmipsol) once the root LP is
+// solved: checked, completed and stored by mip/mipsol; the search's cutoff
+// follows the store's.
+void take_callers_solutions(Search &s) {
+    QLVOprob p = s.p;
+    if (p->search.bPendingMipSol) {
+        p->search.bPendingMipSol = 0;
+        mipsol_SubmitStartSolution(p);
+    }
+    mipsol_ProcessUserSolutions(p);
+    if (parcom(p).nMipSols > 0) s.cutoff = std::min(s.cutoff, parcom(p).sharedCutoff * sense(p));
 }
 }  // namespace
 
@@ -324,6 +336,14 @@ int glob_TreeSearch(QLVOprob p, int lpRelaxationOnly) {
                            "QLVOprob");
         ds.miptol = ds.feastol;
     }
+    // Entity bounds in the form the search relies on; a bound conflict makes
+    // the problem infeasible (mip/glentities).
+    int setWarnings = 0;
+    glob_PrepareEntities(p, 0, &setWarnings);
+    if (ic.lpstatus == kLpInfeasible) {
+        ic.mipstatus = 5;
+        return p->ms.err.errorCode;
+    }
     Search s;
     s.p = p;
     for (int e = 1; e <= ic.nglent; ++e) {
@@ -348,12 +368,14 @@ int glob_TreeSearch(QLVOprob p, int lpRelaxationOnly) {
         if (solve_node_lp(s, rootMode, &objective)) {
             ic.mipstatus = 3;
             parcom(p).dBestBound = p->ca.dcom.bestbound = objective;
+            take_callers_solutions(s);
         } else if (ic.lpstatus == kLpInfeasible) {
             ic.mipstatus = 5;
         }
         return s.result;
     }
     glob_SolveNode(s, root, rootMode);
+    if (s.result == 0 && ic.lpstatus == kLpOptimal) take_callers_solutions(s);
     const bool treeRan = s.result == 0 && ic.lpstatus == kLpOptimal;
     if (treeRan) {
         if (p->ca.issv.miplog != 0) zq_Messaging_Raise(p, kModule, 0, 0, MSG_STARTING_SERIAL_TREE);

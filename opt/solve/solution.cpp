@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/problem.h"
+#include "mip/mipsol.h"
 #include "msg/messaging.h"
 #include "prob/names_problem.h"
 #include "prob/probmatrix.h"
@@ -451,6 +452,7 @@ int QLVOgetsol_internal(QLVOprob p, double *x, double *slack, double *dual, doub
     // best available in memory; otherwise the LP solution in memory.
     const int32_t sf = p->ca.issv.ifsolf;
     const bool file = sf == 1 && p->search.phase == 0;
+    if (!file && sf == -1 && mipsol_BestIsMip(p)) return mipsol_GetStored(p, x, slack, dual, dj);
     solution_copy_to_arrays(p, x, slack, dual, dj, 1, file ? 1 : 0, file || sf == -1 ? 0 : 1, 0);
     return p->ms.err.errorCode;
 }
@@ -480,8 +482,8 @@ int QLVOgetpresolvesol_internal(QLVOprob p, double *x, double *slack, double *du
 }
 
 int QLVOgetmipsol_internal(QLVOprob p, double *x, double *slack) {
-    solution_copy_to_arrays(p, x, slack, nullptr, nullptr, 1, 0, 2, 0);
-    return p->ms.err.errorCode;
+    // The stored MIP solution is the MIP search's (mip/mipsol).
+    return mipsol_GetStored(p, x, slack, nullptr, nullptr);
 }
 
 namespace {
@@ -535,7 +537,7 @@ int QLVOgetlpsolvalue_internal(QLVOprob p, int type, int index, double *value, d
     return 0;
 }
 
-int QLVOgetmipsolvalue_internal(QLVOprob p, int type, int index, double *) {
+int QLVOgetmipsolvalue_internal(QLVOprob p, int type, int index, double *value) {
     p->ms.err.errorCode = 0;
     p->ms.err.errorNumber = 0;
     if (p->ca.icom.istate < 1) {
@@ -543,7 +545,6 @@ int QLVOgetmipsolvalue_internal(QLVOprob p, int type, int index, double *) {
         return p->ms.err.errorCode;
     }
     if (!value_index_ok(p, "QLVOgetmipsolvalue", type, index)) return p->ms.err.errorCode;
-    // The stored MIP solution belongs to the MIP search.
-    zq_Messaging_Raise(p, kModule, 0, 0, MSG_MIPSOLNOTAVAILABLE);
-    return p->ms.err.errorCode;
+    // The stored MIP solution is the MIP search's (mip/mipsol).
+    return mipsol_ValueOf(p, type, index, value);
 }

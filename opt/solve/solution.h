@@ -60,6 +60,7 @@ int QLVOgetmipsolvalue_internal(QLVOprob p, int type, int index, double *value);
 int QLVOgetsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj);
 int QLVOgetlpsol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj);
 int QLVOgetpresolvesol_internal(QLVOprob p, double *x, double *slack, double *dual, double *dj);
+// The stored MIP solution (mip/mipsol): column values and slacks.
 int QLVOgetmipsol_internal(QLVOprob p, double *x, double *slack);
 // Checksums of the strings sLastGetLpCheckSum (CRC of the doubles, zeros of
 // either sign alike) and sLastGetLpCheckSum_Trunc (CRC of each value cut to

@@ -152,8 +152,8 @@ TEST_F(LoadSetup, DefaultsRespectUserSettingsAndSense) {
 }
 
 TEST_F(LoadSetup, IntegerMarkedBinaryBecomesBinaryEntity) {
-    ASSERT_EQ(load("L", {1.0}, {}, {{{0, 1.0}}}, {0}, {1}, "I", {0}, {0}), 0);
-    EXPECT_EQ(p->a.qgtype_v[1] & 0xF, 1);
+    ASSERT_EQ(load("L", {1.0}, {}, {{{0, 1.0}}}, {0}, {2}, "I", {0}, {0}), 0);
+    EXPECT_EQ(p->a.qgtype_v[1] & 0xF, 1);  // bounds 0 and 2: stays an integer
     p->a.mstatus_v[p->ca.icom.kscol] |= kKcbBinary;
     int errors = 0, result = 0;
     load_setup_problem(p, 1, 0, &errors, &result);

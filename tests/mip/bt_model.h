@@ -81,6 +81,12 @@ struct BtProblem {
                                  ecols.empty() ? &di : ecols.data(), lims.empty() ? &dd : lims.data(), nullptr,
                                  nullptr, nullptr, nullptr),
                   0);
+        // The load rounds the bounds of integer columns; these models keep the
+        // bounds as given.
+        for (int j = 0; j < n; ++j) {
+            p->a.dlb_v[Seq(j)] = cols[j].lb;
+            p->a.dub_v[Seq(j)] = cols[j].ub;
+        }
     }
     // Sequence index of 0-based column j.
     int Seq(int j) const { return p->ca.icom.kscol + j; }

@@ -162,7 +162,8 @@ TEST_F(Load, EntitiesAndSets) {
     EXPECT_EQ(p->ca.icom.nsosm, 5);
     char ct[7] = {};
     ASSERT_EQ(QLVOgetcoltype(p, ct, 0, 5), 0);
-    EXPECT_STREQ(ct, "IRPBSC");
+    // x4's limit was replaced by 0: a threshold of 0 is no semi-continuous column.
+    EXPECT_STREQ(ct, "IRPBCC");
     // Entity records after the sets: types, column numbers (1-based), limits.
     const int32_t types[] = {5, 6, 1, 1, 4 + 16 * 7, 3, 2};
     const double limits[] = {0, 0, 0, 3, 0, 0, 0};
@@ -620,7 +621,9 @@ TEST_F(Load, BundledModelsLoadAndReadBack) {
             EXPECT_TRUE(byCol == byRow);
             std::vector<char> ct(n);
             ASSERT_EQ(QLVOgetcoltype(p, ct.data(), 0, n - 1), 0);
-            EXPECT_EQ(std::count(ct.begin(), ct.end(), 'I'), static_cast<long>(gt.size()));
+            // Integer columns with bounds 0 and 1 come back as binaries.
+            EXPECT_EQ(std::count(ct.begin(), ct.end(), 'I') + std::count(ct.begin(), ct.end(), 'B'),
+                      static_cast<long>(gt.size()));
             ++loaded;
         }
     }

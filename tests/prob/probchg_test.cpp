@@ -118,7 +118,12 @@ class Chg : public testing::Test {
         EXPECT_EQ(a.lb, b.lb);
         EXPECT_EQ(a.ub, b.ub);
         EXPECT_EQ(a.rowTypes, b.rowTypes);
-        EXPECT_EQ(a.colTypes, b.colTypes);
+        // A load makes integer columns with bounds 0 and 1 binaries; a bound
+        // change leaves the type as it is.
+        std::string ct = a.colTypes;
+        for (size_t j = 0; j < ct.size(); ++j)
+            if (ct[j] == 'I' && b.colTypes[j] == 'B' && a.lb[j] == 0 && a.ub[j] == 1) ct[j] = 'B';
+        EXPECT_EQ(ct, b.colTypes);
         EXPECT_EQ(a.starts, b.starts);
         EXPECT_EQ(a.inds, b.inds);
         EXPECT_EQ(a.vals, b.vals);
