@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/problem.h"
-#include "mip/glentities.h"
 #include "mip/global.h"
 #include "mip/intsolstats.h"
 #include "mip/mipsol.h"
@@ -45,7 +44,6 @@ constexpr int32_t kStatFixedMark = 0x800, kStatFixedLower = 0x10, kStatNoBound =
 constexpr int32_t kStatInteger = 0x1000, kStatBinary = 0x20000;
 constexpr int32_t kHasLower = 0x200, kHasUpper = 0x400;
 constexpr int32_t kAlgBarrier = 4, kAlgDual = 3;
-constexpr int32_t kMipStatusSolution = 4, kMipStatusInfeasible = 5;  // MIPSTATUS values
 
 bool user_set(QLVOprob p, int id) {
     int set = 0;
@@ -421,41 +419,4 @@ int ginit_AfterRootLP(QLVOprob p) {
     g.bRootLPSolved = 1;
     g.phase = kSearchRootDone;
     return 0;
-}
-
-// ---- a search that ends at its root --------------------------------------------------------
-
-int ginit_BeginSearch(QLVOprob p) {
-    auto &ic = p->ca.icom;
-    int setWarnings = 0;
-    glob_PrepareEntities(p, 0, &setWarnings);
-    if (ic.lpstatus == kLpInfeasible) {
-        ic.mipstatus = kMipStatusInfeasible;
-        return 1;
-    }
-    if (glob_SetupTreeSearch(p, 1, 0, 1) != 0) return 1;
-    if (ic.lpstatus == kLpInfeasible) {
-        glob_InitGlobal(p);
-        ic.lpstatus = kLpInfeasible;
-        ic.mipstatus = kMipStatusInfeasible;
-        return 1;
-    }
-    return 0;
-}
-
-void ginit_FinishRoot(QLVOprob p) {
-    auto &ic = p->ca.icom;
-    if (ic.lpstatus == kLpOptimal && ginit_AfterRootLP(p) == 0) mipsol_ProcessUserSolutions(p);
-    const int32_t lp = ic.lpstatus;
-    int32_t status = ic.mipstatus;
-    if (p->parcom->nMipSols > 0)
-        status = kMipStatusSolution;
-    else if (lp == kLpInfeasible)
-        status = kMipStatusInfeasible;
-    // The mark that the last solve was a MIP solve stays for the solve's caller.
-    const int32_t mipMark = ic.probstatus & kPstateMipSearch;
-    glob_InitGlobal(p);
-    ic.probstatus |= mipMark;
-    ic.mipstatus = status;
-    ic.lpstatus = lp;
 }

@@ -67,15 +67,6 @@ int ginit_AfterRootLP(QLVOprob p);
 // rule); single column index through *single (-1 more than one, 0 none).
 double ginit_ObjectiveStep(QLVOprob p, int *single, int *counted);
 
-// The search around a root without a tree: prepares the entities and runs
-// the first set-up phase; 1 when the search ends here (MIPSTATUS 5 after an
-// entity bound conflict or contradictory bounds, or the set-up failed).
-int ginit_BeginSearch(QLVOprob p);
-// After the root LP: the second phase, the pending user solutions, and the
-// end of the search (MIPSTATUS 4 once a solution is stored, 5 for an
-// infeasible root LP, else as the LP left it).
-void ginit_FinishRoot(QLVOprob p);
-
 // ---- root snapshot and set-up arrays ----------------------------------------------------------
 // Takes the snapshot of the problem before the search; 0 or -1.
 int ginit_SaveRoot(QLVOprob p);

@@ -146,9 +146,13 @@ void dual_perturb_costs(QLVOprob p) {
         if (w->dvlb[j] == w->dvub[j]) continue;
         const double c = w->dcs[j];
         const double mag = (kDualPerturbAbsolute + kDualPerturbRelative * std::fabs(c)) * (1.0 + u);
+        // A basic column keeps its cost: a change there moves the duals and
+        // every reduced cost with them, so a dual feasible (optimal) starting
+        // basis -- a re-solve, a node LP of the search -- would lose its dual
+        // feasibility and iterate from scratch.
+        if (k & kVsBasic) continue;
         double sgn;
-        if (k & kVsBasic) sgn = c >= 0.0 ? 1.0 : -1.0;
-        else if (k & kVsAtUpper) sgn = -1.0;
+        if (k & kVsAtUpper) sgn = -1.0;
         else sgn = 1.0;
         w->work_costs[j] = c + sgn * mag;
     }

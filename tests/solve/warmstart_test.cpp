@@ -125,6 +125,26 @@ TEST_F(WarmStart, SecondSolveStartsFromTheOptimalBasis) {
     }
 }
 
+// A dual re-solve of an unchanged, optimal problem starts optimal: no
+// placeholder bounds, perturbation or scaled-against-unscaled test may send it
+// iterating again (the node LPs of the MIP search reoptimise the same way).
+TEST_F(WarmStart, DualResolveOfAnOptimalProblemBarelyIterates) {
+    constexpr int kMaxResolveIterations = 5;
+    for (int presolve : {0, 1})
+        for (const char *m : {"cycle", "afiro", "25fv47", "greenbea", "degen2"}) {
+            read(m);
+            ASSERT_EQ(QLVOsetintcontrol(p, QLVO_PRESOLVE, presolve), 0);
+            ASSERT_EQ(QLVOlpoptimize_internal(p, "d"), 0) << m;
+            ASSERT_EQ(p->ca.icom.lpstatus, kLpOptimal) << m;
+            const double first = p->ca.dcom.lpobjval;
+            ASSERT_EQ(QLVOlpoptimize_internal(p, "d"), 0) << m;
+            ASSERT_EQ(p->ca.icom.lpstatus, kLpOptimal) << m;
+            EXPECT_LE(iterations(), kMaxResolveIterations) << m << " presolve " << presolve;
+            EXPECT_NEAR(p->ca.dcom.lpobjval, first, kRelTol * std::max(1.0, std::fabs(first)))
+                << m << " presolve " << presolve;
+        }
+}
+
 TEST_F(WarmStart, LoadedOptimalBasisStartsTheSolve) {
     read("afiro");
     solve_to_reference("afiro");
