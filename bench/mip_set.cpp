@@ -12,6 +12,10 @@
 // and a checked incumbent, for both, and the shifted geometric mean of the
 // times (shift 1 s, over every model, time-outs counted at the limit).
 //
+// A model ends as a wrong answer when a claimed optimum misses a proven
+// reference, an incumbent fails the checker, or a model with a known solution
+// is declared infeasible.
+//
 // Usage: bench_mip_set [--seconds N] [--cbc] [--checker FILE] [--threads N] [model ...]
 // Models are names inside the miplib3 folder (without .mps.gz).
 #include <sys/wait.h>
@@ -88,7 +92,9 @@ struct Outcome {
 std::string run_checker(const std::string &checker, const std::string &model, const std::string &sol, double obj) {
     char objText[64];
     std::snprintf(objText, sizeof objText, "%.17g", obj);
-    const std::string cmd = "python3 '" + checker + "' '" + model + "' '" + sol + "' " + objText + " 2>&1";
+    // The checker needs numpy and scipy: Debian's interpreter has them; QLVO_PYTHON names another.
+    const char *python = std::getenv("QLVO_PYTHON");
+    const std::string cmd = std::string(python ? python : "/usr/bin/python3") + " '" + checker + "' '" + model + "' '" + sol + "' " + objText + " 2>&1";
     FILE *pipe = popen(cmd.c_str(), "r");
     if (!pipe) return "no-checker";
     char line[1024] = {0};
@@ -238,6 +244,7 @@ int main(int argc, char **argv) {
         const bool solved = o.optimal && o.check == "ok" && (!ref.proven || matches(o.objective, ref));
         if (o.optimal && ref.proven && !matches(o.objective, ref)) ++wrong;
         if (o.check != "-" && o.check != "ok") ++wrong;
+        if (o.status == "infeasible" && ref.known) ++wrong;  // every model of the set has a solution
         oursSolved += solved;
         const double tOurs = solved ? o.seconds : std::max<double>(o.seconds, seconds);
         logOurs += std::log(tOurs + kShift);

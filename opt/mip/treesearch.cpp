@@ -80,6 +80,7 @@ struct Search {
     double cutoff = kInfinity;  // minimisation form
     int stopCode = kStopNone;
     int result = 0;
+    bool lpStopped = false;  // a node LP ended unfinished: the node is kept and the search stops
 
     ~Search() {
         while (!active.empty()) {
@@ -244,7 +245,17 @@ void glob_SolveNode(Search &s, const ActiveNode &node, int mode) {
     p->ca.icom.nnode = pc.nNodes;
     double objective = 0.0;
     if (!solve_node_lp(s, mode, &objective)) {
-        if (p->ca.icom.lpstatus == kLpUnbounded && pc.nNodes == 1) p->ca.icom.mipstatus = 7;
+        const int status = p->ca.icom.lpstatus;
+        if (status == kLpUnbounded && pc.nNodes == 1) {
+            p->ca.icom.mipstatus = 7;
+        } else if (pc.nNodes > 1 && s.result == 0 && status != kLpInfeasible && status != kLpCutoff &&
+                   status != kLpCutoffInDual) {
+            // Only an infeasible or cut-off LP prunes a node. An LP stopped by
+            // a limit proves nothing: the node goes back to the active list
+            // and the search ends unfinished.
+            s.active.push(new ActiveNode(node));
+            s.lpStopped = true;
+        }
         return;
     }
     const double v = objective * sense(p);
@@ -407,6 +418,11 @@ int glob_TreeSearch(QLVOprob p, int lpRelaxationOnly) {
             glob_LoadNode(s, *n);
             glob_SolveNode(s, *n, nodeMode);
             delete n;
+            if (s.lpStopped) {
+                const int stop = glob_CheckStopCriteria(p);
+                s.stopCode = stop != kStopNone ? stop : kStopTime;
+                break;
+            }
         }
         ic.indual = savedIndual;
     }

@@ -100,6 +100,26 @@ static int node_limit(void) {
     return 0;
 }
 
+/* Node LPs stopped by an iteration limit prune nothing: the search ends
+   unfinished, never infeasible or optimal. */
+static int node_lps_stopped(void) {
+    char path[512];
+    snprintf(path, sizeof path, "%s/models/miplib3/stein27.mps.gz", QLVO_TEST_DATA_DIR);
+    QLVOprob p = NULL;
+    CHECK(QLVOcreateprob(&p) == 0);
+    CHECK(QLVOreadprob(p, path, "") == 0);
+    CHECK(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, 300) == 0);
+    heard[0] = 0;
+    CHECK(QLVOaddcbmessage(p, hear, NULL, 0) == 0);
+    CHECK(QLVOmipoptimize(p, "") == 0);
+    const int status = ival(p, QLVO_MIPSTATUS);
+    CHECK(status != QLVO_MIP_INFEAS && status != QLVO_MIP_OPTIMAL);
+    CHECK(dval(p, QLVO_BESTBOUND) <= 18 + 1e-6);
+    CHECK(strstr(heard, " *** Search unfinished ***") != NULL);
+    CHECK(QLVOdestroyprob(p) == 0);
+    return 0;
+}
+
 int main(void) {
     CHECK(QLVOinit(NULL) == 0);
     for (size_t i = 0; i < sizeof kModels / sizeof kModels[0]; ++i)
@@ -109,6 +129,7 @@ int main(void) {
         }
     CHECK(integer_infeasible() == 0);
     CHECK(node_limit() == 0);
+    CHECK(node_lps_stopped() == 0);
     QLVOfree();
     return 0;
 }
