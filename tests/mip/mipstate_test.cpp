@@ -13,19 +13,12 @@
 #include "mip/nodebasis.h"
 #include "mip/parmip.h"
 #include "qlvo.h"
+#include "simplex/library_problem_fixture.h"
 
 namespace {
 
-class MipState : public testing::Test {
+class MipState : public LibraryProblem {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-    }
     // min x1 + x2 + x3, x1 + x2 >= 1, x2 + x3 >= 1; x integer in [0, 3].
     void load_small() {
         const char rt[] = {'G', 'G'};
@@ -38,7 +31,6 @@ class MipState : public testing::Test {
                                  gc, nullptr, nullptr, nullptr, nullptr, nullptr),
                   0);
     }
-    QLVOprob p = nullptr;
 };
 
 // ---- packed bases ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "msg/messaging.h"
 #include "prob/loadprob.h"
 #include "qlvo.h"
+#include "simplex/library_problem_fixture.h"
 #include "solve/optcon.h"
 #include "solve/solution.h"
 
@@ -28,16 +29,8 @@ const std::string kModels = QLVO_SHARED_DATA_DIR;
 constexpr double kMadeUpBound = 1e7;
 constexpr int kLpOptimal = 1, kLpUnbounded = 5;
 
-class LpAnswers : public testing::Test {
+class LpAnswers : public LibraryProblem {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-    }
     void read(const std::string &set, const std::string &model) {
         ASSERT_EQ(QLVOreadprob_internal(p, (kModels + "/" + set + "/" + model).c_str(), ""), 0) << model;
     }
@@ -59,7 +52,6 @@ class LpAnswers : public testing::Test {
             EXPECT_LT(std::fabs(x[j]), big) << what << " column " << j;
         }
     }
-    QLVOprob p = nullptr;
 };
 
 TEST_F(LpAnswers, FreeZeroCostColumnKeepsAValueOfItsOwn) {

@@ -14,21 +14,14 @@
 #include "msg/messaging.h"
 #include "prob/loadprob.h"
 #include "qlvo.h"
+#include "simplex/library_problem_fixture.h"
 #include "solve/optcon.h"
 #include "solve/solution.h"
 
 namespace {
 
-class Cursor : public testing::Test {
+class Cursor : public LibraryProblem {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(QLVOinit(nullptr), 0);
-        ASSERT_EQ(QLVOcreateprob(&p), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(QLVOdestroyprob(p), 0);
-        EXPECT_EQ(QLVOfree(), 0);
-    }
     // min -x0 - 2 x1 + x2 s.t.
     //   r0: x0 + x1 <= 4, r1: x1 - x2 >= -1, r2: x0 + x2 = 3, r3: 1 <= x0 - x1 + x2 <= 6 (range 5)
     //   0 <= x0 <= 3, 0 <= x1, 0 <= x2 <= 10.
@@ -41,7 +34,6 @@ class Cursor : public testing::Test {
         ASSERT_EQ(QLVOaddnames(p, 1, "r0\0r1\0r2\0r3", 0, 3), 0);
         ASSERT_EQ(QLVOaddnames(p, 2, "x0\0x1\0x2", 0, 2), 0);
     }
-    QLVOprob p = nullptr;
 };
 
 TEST_F(Cursor, WalksRowsThenColumnsWithLimitsAndStatuses) {
