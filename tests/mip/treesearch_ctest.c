@@ -79,23 +79,33 @@ static int integer_infeasible(void) {
     return 0;
 }
 
+/* Reads a miplib3 model, sets one control and searches: the search must end
+   unfinished (status neither infeasible nor optimal, the bound valid for the
+   known optimum, " *** Search unfinished ***"). Returns the problem for more
+   checks, or NULL on a failed check. */
+static QLVOprob search_unfinished(const char *name, int control, int value, double optimum) {
+    char path[512];
+    snprintf(path, sizeof path, "%s/models/miplib3/%s.mps.gz", QLVO_TEST_DATA_DIR, name);
+    QLVOprob p = NULL;
+    if (QLVOcreateprob(&p) != 0 || QLVOreadprob(p, path, "") != 0 || QLVOsetintcontrol(p, control, value) != 0)
+        return NULL;
+    heard[0] = 0;
+    if (QLVOaddcbmessage(p, hear, NULL, 0) != 0 || QLVOmipoptimize(p, "") != 0) return NULL;
+    const int status = ival(p, QLVO_MIPSTATUS);
+    if (status == QLVO_MIP_INFEAS || status == QLVO_MIP_OPTIMAL) return NULL;
+    if (!(dval(p, QLVO_BESTBOUND) <= optimum + 1e-6)) return NULL;
+    if (strstr(heard, " *** Search unfinished ***") == NULL) return NULL;
+    return p;
+}
+
 /* A node limit leaves the search unfinished: status 3 or 4, messages. */
 static int node_limit(void) {
-    char path[512];
-    snprintf(path, sizeof path, "%s/models/miplib3/p0033.mps.gz", QLVO_TEST_DATA_DIR);
-    QLVOprob p = NULL;
-    CHECK(QLVOcreateprob(&p) == 0);
-    CHECK(QLVOreadprob(p, path, "") == 0);
-    CHECK(QLVOsetintcontrol(p, QLVO_MAXNODE, 5) == 0);
-    heard[0] = 0;
-    CHECK(QLVOaddcbmessage(p, hear, NULL, 0) == 0);
-    CHECK(QLVOmipoptimize(p, "") == 0);
+    QLVOprob p = search_unfinished("p0033", QLVO_MAXNODE, 5, 3089);
+    CHECK(p != NULL);
     const int status = ival(p, QLVO_MIPSTATUS);
     CHECK(status == QLVO_MIP_NO_SOL_FOUND || status == QLVO_MIP_SOLUTION);
     CHECK(ival(p, QLVO_NODES) == 5);
-    CHECK(dval(p, QLVO_BESTBOUND) <= 3089 + 1e-6);
     CHECK(strstr(heard, " *** Maximum nodes ***") != NULL);
-    CHECK(strstr(heard, " *** Search unfinished ***") != NULL);
     CHECK(QLVOdestroyprob(p) == 0);
     return 0;
 }
@@ -103,19 +113,8 @@ static int node_limit(void) {
 /* Node LPs stopped by an iteration limit prune nothing: the search ends
    unfinished, never infeasible or optimal. */
 static int node_lps_stopped(void) {
-    char path[512];
-    snprintf(path, sizeof path, "%s/models/miplib3/stein27.mps.gz", QLVO_TEST_DATA_DIR);
-    QLVOprob p = NULL;
-    CHECK(QLVOcreateprob(&p) == 0);
-    CHECK(QLVOreadprob(p, path, "") == 0);
-    CHECK(QLVOsetintcontrol(p, QLVO_LPITERLIMIT, 300) == 0);
-    heard[0] = 0;
-    CHECK(QLVOaddcbmessage(p, hear, NULL, 0) == 0);
-    CHECK(QLVOmipoptimize(p, "") == 0);
-    const int status = ival(p, QLVO_MIPSTATUS);
-    CHECK(status != QLVO_MIP_INFEAS && status != QLVO_MIP_OPTIMAL);
-    CHECK(dval(p, QLVO_BESTBOUND) <= 18 + 1e-6);
-    CHECK(strstr(heard, " *** Search unfinished ***") != NULL);
+    QLVOprob p = search_unfinished("stein27", QLVO_LPITERLIMIT, 300, 18);
+    CHECK(p != NULL);
     CHECK(QLVOdestroyprob(p) == 0);
     return 0;
 }
